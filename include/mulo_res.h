@@ -1,0 +1,72 @@
+/*
+ * libmulo_RES: fixed-point sample-rate conversion of 16-bit PCM.
+ *
+ * Rates: input 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000
+ * or 64000 Hz; output the same list without 64000. Channels: 1 (mono) or 2
+ * (stereo, interleaved left, right). All counts are frames: one frame is one
+ * sample of every channel, so a stereo block of n frames holds 2n int16 values.
+ *
+ * Thread safety: every function may be called from any thread. Calls into the
+ * engines are serialised on one process-wide mutex, so converters never run at
+ * the same time; a single converter must still be used by one stream in order.
+ */
+#ifndef MULO_RES_H
+#define MULO_RES_H
+
+#include "mulo_res_common.h"
+
+RES_EXTERN_C_BEGIN
+
+/* A converter. Owned by the caller from create to destroy. */
+typedef void* ResamplerHandle;
+
+/*
+ * Makes a converter for one rate pair and channel count. Returns NULL (and
+ * prints nothing) when a rate or the channel count is not accepted, or when
+ * memory runs out. Equal rates and the ratios 1:2, 2:1, 1:4, 4:1, 1:6, 6:1 of
+ * the standard rates use the integer-ratio engine; every other pair the
+ * polyphase engine.
+ */
+RES_API ResamplerHandle ZIR_Resampler_Create(int32_t in_rate, int32_t out_rate, int32_t channels);
+
+/*
+ * Converts one block. `in` holds in_samps frames (in_samps * channels values),
+ * 0 <= in_samps <= 2048; `out` must have room for
+ * ZIR_Resampler_GetMaxOutputNum(handle, in_samps) frames. Consecutive blocks
+ * form one continuous stream (the filter history is kept in the converter).
+ * Returns the number of output frames written, or
+ *   RES_ERR_NULL_POINTER    handle, in or out is NULL (checked first),
+ *   RES_ERR_INVALID_SAMPLES in_samps above 2048,
+ * or the polyphase engine's own code. An integer-ratio converter returns 0 for
+ * a block it refuses (a stereo decimator by D takes only multiples of D).
+ */
+RES_API int32_t ZIR_Resampler_Process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
+                                      int16_t* out);
+
+/*
+ * Upper bound of the frames one process call with in_samps frames writes, or
+ * RES_ERR_INVALID_SAMPLES (in_samps above 2048, or odd on a stereo converter)
+ * or RES_ERR_NULL_HANDLE (handle is NULL).
+ */
+RES_API int32_t ZIR_Resampler_GetMaxOutputNum(ResamplerHandle handle, uint32_t in_samps);
+
+/* Releases a converter; NULL is ignored. The handle must not be used again. */
+RES_API void ZIR_Resampler_Destroy(ResamplerHandle handle);
+
+/* Internal twins of the four functions above; they behave exactly alike. */
+RES_API ResamplerHandle zir_resample_create(int32_t in_rate, int32_t out_rate, int32_t channels);
+RES_API int32_t zir_resample_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
+                                     int16_t* out);
+RES_API int32_t zir_resample_get_max_output_num(ResamplerHandle handle, uint32_t in_samps);
+RES_API void zir_resample_destroy(ResamplerHandle handle);
+
+/*
+ * Releases a converter like ZIR_Resampler_Destroy but without taking the
+ * mutex: the caller must make sure no other call of the library runs at the
+ * same time. NULL is ignored.
+ */
+RES_API void zir_resampler_free(ResamplerHandle handle);
+
+RES_EXTERN_C_END
+
+#endif

@@ -1,0 +1,35 @@
+/*
+ * Definitions shared by all public headers of libmulo_RES.
+ */
+#ifndef MULO_RES_COMMON_H
+#define MULO_RES_COMMON_H
+
+#include <stdint.h>
+
+#if defined(MULO_RES_BUILDING) && defined(__GNUC__)
+#define RES_API __attribute__((visibility("default")))
+#else
+#define RES_API
+#endif
+
+#ifdef __cplusplus
+#define RES_EXTERN_C_BEGIN extern "C" {
+#define RES_EXTERN_C_END }
+#else
+#define RES_EXTERN_C_BEGIN
+#define RES_EXTERN_C_END
+#endif
+
+/* Error codes (int32; negative when read as signed). */
+#define RES_ERR_NULL_HANDLE ((int32_t)0x80000001u)      /* empty polyphase state */
+#define RES_ERR_NULL_BUFFER ((int32_t)0x80000002u)      /* empty input or output (polyphase) */
+#define RES_ERR_INVALID_SAMPLES ((int32_t)0x80000003u)  /* > 2048, negative, or odd in stereo */
+#define RES_ERR_INVALID_CHANNELS ((int32_t)0x80000005u) /* channel count not 1 or 2 */
+#define RES_ERR_INVALID_BIT_WIDTH ((int32_t)0x80000006u) /* bit width not 16, 18, 20, 24 */
+#define RES_ERR_PROCESS_FAIL ((int32_t)0x80000008u)     /* output bound failed in processing */
+#define RES_ERR_NULL_POINTER ((int32_t)0x80000009u)     /* empty handle/in/out at the public call */
+
+/* Largest block, in frames, accepted by every process call. */
+#define RES_MAX_BLOCK_FRAMES 2048
+
+#endif

@@ -1,0 +1,52 @@
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace res_test {
+
+StderrCapture::StderrCapture() {
+  std::fflush(stderr);
+  char path[] = "/tmp/mulo_res_stderr_XXXXXX";
+  file_fd_ = mkstemp(path);
+  if (file_fd_ < 0) {
+    std::abort();
+  }
+  unlink(path);
+  saved_fd_ = dup(STDERR_FILENO);
+  dup2(file_fd_, STDERR_FILENO);
+}
+
+StderrCapture::~StderrCapture() { text(); }
+
+std::string StderrCapture::text() {
+  if (!done_) {
+    done_ = true;
+    std::fflush(stderr);
+    dup2(saved_fd_, STDERR_FILENO);
+    close(saved_fd_);
+    lseek(file_fd_, 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(file_fd_, buf, sizeof buf)) > 0) {
+      text_.append(buf, static_cast<std::size_t>(n));
+    }
+    close(file_fd_);
+  }
+  return text_;
+}
+
+std::vector<int16_t> random_samples(std::size_t count, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> dist(-32768, 32767);
+  std::vector<int16_t> v(count);
+  for (auto& x : v) {
+    x = static_cast<int16_t>(dist(gen));
+  }
+  return v;
+}
+
+}  // namespace res_test
