@@ -1,1 +1,2 @@
 # Sources of src/polyphase.
+list(APPEND MULO_RES_SOURCES src/polyphase/poly_bound.cpp)
