@@ -61,11 +61,12 @@ RES_API int32_t RES_new_resampler_check(const NewResamplerState* state, int32_t 
 RES_API int32_t RES_new_resampler_get_max_output_num(const void* state, int32_t in_samps);
 
 /*
- * Converts one block. `out` must have room for the bound above. Returns the
- * number of output frames, or one of the RES_ERR_* codes.
+ * Converts one block described by *params. `out` must have room for the bound
+ * above. Returns the number of output frames, or one of the RES_ERR_* codes
+ * (RES_ERR_NULL_POINTER for a NULL params).
  */
 RES_API int32_t RES_new_resampler_process_frame(NewResamplerState* state, const void* in, void* out,
-                                                FrameParams params);
+                                                const FrameParams* params);
 
 RES_EXTERN_C_END
 
