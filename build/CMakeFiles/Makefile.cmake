@@ -67,6 +67,7 @@ set(CMAKE_MAKEFILE_OUTPUTS
 set(CMAKE_MAKEFILE_PRODUCTS
   "CMakeFiles/CMakeDirectoryInformation.cmake"
   "examples/CMakeFiles/CMakeDirectoryInformation.cmake"
+  "tests/c_headers_all.c"
   "tests/CMakeFiles/CMakeDirectoryInformation.cmake"
   )
 
@@ -75,6 +76,9 @@ set(CMAKE_DEPEND_INFO_FILES
   "CMakeFiles/mulo_RES_objects.dir/DependInfo.cmake"
   "CMakeFiles/mulo_RES.dir/DependInfo.cmake"
   "CMakeFiles/mulo_RES_internal.dir/DependInfo.cmake"
+  "examples/CMakeFiles/tone_convert.dir/DependInfo.cmake"
   "tests/CMakeFiles/mulo_res_testutil.dir/DependInfo.cmake"
+  "tests/CMakeFiles/api_test.dir/DependInfo.cmake"
   "tests/CMakeFiles/ratio_engine_test.dir/DependInfo.cmake"
+  "tests/CMakeFiles/c_api_test.dir/DependInfo.cmake"
   )
