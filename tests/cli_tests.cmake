@@ -1,0 +1,27 @@
+# Tests of the command-line tool (when it is built) and of the installed
+# package.
+
+if(TARGET zir-resample)
+  add_executable(cli_tool_test cli_tool.cpp)
+  target_link_libraries(cli_tool_test PRIVATE mulo_res_testutil zir_resample_core mulo_res_sndfile
+    GTest::gtest_main)
+  target_compile_definitions(cli_tool_test PRIVATE
+    ZIR_RESAMPLE_EXE="$<TARGET_FILE:zir-resample>")
+  mulo_res_warnings(cli_tool_test)
+  gtest_discover_tests(cli_tool_test DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "MULO_RES_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endif()
+
+# Install into a temporary prefix and build an outside program against it.
+# A cross build cannot run the consumer on the build machine's toolchain set-up.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME install_consumer
+    COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/consumer_work -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+      -DGENERATOR=${CMAKE_GENERATOR} -DC_COMPILER=${CMAKE_C_COMPILER}
+      -DBUILD_TYPE=${CMAKE_BUILD_TYPE} "-DC_FLAGS=${CMAKE_C_FLAGS}"
+      "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+      -DEXPECT_EXT=$<TARGET_EXISTS:mulo_RES_ext> -DEXPECT_TOOL=$<TARGET_EXISTS:zir-resample>
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/consumer_test.cmake)
+endif()
