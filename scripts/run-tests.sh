@@ -4,7 +4,7 @@
 # and the ARMv7-A NEON build with every test run under emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh build-essential cmake libgtest-dev libgmock-dev \
+scripts/deps.sh build-essential cmake pkg-config libsndfile1-dev libgtest-dev libgmock-dev \
   g++-arm-linux-gnueabihf gcc-arm-linux-gnueabihf qemu-user
 # release: host build; asan: the suite under ASan+UBSan; armhf: ARMv7-A NEON
 # cross build, every test run under qemu-arm -cpu cortex-a7.
