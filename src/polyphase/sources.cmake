@@ -1,2 +1,3 @@
 # Sources of src/polyphase.
 list(APPEND MULO_RES_SOURCES src/polyphase/poly_bound.cpp)
+include(src/polyphase/tables/sources.cmake)
