@@ -1,1 +1,1 @@
-# Sources of src/api.
+list(APPEND MULO_RES_SOURCES src/api/res_api.cpp)

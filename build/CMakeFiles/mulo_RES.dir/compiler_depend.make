@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for mulo_RES.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libmulo_RES_internal.a"
+)

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libmulo_res_testutil.a"
+)

@@ -1,0 +1,33 @@
+// Internal parts of the public layer shared with the tests.
+#ifndef MULO_RES_API_INTERNAL_H
+#define MULO_RES_API_INTERNAL_H
+
+#include <cstdint>
+
+namespace res {
+
+// One row of the rule table that routes a rate pair to the integer-ratio engine.
+struct RatioRule {
+  int32_t in_rate;
+  int32_t out_rate;
+  int32_t mode;  // RatioMode
+};
+
+constexpr int kRatioRuleCount = 20;
+extern const RatioRule g_res_ratio_rules[kRatioRuleCount];
+
+// True for the accepted input / output rates of the public interface.
+bool is_accepted_in_rate(int32_t rate);
+bool is_accepted_out_rate(int32_t rate);
+
+namespace testing {
+// Called with true right after the process-wide mutex is taken for an engine
+// call and with false right before it is released. Lets the tests observe
+// that engine calls never overlap. nullptr switches it off.
+using EngineProbe = void (*)(bool entering);
+void set_engine_probe(EngineProbe probe);
+}  // namespace testing
+
+}  // namespace res
+
+#endif

@@ -1,0 +1,64 @@
+// Internal interface of the integer-ratio engine: kernel form, kernel tables
+// and the per-instruction-set block functions.
+#ifndef MULO_RES_RATIO_ENGINE_H
+#define MULO_RES_RATIO_ENGINE_H
+
+#include <cstdint>
+
+#include "core/res_states.h"
+#include "ratio/ratio_coefs.h"
+
+namespace res {
+
+// Every kernel converts one block: (state, in, in_samps, out) -> output frames, or 0.
+// Called only by RES_resampler2x_process, which has checked the state, the
+// buffers, 0 <= in_samps <= 2048 and that the channel count matches the table.
+using ResampleKernel = int32_t (*)(Resampler2xState* state, const int16_t* in, int32_t in_samps,
+                                   int16_t* out);
+
+constexpr int kRatioModes = 7;   // RatioMode 0..6
+constexpr int kKernelSlots = 9;  // slots 7 and 8 are empty
+// Each block is copied behind the history into room for this many frames.
+constexpr int32_t kBlockRoomFrames = 8192;
+
+extern const int32_t RES_g_res2x_hist_len[kRatioModes];
+extern const ResampleKernel RES_g_res2x_mono_kernels[kKernelSlots];
+extern const ResampleKernel RES_g_res2x_stereo_kernels[kKernelSlots];
+
+// The filter part of one kernel: computes every output of a block from the
+// work buffer (history followed by the block) into out, and returns the number
+// of output frames. One such function exists per mode, channel count and
+// kernel form; all forms give identical values.
+using RatioBlockFn = int32_t (*)(const int16_t* work, int32_t in_frames, int16_t* out);
+
+struct RatioBlockSet {
+  RatioBlockFn fn[kRatioModes][2];  // [RatioMode][channels - 1]; mode 0 has none
+};
+
+// The block functions of each form; nullptr when this build lacks the form.
+const RatioBlockSet* ratio_blocks_scalar();
+const RatioBlockSet* ratio_blocks_sse2();
+const RatioBlockSet* ratio_blocks_avx2();
+const RatioBlockSet* ratio_blocks_neon();
+// The set of the given form, falling back to the scalar set.
+const RatioBlockSet& ratio_blocks(int32_t form);
+
+// The kernels of the two tables.
+int32_t RES_resampler2x_mono1x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler_stereo1x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler2x_mono1x2_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler_stereo1x2_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler2x_mono2x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler_stereo2x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler2x_mono1x4_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler_stereo1x4_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler2x_mono4x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler_stereo4x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler2x_mono1x6_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler_stereo1x6_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler2x_mono6x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+int32_t RES_resampler_stereo6x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
+
+}  // namespace res
+
+#endif
