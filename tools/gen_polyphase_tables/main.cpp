@@ -665,8 +665,8 @@ int run(const std::filesystem::path& root) {
       << "// table. The prototype: cutoff " << kMid8.cutoff << " of the input Nyquist frequency, "
       << kMid8.atten_db << " dB Kaiser\n"
       << "// window; row r, coefficient j samples it j + (r + 1/2) / L frames away,\n"
-      << "// rounded down, and each pair r, L-1-r is balanced to the sum of rows 0\n"
-      << "// and L-1. These ten arrays are all the library exports.\n"
+      << "// each pair of rows r, L-1-r scaled to unity, rounded down and balanced\n"
+      << "// to one sum for every pair. These ten arrays are all the library exports.\n"
       << "#include <cstdint>\n\n"
       << "#define MULO_RES_EXT_API __attribute__((visibility(\"default\")))\n\n"
       << "extern \"C\" {\n";
