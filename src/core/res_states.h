@@ -48,6 +48,7 @@ struct NewResamplerState {
   int32_t use_linear;   // nonzero: only wraps linear_src
   int32_t engine_kind;  // always 0
   LinearSrcState* linear_src;
+  int32_t kernel_form;  // res::KernelForm chosen at create
 };
 
 struct Resampler2xState {
@@ -74,6 +75,7 @@ struct Resampler2xState {
   int32_t use_linear;   // always 0
   int32_t engine_kind;  // always 1
   LinearSrcState* unused_linear_src;
+  int32_t kernel_form;  // res::KernelForm chosen at create
 };
 
 #define RES_SAME_PLACE(a, b) \
@@ -89,6 +91,7 @@ RES_SAME_PLACE(work_buf, work_buf);
 RES_SAME_PLACE(write_pos, write_pos);
 RES_SAME_PLACE(use_linear, use_linear);
 RES_SAME_PLACE(engine_kind, engine_kind);
+RES_SAME_PLACE(kernel_form, kernel_form);
 #undef RES_SAME_PLACE
 
 namespace res {

@@ -1,1 +1,1 @@
-list(APPEND MULO_RES_SOURCES src/core/res_bounded_mem.cpp src/core/res_diag.cpp)
+list(APPEND MULO_RES_SOURCES src/core/res_bounded_mem.cpp src/core/res_diag.cpp src/core/res_cpu.cpp)

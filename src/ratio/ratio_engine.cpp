@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/res_bounded_mem.h"
+#include "core/res_cpu.h"
 #include "core/res_diag.h"
 #include "mulo_res_ratio.h"
 #include "ratio/ratio_engine.h"
@@ -100,6 +101,7 @@ Resampler2xState* RES_resampler2x_create(int32_t in_rate, int32_t out_rate, int3
   s->hist_len = hist_len;
   s->hist_count = hist_count;
   s->write_pos = s->work_buf + hist_count;
+  s->kernel_form = res::select_kernel_form();
   return s;
 }
 

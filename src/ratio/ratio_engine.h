@@ -1,11 +1,12 @@
-// Internal interface of the integer-ratio engine: kernel form, kernel tables,
-// coefficient sets and the generic kernel shapes.
+// Internal interface of the integer-ratio engine: kernel form, kernel tables
+// and the per-instruction-set block functions.
 #ifndef MULO_RES_RATIO_ENGINE_H
 #define MULO_RES_RATIO_ENGINE_H
 
 #include <cstdint>
 
 #include "core/res_states.h"
+#include "ratio/ratio_coefs.h"
 
 namespace res {
 
@@ -24,13 +25,23 @@ extern const int32_t RES_g_res2x_hist_len[kRatioModes];
 extern const ResampleKernel RES_g_res2x_mono_kernels[kKernelSlots];
 extern const ResampleKernel RES_g_res2x_stereo_kernels[kKernelSlots];
 
-// Q15 coefficient sets, tap 0 (oldest sample of the window) first.
-extern const int16_t RES_g_res2x_1x2_coef[64];  // 2 phases x 32 taps
-extern const int16_t RES_g_res2x_2x1_coef[32];  // 32 taps, step 2
-extern const int16_t RES_g_res2x_1x4_coef[32];  // 4 phases x 8 taps
-extern const int16_t RES_g_res2x_4x1_coef[32];  // 30 taps (two zero pads), step 4
-extern const int16_t RES_g_res2x_1x6_coef[48];  // 6 phases x 8 taps
-extern const int16_t RES_g_res2x_6x1_coef[48];  // 48 taps, step 6
+// The filter part of one kernel: computes every output of a block from the
+// work buffer (history followed by the block) into out, and returns the number
+// of output frames. One such function exists per mode, channel count and
+// kernel form; all forms give identical values.
+using RatioBlockFn = int32_t (*)(const int16_t* work, int32_t in_frames, int16_t* out);
+
+struct RatioBlockSet {
+  RatioBlockFn fn[kRatioModes][2];  // [RatioMode][channels - 1]; mode 0 has none
+};
+
+// The block functions of each form; nullptr when this build lacks the form.
+const RatioBlockSet* ratio_blocks_scalar();
+const RatioBlockSet* ratio_blocks_sse2();
+const RatioBlockSet* ratio_blocks_avx2();
+const RatioBlockSet* ratio_blocks_neon();
+// The set of the given form, falling back to the scalar set.
+const RatioBlockSet& ratio_blocks(int32_t form);
 
 // The kernels of the two tables.
 int32_t RES_resampler2x_mono1x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);

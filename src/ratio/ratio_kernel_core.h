@@ -1,5 +1,5 @@
-// The two shapes every integer-ratio filter kernel takes, and the block frame
-// they share.
+// The two shapes every integer-ratio filter kernel takes, in their plain
+// scalar form, and the block frame all kernels share.
 //
 // An interpolator by P keeps N frames of history and makes P outputs per input
 // frame, output k from phase k (N taps) over the N frames that precede the
@@ -7,8 +7,8 @@
 // starts D frames further for every output. Both read a contiguous work buffer
 // (history followed by the block), so every window is a plain run of frames.
 //
-// Only the dot products are particular to an instruction set; the scalar form
-// here is the reference that every other form must match bit for bit.
+// The scalar form here is the reference that every other form must match bit
+// for bit.
 #ifndef MULO_RES_RATIO_KERNEL_CORE_H
 #define MULO_RES_RATIO_KERNEL_CORE_H
 
@@ -18,6 +18,7 @@
 #include "core/res_diag.h"
 #include "core/res_fixed.h"
 #include "core/res_states.h"
+#include "ratio/ratio_engine.h"
 
 namespace res {
 
@@ -65,6 +66,17 @@ inline int32_t decimate_block(const int16_t* work, int32_t in_frames, const int1
   return outs;
 }
 
+// The scalar block function of one mode and channel count.
+template <int Mode, int C>
+int32_t scalar_block(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  if constexpr (G::up) {
+    return interpolate_block<G::factor, G::taps, C>(work, in_frames, G::coef, out);
+  } else {
+    return decimate_block<G::factor, G::taps, C>(work, in_frames, G::coef, out);
+  }
+}
+
 // Identity and message of one named kernel.
 struct KernelName {
   const char* name;
@@ -72,16 +84,21 @@ struct KernelName {
 };
 
 // The frame around every filter kernel: copy the block behind the history,
-// filter, then move the newest history to the front.
-template <typename Filter>
+// filter it with the converter's kernel form, then move the newest history to
+// the front. Stereo decimators refuse a block that is not a whole number of
+// output periods, so their grid never restarts.
+template <int Mode, int C>
 inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t in_samps,
-                                 int16_t* out, KernelName id, Filter filter) {
-  const int32_t values = in_samps * s->channels;
+                                 int16_t* out, KernelName id) {
+  if (!RatioGeom<Mode>::up && C == 2 && in_samps % RatioGeom<Mode>::factor != 0) {
+    return 0;
+  }
+  const int32_t values = in_samps * C;
   int16_t* dst = s->write_pos;
   for (int32_t v = 0; v < values; ++v) {
     dst[v] = in[v];
   }
-  const int32_t produced = filter(s->work_buf, in_samps, out);
+  const int32_t produced = ratio_blocks(s->kernel_form).fn[Mode][C - 1](s->work_buf, in_samps, out);
   const std::size_t hist_bytes = static_cast<std::size_t>(s->hist_count) * sizeof(int16_t);
   const int rc = mem_move_s(s->work_buf, hist_bytes, s->work_buf + values, hist_bytes);
   if (rc != 0) {
@@ -89,31 +106,6 @@ inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t
     return 0;
   }
   return produced;
-}
-
-// A named interpolating kernel.
-template <int P, int N, int C>
-inline int32_t interp_kernel(Resampler2xState* s, const int16_t* in, int32_t in_samps, int16_t* out,
-                             const int16_t* coef, KernelName id) {
-  static_assert(2 * N * C > 0, "window");
-  return run_filter_kernel(s, in, in_samps, out, id,
-                           [coef](const int16_t* work, int32_t frames, int16_t* o) {
-                             return interpolate_block<P, N, C>(work, frames, coef, o);
-                           });
-}
-
-// A named decimating kernel. Stereo decimators refuse a block that is not a
-// whole number of output periods, so their grid never restarts.
-template <int D, int N, int C>
-inline int32_t decim_kernel(Resampler2xState* s, const int16_t* in, int32_t in_samps, int16_t* out,
-                            const int16_t* coef, KernelName id) {
-  if (C == 2 && in_samps % D != 0) {
-    return 0;
-  }
-  return run_filter_kernel(s, in, in_samps, out, id,
-                           [coef](const int16_t* work, int32_t frames, int16_t* o) {
-                             return decimate_block<D, N, C>(work, frames, coef, o);
-                           });
 }
 
 }  // namespace res

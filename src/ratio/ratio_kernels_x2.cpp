@@ -7,27 +7,23 @@ namespace res {
 // 1x2: 2 phases of 32 taps over the 32 frames before each input frame.
 int32_t RES_resampler2x_mono1x2_process(Resampler2xState* s, const int16_t* in, int32_t n,
                                   int16_t* out) {
-  return interp_kernel<2, 32, 1>(s, in, n, out, RES_g_res2x_1x2_coef,
-                                {"RES_resampler2x_mono1x2_process", 269});
+  return run_filter_kernel<RES_RATIO_1X2, 1>(s, in, n, out, {"RES_resampler2x_mono1x2_process", 269});
 }
 
 int32_t RES_resampler_stereo1x2_process(Resampler2xState* s, const int16_t* in, int32_t n,
                                   int16_t* out) {
-  return interp_kernel<2, 32, 2>(s, in, n, out, RES_g_res2x_1x2_coef,
-                                {"RES_resampler_stereo1x2_process", 649});
+  return run_filter_kernel<RES_RATIO_1X2, 2>(s, in, n, out, {"RES_resampler_stereo1x2_process", 649});
 }
 
 // 2x1: one 32-tap filter, evaluated every 2 input frames.
 int32_t RES_resampler2x_mono2x1_process(Resampler2xState* s, const int16_t* in, int32_t n,
                                   int16_t* out) {
-  return decim_kernel<2, 32, 1>(s, in, n, out, RES_g_res2x_2x1_coef,
-                               {"RES_resampler2x_mono2x1_process", 447});
+  return run_filter_kernel<RES_RATIO_2X1, 1>(s, in, n, out, {"RES_resampler2x_mono2x1_process", 447});
 }
 
 int32_t RES_resampler_stereo2x1_process(Resampler2xState* s, const int16_t* in, int32_t n,
                                   int16_t* out) {
-  return decim_kernel<2, 32, 2>(s, in, n, out, RES_g_res2x_2x1_coef,
-                               {"RES_resampler_stereo2x1_process", 846});
+  return run_filter_kernel<RES_RATIO_2X1, 2>(s, in, n, out, {"RES_resampler_stereo2x1_process", 846});
 }
 
 }  // namespace res

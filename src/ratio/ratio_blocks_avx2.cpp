@@ -1,0 +1,223 @@
+// AVX2 form of the integer-ratio block functions (this unit alone is compiled
+// with -mavx2; a converter uses it only when the CPU reports AVX2).
+//
+// Same arithmetic as the scalar form: exact 16 x 16 products summed in 32-bit
+// lanes by pairwise multiply-adds, eight outputs reduced together, then
+// (sum + 16384) >> 15 with wrap-around and saturating narrowing to int16.
+// Rows of 16 or more taps take one 256-bit multiply-add per 16 taps; 8-tap
+// phases pair two phases of the same window in one 256-bit step. Stereo frames
+// are regrouped in pairs (L L R R) and met by pair coefficient rows, so each
+// multiply-add yields a left and a right partial sum.
+//
+// Self-contained on purpose: nothing inline is shared with other units, so no
+// function compiled with AVX2 can stand in for a baseline one.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "ratio/ratio_engine.h"
+
+namespace res {
+namespace {
+
+inline __m256i load256(const int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline __m128i load128(const int16_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Eight partial-sum vectors -> [sum q0 .. sum q7].
+inline __m256i reduce8(const __m256i* q) {
+  const __m256i h01 = _mm256_hadd_epi32(q[0], q[1]);
+  const __m256i h23 = _mm256_hadd_epi32(q[2], q[3]);
+  const __m256i h45 = _mm256_hadd_epi32(q[4], q[5]);
+  const __m256i h67 = _mm256_hadd_epi32(q[6], q[7]);
+  const __m256i a = _mm256_hadd_epi32(h01, h23);  // [q0..q3 low lanes | q0..q3 high lanes]
+  const __m256i b = _mm256_hadd_epi32(h45, h67);
+  return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                          _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+// Rounds eight sums and narrows them, saturating, to eight int16 in order.
+inline __m128i round_pack8(__m256i s) {
+  const __m256i r = _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(16384)), 15);
+  const __m256i p = _mm256_packs_epi32(r, r);  // per lane: r0..r3 r0..r3 | r4..r7 r4..r7
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(p, 0x08));
+}
+
+inline void store_part(int16_t* out, __m128i v, int count) {
+  if (count == 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    return;
+  }
+  alignas(16) int16_t tmp[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
+  std::memcpy(out, tmp, static_cast<std::size_t>(count) * sizeof(int16_t));
+}
+
+template <int Mode, int C>
+struct Addr {
+  using G = RatioGeom<Mode>;
+  static inline int32_t window(int32_t o) { return (G::up ? o / G::factor : o * G::factor) * C; }
+  static inline int row(int32_t o) { return G::up ? static_cast<int>(o % G::factor) : 0; }
+};
+
+// Partial sums of one mono output over N taps, N a multiple of 16.
+template <int N>
+inline __m256i dot_mono(const int16_t* x, const int16_t* h) {
+  __m256i acc = _mm256_madd_epi16(load256(x), load256(h));
+  for (int t = 16; t < N; t += 16) {
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(load256(x + t), load256(h + t)));
+  }
+  return acc;
+}
+
+// Eight mono outputs starting at output o; `clamp` repeats the last output
+// for the lanes past the end of the block.
+template <int Mode, bool clamp>
+inline __m256i mono_group(const int16_t* work, int32_t o, int32_t outs) {
+  using G = RatioGeom<Mode>;
+  using A = Addr<Mode, 1>;
+  constexpr int N = G::stored_taps;
+  if constexpr (N % 16 == 0) {
+    __m256i part[8];
+    for (int g = 0; g < 8; ++g) {
+      const int32_t oo = (!clamp || o + g < outs) ? o + g : outs - 1;
+      part[g] = dot_mono<N>(work + A::window(oo), G::coef + A::row(oo) * N);
+    }
+    return reduce8(part);
+  } else {
+    // 8-tap phases: outputs 2g and 2g+1 are phases k and k+1 of one window
+    // (the phase count is even), whose rows lie next to each other.
+    static_assert(N == 8 && G::up && G::factor % 2 == 0, "8-tap rows come in phase pairs");
+    __m256i part[4];
+    for (int g = 0; g < 4; ++g) {
+      const int32_t oo = (!clamp || o + 2 * g < outs) ? o + 2 * g : outs - 2;
+      const __m256i win = _mm256_broadcastsi128_si256(load128(work + A::window(oo)));
+      part[g] = _mm256_madd_epi16(win, load256(G::coef + A::row(oo) * N));
+    }
+    // hadd pairs lanes within each half: the result is [s0 s2 s4 s6 | s1 s3 s5 s7].
+    const __m256i a = _mm256_hadd_epi32(_mm256_hadd_epi32(part[0], part[1]),
+                                        _mm256_hadd_epi32(part[2], part[3]));
+    return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  }
+}
+
+// Interpolators walk whole frames: a group of F input frames makes F * P
+// outputs, a multiple of eight, with every window and row known at compile
+// time. Decimators walk their outputs. What is left at the end of a block
+// goes through the clamped group.
+template <int P>
+constexpr int frames_per_group() {
+  return P == 2 ? 4 : P == 4 ? 2 : 4;
+}
+
+template <int Mode>
+int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
+  int32_t o = 0;
+  if constexpr (G::up) {
+    constexpr int F = frames_per_group<G::factor>();
+    constexpr int kOuts = F * G::factor;
+    for (int32_t i = 0; i + F <= in_frames; i += F, o += kOuts) {
+      for (int g = 0; g < kOuts / 8; ++g) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8 * g),
+                         round_pack8(mono_group<Mode, false>(work + i, 8 * g, kOuts)));
+      }
+    }
+  }
+  for (; o + 8 <= outs; o += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o),
+                     round_pack8(mono_group<Mode, false>(work, o, outs)));
+  }
+  if (o < outs) {
+    store_part(out + o, round_pack8(mono_group<Mode, true>(work, o, outs)),
+               static_cast<int>(outs - o));
+  }
+  return outs;
+}
+
+// Regroups each pair of stereo frames L(t) R(t) L(t+1) R(t+1) as
+// L(t) L(t+1) R(t) R(t+1), for the pair coefficient rows.
+inline __m256i pair_frames(__m256i v) {
+  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,
+                                     0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  return _mm256_shuffle_epi8(v, m);
+}
+
+// Partial sums of one stereo output frame: lanes alternate left and right.
+template <int N>
+inline __m256i dot_pairs(const int16_t* x, const int16_t* hp) {
+  __m256i acc = _mm256_madd_epi16(pair_frames(load256(x)), load256(hp));
+  for (int t = 16; t < 2 * N; t += 16) {
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair_frames(load256(x + t)), load256(hp + t)));
+  }
+  return acc;
+}
+
+// Four stereo output frames from their alternating partial sums q0..q3:
+// [L0 R0 L1 R1 L2 R2 L3 R3].
+inline __m256i reduce_pairs4(const __m256i* q) {
+  const __m256i a = _mm256_add_epi32(_mm256_unpacklo_epi64(q[0], q[1]), _mm256_unpackhi_epi64(q[0], q[1]));
+  const __m256i b = _mm256_add_epi32(_mm256_unpacklo_epi64(q[2], q[3]), _mm256_unpackhi_epi64(q[2], q[3]));
+  return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                          _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+template <int Mode, bool clamp>
+inline __m256i stereo_group(const int16_t* work, int32_t o, int32_t outs) {
+  using G = RatioGeom<Mode>;
+  using A = Addr<Mode, 2>;
+  using S = RatioSpread<Mode>;
+  constexpr int N = G::stored_taps;
+  __m256i part[4];
+  for (int g = 0; g < 4; ++g) {
+    const int32_t oo = (!clamp || o + g < outs) ? o + g : outs - 1;
+    part[g] = dot_pairs<N>(work + A::window(oo), S::value.pair[A::row(oo)].v);
+  }
+  return reduce_pairs4(part);
+}
+
+template <int Mode>
+int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
+  int32_t o = 0;
+  if constexpr (G::up) {
+    constexpr int F = frames_per_group<G::factor>();
+    constexpr int kOuts = F * G::factor;
+    for (int32_t i = 0; i + F <= in_frames; i += F, o += kOuts) {
+      for (int g = 0; g < kOuts / 4; ++g) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * (o + 4 * g)),
+                         round_pack8(stereo_group<Mode, false>(work + 2 * i, 4 * g, kOuts)));
+      }
+    }
+  }
+  for (; o + 4 <= outs; o += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * o),
+                     round_pack8(stereo_group<Mode, false>(work, o, outs)));
+  }
+  if (o < outs) {
+    store_part(out + 2 * o, round_pack8(stereo_group<Mode, true>(work, o, outs)),
+               static_cast<int>(2 * (outs - o)));
+  }
+  return outs;
+}
+
+const RatioBlockSet kAvx2Set = {{
+    {nullptr, nullptr},
+    {block_mono<1>, block_stereo<1>},
+    {block_mono<2>, block_stereo<2>},
+    {block_mono<3>, block_stereo<3>},
+    {block_mono<4>, block_stereo<4>},
+    {block_mono<5>, block_stereo<5>},
+    {block_mono<6>, block_stereo<6>},
+}};
+
+}  // namespace
+
+const RatioBlockSet* ratio_blocks_avx2() { return &kAvx2Set; }
+
+}  // namespace res

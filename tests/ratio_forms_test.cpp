@@ -1,0 +1,112 @@
+// Every instruction-set form of the integer-ratio kernels gives exactly the
+// values of the scalar reference.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/res_cpu.h"
+#include "core/res_states.h"
+#include "mulo_res_ratio.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+class FormGuard {
+ public:
+  explicit FormGuard(res::KernelForm f) { res::testing::force_kernel_form(f); }
+  ~FormGuard() { res::testing::force_kernel_form(res::kFormCount); }
+};
+
+// Input patterns: random full range, a full-scale square (overshoots and
+// saturates in the filters), and extremes that drive the sums to their limits.
+Samples pattern(int kind, size_t n, uint32_t seed) {
+  Samples v = res_test::random_samples(n, seed);
+  for (size_t i = 0; i < n; ++i) {
+    if (kind == 1) {
+      v[i] = ((i / 7) % 2) ? int16_t{-32768} : int16_t{32767};
+    } else if (kind == 2) {
+      v[i] = (v[i] & 1) ? int16_t{-32768} : int16_t{32767};
+    }
+  }
+  return v;
+}
+
+// Runs blocks through a converter of the given form; `offset` shifts input and
+// output by a number of int16 values to test unaligned buffers.
+Samples run(res::KernelForm form, int mode, int ch, const Samples& in, const std::vector<int>& blocks,
+            int offset) {
+  FormGuard guard(form);
+  Resampler2xState* s = RES_resampler2x_create(8000, 8000, mode, ch);
+  EXPECT_EQ(s->kernel_form, form);
+  Samples inbuf(2048 * 2 + 8), outbuf(12288 * 2 + 8), result;
+  size_t pos = 0;
+  for (int n : blocks) {
+    std::copy(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos) + n * ch,
+              inbuf.begin() + offset);
+    const int32_t r = RES_resampler2x_process(s, inbuf.data() + offset, n, outbuf.data() + offset);
+    result.insert(result.end(), outbuf.begin() + offset, outbuf.begin() + offset + r * ch);
+    result.push_back(static_cast<int16_t>(r));
+    pos += static_cast<size_t>(n * ch);
+  }
+  RES_resampler2x_free(s);
+  return result;
+}
+
+std::vector<res::KernelForm> simd_forms() {
+  std::vector<res::KernelForm> forms;
+  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
+    if (res::form_available(f)) {
+      forms.push_back(f);
+    }
+  }
+  return forms;
+}
+
+TEST(RatioForms, EqualTheScalarReference) {
+  const std::vector<res::KernelForm> forms = simd_forms();
+  ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
+  // Every length class modulo 8 (and the decimation factors), the extremes,
+  // and empty blocks.
+  const std::vector<int> lengths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 23, 24, 25,
+                                    0, 31, 33, 47, 48, 49, 95, 96, 97, 255, 2047, 2048, 1000, 6};
+  for (int mode = RES_RATIO_1X2; mode <= RES_RATIO_6X1; ++mode) {
+    for (int ch : {1, 2}) {
+      const int factor = mode <= 2 ? 2 : mode <= 4 ? 4 : 6;
+      std::vector<int> blocks;
+      for (int n : lengths) {
+        // Stereo decimators take only whole output periods.
+        blocks.push_back((mode % 2 == 0 && ch == 2) ? n - n % factor : n);
+      }
+      int total = 0;
+      for (int n : blocks) {
+        total += n;
+      }
+      for (int kind = 0; kind < 3; ++kind) {
+        const Samples in = pattern(kind, static_cast<size_t>(total * ch), static_cast<uint32_t>(mode * 10 + ch));
+        const Samples ref = run(res::kFormScalar, mode, ch, in, blocks, 0);
+        for (res::KernelForm f : forms) {
+          for (int offset : {0, 1, 3}) {
+            EXPECT_EQ(run(f, mode, ch, in, blocks, offset), ref)
+                << res::form_name(f) << " mode " << mode << " channels " << ch << " input " << kind
+                << " offset " << offset;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(RatioForms, ConvertersTakeTheBestFormOfTheTarget) {
+  Resampler2xState* s = RES_resampler2x_create(8000, 16000, RES_RATIO_1X2, 1);
+#if defined(__arm__)
+  // The ARMv7-A build must run the NEON kernels.
+  EXPECT_EQ(s->kernel_form, res::kFormNeon);
+#elif defined(__x86_64__)
+  EXPECT_EQ(s->kernel_form, res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);
+#endif
+  RES_resampler2x_free(s);
+}
+
+}  // namespace
