@@ -350,6 +350,9 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   } else {
     EXPECT_EQ(engine, "polyphase");
     EXPECT_EQ(info["taps"].rfind(std::to_string(taps) + " per phase", 0), 0u) << info["taps"];
+    const std::string& row = info["row"];
+    EXPECT_TRUE(row.rfind("good table, RES_g_res_", 0) == 0 || row.rfind("mid table, g_res_", 0) == 0)
+        << row;
   }
   if (std::string(p.kind) != "polyphase" || !linear) {
     // A polyphase pair may fall back to the linear converter when its

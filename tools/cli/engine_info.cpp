@@ -8,6 +8,7 @@
 
 #include "api/res_api_internal.h"
 #include "core/res_states.h"
+#include "mulo_res_polyphase_tables.h"
 #include "mulo_res_ratio.h"
 #include "ratio/ratio_engine.h"
 
@@ -130,16 +131,54 @@ void describe_linear(int32_t in_rate, int32_t out_rate, EngineInfo* info) {
   info->granularity = 1;
 }
 
+// Name of the coefficient table a polyphase state filters with: one of the
+// built-in good tables, or a mid table supplied by libmulo_RES_ext.so.
+std::string coefficient_table(const int16_t* filttab) {
+  struct Named {
+    const int16_t* table;
+    const char* name;
+  };
+  const Named good[] = {
+      {RES_g_res_8_11_good_filttab, "RES_g_res_8_11_good_filttab"},
+      {RES_g_res_8_12_good_filttab, "RES_g_res_8_12_good_filttab"},
+      {RES_g_res_8_16_good_filttab, "RES_g_res_8_16_good_filttab"},
+      {RES_g_res_8_24_good_filttab, "RES_g_res_8_24_good_filttab"},
+      {RES_g_res_8_32_good_filttab, "RES_g_res_8_32_good_filttab"},
+      {RES_g_res_8_48_good_filttab, "RES_g_res_8_48_good_filttab"},
+      {RES_g_res_11_12_good_filttab, "RES_g_res_11_12_good_filttab"},
+      {RES_g_res_12_16_good_filttab, "RES_g_res_12_16_good_filttab"},
+      {RES_g_res_12_32_good_filttab, "RES_g_res_12_32_good_filttab"},
+      {RES_g_res_48_48_good_filttab, "RES_g_res_48_48_good_filttab"},
+  };
+  const Named mid[] = {
+      {g_res_8_11_mid_filttab, "g_res_8_11_mid_filttab"},
+      {g_res_8_22_mid_filttab, "g_res_8_22_mid_filttab"},
+      {g_res_8_44_mid_filttab, "g_res_8_44_mid_filttab"},
+      {g_res_11_12_mid_filttab, "g_res_11_12_mid_filttab"},
+      {g_res_11_16_mid_filttab, "g_res_11_16_mid_filttab"},
+      {g_res_11_24_mid_filttab, "g_res_11_24_mid_filttab"},
+      {g_res_11_32_mid_filttab, "g_res_11_32_mid_filttab"},
+      {g_res_11_48_mid_filttab, "g_res_11_48_mid_filttab"},
+      {g_res_12_22_mid_filttab, "g_res_12_22_mid_filttab"},
+      {g_res_12_44_mid_filttab, "g_res_12_44_mid_filttab"},
+  };
+  for (const Named& n : good) {
+    if (n.table == filttab) return std::string("good table, ") + n.name;
+  }
+  for (const Named& n : mid) {
+    if (n.table != nullptr && n.table == filttab) {
+      return std::string("mid table, ") + n.name + " from libmulo_RES_ext.so";
+    }
+  }
+  return "unknown coefficient table";
+}
+
 void describe_polyphase(const NewResamplerState* st, int32_t channels, EngineInfo* info) {
   info->kind = EngineKind::kPolyphase;
   info->engine = "polyphase";
   info->up = st->up_factor;
   info->down = st->down_factor;
-  // The mid rows (coefficients from libmulo_RES_ext.so) are the only ones
-  // with 8 taps and more than one phase; the built-in good rows have 16 taps,
-  // except the single-phase 48000/48000 row with 8.
-  const bool mid = st->taps == 8 && st->up_factor > 1;
-  info->row = mid ? "mid table (coefficients from libmulo_RES_ext.so)" : "good table (built in)";
+  info->row = coefficient_table(st->filttab);
   info->taps = format("%d per phase, %d phases", st->taps, st->up_factor);
   // A fresh state's first output lies taps - 1/(2L) input frames before the
   // first input frame; in output frames that is (taps * L - 1/2) / M.
