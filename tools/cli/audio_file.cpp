@@ -123,12 +123,16 @@ bool OutputFile::create(const std::string& path, int32_t rate, int32_t channels,
       return false;
     }
   }
+  // A partly written file is deleted on failure only when it is a regular
+  // file (or new), never a device or a pipe the name leads to.
+  struct stat st {};
+  const bool removable = stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
   file_ = sf_open(path.c_str(), SFM_WRITE, &info_);
   if (file_ == nullptr) {
     *message = sf_strerror(nullptr);
     return false;
   }
-  path_ = path;
+  if (removable) path_ = path;
   return true;
 }
 

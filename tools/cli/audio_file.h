@@ -38,14 +38,14 @@ class OutputFile : public FrameSink {
   bool write(const int16_t* buf, int64_t frames) override;
   // Closes the file; false with a message when the last writes failed.
   bool close(std::string* message);
-  // Closes and deletes a partly written file.
+  // Closes and deletes a partly written regular file.
   void discard();
   std::string format_name() const;
 
  private:
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
-  std::string path_;
+  std::string path_;  // deleted by discard(); empty when the name is not a regular file
 };
 
 // The major format (SF_FORMAT_WAV, ...) that the file name's extension asks for.
