@@ -208,6 +208,7 @@ TEST_F(CliTest, ErrorsAreOneLineWithTheirExitStatus) {
        5,
        "cannot write '" + path("no/such/dir/out.wav") + "'"},
       {{"-r", "8000", path("mono16k.wav"), dir_.string()}, 5, "cannot write"},
+      {{"-r", "8000", path("mono16k.wav"), "/dev/full"}, 5, "cannot write '/dev/full'"},
       {{"-r", "24000", "-b", "7", path("stereo48k.wav"), out},
        2,
        "block length 7 is not a multiple of 2, which this converter needs"},
@@ -232,6 +233,7 @@ TEST_F(CliTest, ErrorsAreOneLineWithTheirExitStatus) {
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists(out));
   }
+  EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a failed output that is no regular file stays";
 }
 
 TEST_F(CliTest, NeverOverwritesTheInput) {
