@@ -8,6 +8,9 @@ if(TARGET zir-resample)
   target_compile_definitions(cli_tool_test PRIVATE
     ZIR_RESAMPLE_EXE="$<TARGET_FILE:zir-resample>")
   mulo_res_warnings(cli_tool_test)
+  # The test makes converters itself to know what the tool should report; it
+  # finds libmulo_RES_ext.so the way the tool does.
+  set_target_properties(cli_tool_test PROPERTIES BUILD_RPATH "${CMAKE_BINARY_DIR}/ext")
   gtest_discover_tests(cli_tool_test DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "MULO_RES_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endif()

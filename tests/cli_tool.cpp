@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -353,7 +354,10 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
     EXPECT_EQ(engine, "polyphase");
     EXPECT_EQ(info["taps"].rfind(std::to_string(taps) + " per phase", 0), 0u) << info["taps"];
     const std::string& row = info["row"];
-    EXPECT_TRUE(row.rfind("good table, RES_g_res_", 0) == 0 || row.rfind("mid table, g_res_", 0) == 0)
+    EXPECT_TRUE(std::regex_match(
+        row, std::regex("(good|mid) (table|row [0-9]+ \\([0-9]+ -> [0-9]+ Hz\\)), coefficients "
+                        "(RES_g_res_[0-9]+_[0-9]+_good_filttab|"
+                        "g_res_[0-9]+_[0-9]+_mid_filttab from libmulo_RES_ext\\.so)")))
         << row;
   }
   if (std::string(p.kind) != "polyphase" || !linear) {

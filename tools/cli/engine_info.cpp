@@ -163,11 +163,11 @@ std::string coefficient_table(const int16_t* filttab) {
       {g_res_12_44_mid_filttab, "g_res_12_44_mid_filttab"},
   };
   for (const Named& n : good) {
-    if (n.table == filttab) return std::string("good table, ") + n.name;
+    if (n.table == filttab) return std::string("good table, coefficients ") + n.name;
   }
   for (const Named& n : mid) {
     if (n.table != nullptr && n.table == filttab) {
-      return std::string("mid table, ") + n.name + " from libmulo_RES_ext.so";
+      return std::string("mid table, coefficients ") + n.name + " from libmulo_RES_ext.so";
     }
   }
   return "unknown coefficient table";
