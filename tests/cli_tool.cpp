@@ -352,7 +352,7 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
     EXPECT_EQ(engine.rfind("linear", 0), 0u) << engine;
   } else {
     EXPECT_EQ(engine, "polyphase");
-    EXPECT_EQ(info["taps"].rfind(std::to_string(taps) + " per phase", 0), 0u) << info["taps"];
+    EXPECT_EQ(info["taps"].rfind(std::to_string(taps) + " taps per phase", 0), 0u) << info["taps"];
     const std::string& row = info["row"];
     EXPECT_TRUE(std::regex_match(
         row, std::regex("(good|mid) (table|row [0-9]+ \\([0-9]+ -> [0-9]+ Hz\\)), coefficients "

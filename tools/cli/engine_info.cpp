@@ -122,7 +122,7 @@ void describe_linear(int32_t in_rate, int32_t out_rate, EngineInfo* info) {
   info->kind = EngineKind::kLinear;
   info->engine = "linear interpolation (wrapped by the polyphase engine)";
   info->row = "no table row for this pair";
-  info->taps = "2 (straight line between neighbouring frames)";
+  info->taps = "2 taps (a straight line between neighbouring frames)";
   info->up = out_rate / g;
   info->down = in_rate / g;
   // Each output stands for the instant one input frame before its position:
@@ -179,7 +179,7 @@ void describe_polyphase(const NewResamplerState* st, int32_t channels, EngineInf
   info->up = st->up_factor;
   info->down = st->down_factor;
   info->row = coefficient_table(st->filttab);
-  info->taps = format("%d per phase, %d phases", st->taps, st->up_factor);
+  info->taps = format("%d taps per phase, %d phases", st->taps, st->up_factor);
   // A fresh state's first output lies taps - 1/(2L) input frames before the
   // first input frame; in output frames that is (taps * L - 1/2) / M.
   info->latency = (st->taps * static_cast<double>(st->up_factor) - 0.5) / st->down_factor;

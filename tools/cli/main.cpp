@@ -110,6 +110,10 @@ std::string channels_text(int32_t channels) {
   return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
 }
 
+std::string frames_text(int64_t frames) {
+  return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
+
 struct Options {
   int32_t out_rate = 0;
   int32_t block = 0;  // 0: default
@@ -266,20 +270,20 @@ int run(int argc, char** argv) {
     return error(kExitOutput, "cannot write '" + o.output + "': " + why);
   }
   if (!o.quiet) {
-    std::printf("%s: %d Hz, %s, %lld frames -> %s: %d Hz, %lld frames (%s)\n", o.input.c_str(),
-                in.rate(), channels_text(in.channels()).c_str(),
-                static_cast<long long>(r.in_frames), o.output.c_str(), o.out_rate,
-                static_cast<long long>(r.out_frames), out.format_name().c_str());
-    std::printf("%s, L/M %d/%d, %s; blocks of %d frames\n", info.engine.c_str(), info.up,
+    std::printf("%s: %d Hz, %s, %lld frames -> %s: %d Hz, %s (%s)\n", o.input.c_str(), in.rate(),
+                channels_text(in.channels()).c_str(), static_cast<long long>(r.in_frames),
+                o.output.c_str(), o.out_rate, frames_text(r.out_frames).c_str(),
+                out.format_name().c_str());
+    std::printf("%s, L/M %d/%d, filter: %s; blocks of %d frames\n", info.engine.c_str(), info.up,
                 info.down, info.taps.c_str(), block);
     if (o.raw) {
       std::printf("raw stream: delay of %.2f output frames kept, no silence fed after the input\n",
                   info.latency);
     } else {
-      std::printf("delay %.2f output frames: %lld leading frames removed, %lld frames of silence "
-                  "fed after the input\n",
-                  info.latency, static_cast<long long>(r.dropped),
-                  static_cast<long long>(r.flush_frames));
+      std::printf("delay %.2f output frames: dropped the first %s, fed %s of silence after the "
+                  "input\n",
+                  info.latency, frames_text(r.dropped).c_str(),
+                  frames_text(r.flush_frames).c_str());
     }
   }
   return kExitOk;
