@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <numeric>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -354,11 +353,21 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
     EXPECT_EQ(engine, "polyphase");
     EXPECT_EQ(info["taps"].rfind(std::to_string(taps) + " taps per phase", 0), 0u) << info["taps"];
     const std::string& row = info["row"];
-    EXPECT_TRUE(std::regex_match(
-        row, std::regex("(good|mid) (table|row [0-9]+ \\([0-9]+ -> [0-9]+ Hz\\)), coefficients "
-                        "(RES_g_res_[0-9]+_[0-9]+_good_filttab|"
-                        "g_res_[0-9]+_[0-9]+_mid_filttab from libmulo_RES_ext\\.so)")))
-        << row;
+    // "good row 19 (44100 -> 48000 Hz), coefficients RES_g_res_11_12_good_filttab",
+    // "mid table, coefficients g_res_8_11_mid_filttab from libmulo_RES_ext.so", ...
+    const std::size_t coef = row.find(", coefficients ");
+    ASSERT_NE(coef, std::string::npos) << row;
+    const std::string where = row.substr(0, coef);
+    const std::string name = row.substr(coef + 15);
+    const bool good = where.rfind("good ", 0) == 0;
+    EXPECT_TRUE(good || where.rfind("mid ", 0) == 0) << row;
+    if (good) {
+      EXPECT_EQ(name.rfind("RES_g_res_", 0), 0u) << row;
+      EXPECT_EQ(name.substr(name.size() - 13), "_good_filttab") << row;
+    } else {
+      EXPECT_EQ(name.rfind("g_res_", 0), 0u) << row;
+      EXPECT_EQ(name.substr(name.size() - 36), "_mid_filttab from libmulo_RES_ext.so") << row;
+    }
   }
   if (std::string(p.kind) != "polyphase" || !linear) {
     // A polyphase pair may fall back to the linear converter when its
