@@ -3,27 +3,29 @@
 cmake_policy(SET CMP0009 NEW)
 
 # MULO_RES_PUBLIC_HEADERS at tests/extra_tests.cmake:4 (file)
-file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/include/*.h")
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/poly/include/*.h")
 set(OLD_GLOB
-  "/work/main/include/mulo_res.h"
-  "/work/main/include/mulo_res_common.h"
-  "/work/main/include/mulo_res_linear.h"
-  "/work/main/include/mulo_res_polyphase.h"
-  "/work/main/include/mulo_res_polyphase_tables.h"
-  "/work/main/include/mulo_res_ratio.h"
+  "/work/wt/poly/include/mulo_res.h"
+  "/work/wt/poly/include/mulo_res_common.h"
+  "/work/wt/poly/include/mulo_res_linear.h"
+  "/work/wt/poly/include/mulo_res_polyphase.h"
+  "/work/wt/poly/include/mulo_res_polyphase_tables.h"
+  "/work/wt/poly/include/mulo_res_ratio.h"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/poly/build/CMakeFiles/cmake.verify_globs")
 endif()
 
 # MULO_RES_TEST_SOURCES at tests/CMakeLists.txt:20 (file)
-file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/*_test.cpp")
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/poly/tests/*_test.cpp")
 set(OLD_GLOB
-  "/work/main/tests/api_test.cpp"
-  "/work/main/tests/ratio_engine_test.cpp"
+  "/work/wt/poly/tests/api_test.cpp"
+  "/work/wt/poly/tests/polyphase_tables_test.cpp"
+  "/work/wt/poly/tests/ratio_engine_test.cpp"
+  "/work/wt/poly/tests/ratio_forms_test.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/poly/build/CMakeFiles/cmake.verify_globs")
 endif()

@@ -53,10 +53,10 @@ RM = /usr/bin/cmake -E rm -f
 EQUALS = =
 
 # The top-level source directory on which CMake was run.
-CMAKE_SOURCE_DIR = /work/main
+CMAKE_SOURCE_DIR = /work/wt/poly
 
 # The top-level build directory on which CMake was run.
-CMAKE_BINARY_DIR = /work/main/build
+CMAKE_BINARY_DIR = /work/wt/poly/build
 
 # Include any dependencies generated for this target.
 include CMakeFiles/mulo_RES.dir/depend.make
@@ -74,31 +74,57 @@ mulo_RES_OBJECTS =
 
 # External object files for target mulo_RES
 mulo_RES_EXTERNAL_OBJECTS = \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o" \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o" \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o" \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o" \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o" \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o" \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o" \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o" \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o" \
-"/work/main/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o"
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o" \
+"/work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o"
 
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o
-libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o
+libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES.dir/build.make
-libmulo_RES.so.1.0.0: /work/main/cmake/mulo_RES.map
+libmulo_RES.so.1.0.0: /work/wt/poly/cmake/mulo_RES.map
 libmulo_RES.so.1.0.0: CMakeFiles/mulo_RES.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Linking CXX shared library libmulo_RES.so"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Linking CXX shared library libmulo_RES.so"
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/mulo_RES.dir/link.txt --verbose=$(VERBOSE)
 	$(CMAKE_COMMAND) -E cmake_symlink_library libmulo_RES.so.1.0.0 libmulo_RES.so.1 libmulo_RES.so
 
@@ -117,6 +143,6 @@ CMakeFiles/mulo_RES.dir/clean:
 .PHONY : CMakeFiles/mulo_RES.dir/clean
 
 CMakeFiles/mulo_RES.dir/depend:
-	cd /work/main/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/main /work/main /work/main/build /work/main/build /work/main/build/CMakeFiles/mulo_RES.dir/DependInfo.cmake --color=$(COLOR)
+	cd /work/wt/poly/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/wt/poly /work/wt/poly /work/wt/poly/build /work/wt/poly/build /work/wt/poly/build/CMakeFiles/mulo_RES.dir/DependInfo.cmake --color=$(COLOR)
 .PHONY : CMakeFiles/mulo_RES.dir/depend
 

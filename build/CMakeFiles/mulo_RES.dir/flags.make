@@ -4,7 +4,7 @@
 # compile CXX with /usr/bin/c++
 CXX_DEFINES = -Dmulo_RES_EXPORTS
 
-CXX_INCLUDES = -I/work/main/include
+CXX_INCLUDES = -I/work/wt/poly/include
 
 CXX_FLAGS = -O3 -DNDEBUG -fPIC -std=c++17
 

@@ -4,7 +4,7 @@
 # compile CXX with /usr/bin/c++
 CXX_DEFINES = 
 
-CXX_INCLUDES = -I/work/main/include -I/work/main/src
+CXX_INCLUDES = -I/work/wt/poly/include -I/work/wt/poly/src
 
 CXX_FLAGS = -O3 -DNDEBUG -std=c++17
 

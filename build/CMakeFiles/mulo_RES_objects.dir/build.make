@@ -53,10 +53,10 @@ RM = /usr/bin/cmake -E rm -f
 EQUALS = =
 
 # The top-level source directory on which CMake was run.
-CMAKE_SOURCE_DIR = /work/main
+CMAKE_SOURCE_DIR = /work/wt/poly
 
 # The top-level build directory on which CMake was run.
-CMAKE_BINARY_DIR = /work/main/build
+CMAKE_BINARY_DIR = /work/wt/poly/build
 
 # Include any dependencies generated for this target.
 include CMakeFiles/mulo_RES_objects.dir/depend.make
@@ -70,155 +70,350 @@ include CMakeFiles/mulo_RES_objects.dir/progress.make
 include CMakeFiles/mulo_RES_objects.dir/flags.make
 
 CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o: /work/main/src/core/res_bounded_mem.cpp
+CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o: /work/wt/poly/src/core/res_bounded_mem.cpp
 CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o -c /work/main/src/core/res_bounded_mem.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o -c /work/wt/poly/src/core/res_bounded_mem.cpp
 
 CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/core/res_bounded_mem.cpp > CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/core/res_bounded_mem.cpp > CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.i
 
 CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/core/res_bounded_mem.cpp -o CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/core/res_bounded_mem.cpp -o CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.s
 
 CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o: /work/main/src/core/res_diag.cpp
+CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o: /work/wt/poly/src/core/res_diag.cpp
 CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o -c /work/main/src/core/res_diag.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o -c /work/wt/poly/src/core/res_diag.cpp
 
 CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/core/res_diag.cpp > CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/core/res_diag.cpp > CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.i
 
 CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/core/res_diag.cpp -o CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/core/res_diag.cpp -o CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o: /work/wt/poly/src/core/res_cpu.cpp
+CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o -c /work/wt/poly/src/core/res_cpu.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/core/res_cpu.cpp > CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/core/res_cpu.cpp -o CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.s
 
 CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o: /work/main/src/api/res_api.cpp
+CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o: /work/wt/poly/src/api/res_api.cpp
 CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o -c /work/main/src/api/res_api.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o -c /work/wt/poly/src/api/res_api.cpp
 
 CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/api/res_api.cpp > CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/api/res_api.cpp > CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.i
 
 CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/api/res_api.cpp -o CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/api/res_api.cpp -o CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.s
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o: /work/main/src/ratio/ratio_engine.cpp
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o: /work/wt/poly/src/ratio/ratio_engine.cpp
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o -c /work/main/src/ratio/ratio_engine.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o -c /work/wt/poly/src/ratio/ratio_engine.cpp
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/ratio/ratio_engine.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/ratio/ratio_engine.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.i
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/ratio/ratio_engine.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/ratio/ratio_engine.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.s
 
-CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o: /work/main/src/ratio/ratio_coefs.cpp
-CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o -c /work/main/src/ratio/ratio_coefs.cpp
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o: /work/wt/poly/src/ratio/ratio_blocks_scalar.cpp
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_6) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o -c /work/wt/poly/src/ratio/ratio_blocks_scalar.cpp
 
-CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.i: cmake_force
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/ratio/ratio_coefs.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.i
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/ratio/ratio_blocks_scalar.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.i
 
-CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.s: cmake_force
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/ratio/ratio_coefs.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.s
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/ratio/ratio_blocks_scalar.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.s
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o: /work/main/src/ratio/ratio_kernels_x2.cpp
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o: /work/wt/poly/src/ratio/ratio_kernels_x2.cpp
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_6) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o -c /work/main/src/ratio/ratio_kernels_x2.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_7) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o -c /work/wt/poly/src/ratio/ratio_kernels_x2.cpp
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/ratio/ratio_kernels_x2.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/ratio/ratio_kernels_x2.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.i
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/ratio/ratio_kernels_x2.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/ratio/ratio_kernels_x2.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.s
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o: /work/main/src/ratio/ratio_kernels_x4.cpp
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o: /work/wt/poly/src/ratio/ratio_kernels_x4.cpp
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_7) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o -c /work/main/src/ratio/ratio_kernels_x4.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o -c /work/wt/poly/src/ratio/ratio_kernels_x4.cpp
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/ratio/ratio_kernels_x4.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/ratio/ratio_kernels_x4.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.i
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/ratio/ratio_kernels_x4.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/ratio/ratio_kernels_x4.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.s
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o: /work/main/src/ratio/ratio_kernels_x6.cpp
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o: /work/wt/poly/src/ratio/ratio_kernels_x6.cpp
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o -c /work/main/src/ratio/ratio_kernels_x6.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o -c /work/wt/poly/src/ratio/ratio_kernels_x6.cpp
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/ratio/ratio_kernels_x6.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/ratio/ratio_kernels_x6.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.i
 
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/ratio/ratio_kernels_x6.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/ratio/ratio_kernels_x6.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o: /work/wt/poly/src/ratio/ratio_blocks_sse2.cpp
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o -c /work/wt/poly/src/ratio/ratio_blocks_sse2.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/ratio/ratio_blocks_sse2.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/ratio/ratio_blocks_sse2.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o: /work/wt/poly/src/ratio/ratio_blocks_avx2.cpp
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -mavx2 -MD -MT CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o -c /work/wt/poly/src/ratio/ratio_blocks_avx2.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -mavx2 -E /work/wt/poly/src/ratio/ratio_blocks_avx2.cpp > CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -mavx2 -S /work/wt/poly/src/ratio/ratio_blocks_avx2.cpp -o CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o: /work/wt/poly/src/polyphase/poly_rate_table.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_12) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o -c /work/wt/poly/src/polyphase/poly_rate_table.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/poly_rate_table.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/poly_rate_table.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o: /work/wt/poly/src/polyphase/poly_fraction.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o -c /work/wt/poly/src/polyphase/poly_fraction.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/poly_fraction.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/poly_fraction.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o: /work/wt/poly/src/polyphase/poly_ext_lib.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o -c /work/wt/poly/src/polyphase/poly_ext_lib.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/poly_ext_lib.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/poly_ext_lib.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o: /work/wt/poly/src/polyphase/poly_state.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_15) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o -c /work/wt/poly/src/polyphase/poly_state.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/poly_state.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/poly_state.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.s
 
 CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o: /work/main/src/polyphase/poly_bound.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o: /work/wt/poly/src/polyphase/poly_bound.cpp
 CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o -c /work/main/src/polyphase/poly_bound.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_16) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o -c /work/wt/poly/src/polyphase/poly_bound.cpp
 
 CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/polyphase/poly_bound.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/poly_bound.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.i
 
 CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/polyphase/poly_bound.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/poly_bound.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o: /work/wt/poly/src/polyphase/poly_kernels.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_17) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o -c /work/wt/poly/src/polyphase/poly_kernels.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/poly_kernels.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/poly_kernels.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o: /work/wt/poly/src/polyphase/poly_process.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_18) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o -c /work/wt/poly/src/polyphase/poly_process.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/poly_process.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/poly_process.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.s
 
 CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
-CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o: /work/main/src/polyphase/poly_pending.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o: /work/wt/poly/src/polyphase/poly_pending.cpp
 CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o -c /work/main/src/polyphase/poly_pending.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_19) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o -c /work/wt/poly/src/polyphase/poly_pending.cpp
 
 CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/polyphase/poly_pending.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/poly_pending.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.i
 
 CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/polyphase/poly_pending.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/poly_pending.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o: /work/wt/poly/src/polyphase/tables/poly_phase_step_tables.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_20) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o -c /work/wt/poly/src/polyphase/tables/poly_phase_step_tables.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/tables/poly_phase_step_tables.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/tables/poly_phase_step_tables.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o: /work/wt/poly/src/polyphase/tables/poly_good_short_filttabs.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_21) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o -c /work/wt/poly/src/polyphase/tables/poly_good_short_filttabs.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/tables/poly_good_short_filttabs.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/tables/poly_good_short_filttabs.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o: /work/wt/poly/src/polyphase/tables/poly_good_long_filttabs.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_22) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o -c /work/wt/poly/src/polyphase/tables/poly_good_long_filttabs.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/tables/poly_good_long_filttabs.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/tables/poly_good_long_filttabs.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.s
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o: CMakeFiles/mulo_RES_objects.dir/flags.make
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o: /work/wt/poly/src/polyphase/tables/poly_mid_pointers.cpp
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o: CMakeFiles/mulo_RES_objects.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_23) "Building CXX object CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o -MF CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o.d -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o -c /work/wt/poly/src/polyphase/tables/poly_mid_pointers.cpp
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/src/polyphase/tables/poly_mid_pointers.cpp > CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.i
+
+CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/src/polyphase/tables/poly_mid_pointers.cpp -o CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.s
 
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/core/res_bounded_mem.cpp.o
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/core/res_cpu.cpp.o
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o
-mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_coefs.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_scalar.cpp.o
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x2.cpp.o
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x4.cpp.o
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_sse2.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_rate_table.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_fraction.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_ext_lib.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_state.cpp.o
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_bound.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_kernels.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_process.cpp.o
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/poly_pending.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_phase_step_tables.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_short_filttabs.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_good_long_filttabs.cpp.o
+mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/src/polyphase/tables/poly_mid_pointers.cpp.o
 mulo_RES_objects: CMakeFiles/mulo_RES_objects.dir/build.make
 .PHONY : mulo_RES_objects
 
@@ -231,6 +426,6 @@ CMakeFiles/mulo_RES_objects.dir/clean:
 .PHONY : CMakeFiles/mulo_RES_objects.dir/clean
 
 CMakeFiles/mulo_RES_objects.dir/depend:
-	cd /work/main/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/main /work/main /work/main/build /work/main/build /work/main/build/CMakeFiles/mulo_RES_objects.dir/DependInfo.cmake --color=$(COLOR)
+	cd /work/wt/poly/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/wt/poly /work/wt/poly /work/wt/poly/build /work/wt/poly/build /work/wt/poly/build/CMakeFiles/mulo_RES_objects.dir/DependInfo.cmake --color=$(COLOR)
 .PHONY : CMakeFiles/mulo_RES_objects.dir/depend
 

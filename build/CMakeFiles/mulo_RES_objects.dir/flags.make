@@ -4,7 +4,9 @@
 # compile CXX with /usr/bin/c++
 CXX_DEFINES = -DMULO_RES_BUILDING
 
-CXX_INCLUDES = -I/work/main/include -I/work/main/src
+CXX_INCLUDES = -I/work/wt/poly/include -I/work/wt/poly/src
 
 CXX_FLAGS = -O3 -DNDEBUG -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Werror -std=c++17
+
+# Custom options: CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_blocks_avx2.cpp.o_OPTIONS = -mavx2
 

@@ -8,12 +8,12 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
-  "/work/main/tests/support/test_support.cpp" "tests/CMakeFiles/mulo_res_testutil.dir/support/test_support.cpp.o" "gcc" "tests/CMakeFiles/mulo_res_testutil.dir/support/test_support.cpp.o.d"
+  "/work/wt/poly/tests/support/test_support.cpp" "tests/CMakeFiles/mulo_res_testutil.dir/support/test_support.cpp.o" "gcc" "tests/CMakeFiles/mulo_res_testutil.dir/support/test_support.cpp.o.d"
   )
 
 # Targets to which this target links.
 set(CMAKE_TARGET_LINKED_INFO_FILES
-  "/work/main/build/CMakeFiles/mulo_RES_internal.dir/DependInfo.cmake"
+  "/work/wt/poly/build/CMakeFiles/mulo_RES_internal.dir/DependInfo.cmake"
   )
 
 # Fortran module output directory.

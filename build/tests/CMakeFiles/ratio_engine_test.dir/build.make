@@ -53,10 +53,10 @@ RM = /usr/bin/cmake -E rm -f
 EQUALS = =
 
 # The top-level source directory on which CMake was run.
-CMAKE_SOURCE_DIR = /work/main
+CMAKE_SOURCE_DIR = /work/wt/poly
 
 # The top-level build directory on which CMake was run.
-CMAKE_BINARY_DIR = /work/main/build
+CMAKE_BINARY_DIR = /work/wt/poly/build
 
 # Include any dependencies generated for this target.
 include tests/CMakeFiles/ratio_engine_test.dir/depend.make
@@ -70,18 +70,18 @@ include tests/CMakeFiles/ratio_engine_test.dir/progress.make
 include tests/CMakeFiles/ratio_engine_test.dir/flags.make
 
 tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o: tests/CMakeFiles/ratio_engine_test.dir/flags.make
-tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o: /work/main/tests/ratio_engine_test.cpp
+tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o: /work/wt/poly/tests/ratio_engine_test.cpp
 tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o: tests/CMakeFiles/ratio_engine_test.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o"
-	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o -MF CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o.d -o CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o -c /work/main/tests/ratio_engine_test.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o"
+	cd /work/wt/poly/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o -MF CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o.d -o CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o -c /work/wt/poly/tests/ratio_engine_test.cpp
 
 tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.i"
-	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/ratio_engine_test.cpp > CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.i
+	cd /work/wt/poly/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/poly/tests/ratio_engine_test.cpp > CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.i
 
 tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.s"
-	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/ratio_engine_test.cpp -o CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.s
+	cd /work/wt/poly/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/poly/tests/ratio_engine_test.cpp -o CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.s
 
 # Object files for target ratio_engine_test
 ratio_engine_test_OBJECTS = \
@@ -98,19 +98,19 @@ tests/ratio_engine_test: /usr/lib/x86_64-linux-gnu/libgmock.a
 tests/ratio_engine_test: libmulo_RES_internal.a
 tests/ratio_engine_test: /usr/lib/x86_64-linux-gnu/libgtest.a
 tests/ratio_engine_test: tests/CMakeFiles/ratio_engine_test.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Linking CXX executable ratio_engine_test"
-	cd /work/main/build/tests && $(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/ratio_engine_test.dir/link.txt --verbose=$(VERBOSE)
-	cd /work/main/build/tests && /usr/bin/cmake -D TEST_TARGET=ratio_engine_test -D TEST_EXECUTABLE=/work/main/build/tests/ratio_engine_test -D TEST_EXECUTOR= -D TEST_WORKING_DIR=/work/main/build/tests -D TEST_EXTRA_ARGS= -D "TEST_PROPERTIES=ENVIRONMENT;MULO_RES_BUILD_DIR=/work/main/build" -D TEST_PREFIX= -D TEST_SUFFIX= -D TEST_FILTER= -D NO_PRETTY_TYPES=FALSE -D NO_PRETTY_VALUES=FALSE -D TEST_LIST=ratio_engine_test_TESTS -D CTEST_FILE=/work/main/build/tests/ratio_engine_test[1]_tests.cmake -D TEST_DISCOVERY_TIMEOUT=60 -D TEST_XML_OUTPUT_DIR= -P /usr/share/cmake-3.25/Modules/GoogleTestAddTests.cmake
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/wt/poly/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Linking CXX executable ratio_engine_test"
+	cd /work/wt/poly/build/tests && $(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/ratio_engine_test.dir/link.txt --verbose=$(VERBOSE)
+	cd /work/wt/poly/build/tests && /usr/bin/cmake -D TEST_TARGET=ratio_engine_test -D TEST_EXECUTABLE=/work/wt/poly/build/tests/ratio_engine_test -D TEST_EXECUTOR= -D TEST_WORKING_DIR=/work/wt/poly/build/tests -D TEST_EXTRA_ARGS= -D "TEST_PROPERTIES=ENVIRONMENT;MULO_RES_BUILD_DIR=/work/wt/poly/build" -D TEST_PREFIX= -D TEST_SUFFIX= -D TEST_FILTER= -D NO_PRETTY_TYPES=FALSE -D NO_PRETTY_VALUES=FALSE -D TEST_LIST=ratio_engine_test_TESTS -D CTEST_FILE=/work/wt/poly/build/tests/ratio_engine_test[1]_tests.cmake -D TEST_DISCOVERY_TIMEOUT=60 -D TEST_XML_OUTPUT_DIR= -P /usr/share/cmake-3.25/Modules/GoogleTestAddTests.cmake
 
 # Rule to build all files generated by this target.
 tests/CMakeFiles/ratio_engine_test.dir/build: tests/ratio_engine_test
 .PHONY : tests/CMakeFiles/ratio_engine_test.dir/build
 
 tests/CMakeFiles/ratio_engine_test.dir/clean:
-	cd /work/main/build/tests && $(CMAKE_COMMAND) -P CMakeFiles/ratio_engine_test.dir/cmake_clean.cmake
+	cd /work/wt/poly/build/tests && $(CMAKE_COMMAND) -P CMakeFiles/ratio_engine_test.dir/cmake_clean.cmake
 .PHONY : tests/CMakeFiles/ratio_engine_test.dir/clean
 
 tests/CMakeFiles/ratio_engine_test.dir/depend:
-	cd /work/main/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/main /work/main/tests /work/main/build /work/main/build/tests /work/main/build/tests/CMakeFiles/ratio_engine_test.dir/DependInfo.cmake --color=$(COLOR)
+	cd /work/wt/poly/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/wt/poly /work/wt/poly/tests /work/wt/poly/build /work/wt/poly/build/tests /work/wt/poly/build/tests/CMakeFiles/ratio_engine_test.dir/DependInfo.cmake --color=$(COLOR)
 .PHONY : tests/CMakeFiles/ratio_engine_test.dir/depend
 

@@ -1,5 +1,5 @@
 tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o: \
- /work/main/tests/ratio_engine_test.cpp /usr/include/stdc-predef.h \
+ /work/wt/poly/tests/ratio_engine_test.cpp /usr/include/stdc-predef.h \
  /usr/include/gtest/gtest.h /usr/include/c++/12/cstddef \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
@@ -301,10 +301,13 @@ tests/CMakeFiles/ratio_engine_test.dir/ratio_engine_test.cpp.o: \
  /usr/include/c++/12/bits/random.tcc /usr/include/c++/12/numeric \
  /usr/include/c++/12/bits/stl_numeric.h \
  /usr/include/c++/12/pstl/glue_numeric_defs.h \
- /work/main/src/core/res_bounded_mem.h \
- /work/main/include/mulo_res_ratio.h /work/main/include/mulo_res_common.h \
- /work/main/src/ratio/ratio_engine.h /work/main/src/core/res_states.h \
- /work/main/include/mulo_res_linear.h \
- /work/main/include/mulo_res_polyphase.h \
- /work/main/include/mulo_res_polyphase_tables.h \
- /work/main/tests/support/test_support.h
+ /work/wt/poly/src/core/res_bounded_mem.h \
+ /work/wt/poly/include/mulo_res_ratio.h \
+ /work/wt/poly/include/mulo_res_common.h \
+ /work/wt/poly/src/ratio/ratio_engine.h \
+ /work/wt/poly/src/core/res_states.h \
+ /work/wt/poly/include/mulo_res_linear.h \
+ /work/wt/poly/include/mulo_res_polyphase.h \
+ /work/wt/poly/include/mulo_res_polyphase_tables.h \
+ /work/wt/poly/src/ratio/ratio_coefs.h \
+ /work/wt/poly/tests/support/test_support.h

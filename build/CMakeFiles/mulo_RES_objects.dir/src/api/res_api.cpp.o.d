@@ -1,5 +1,5 @@
 CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o: \
- /work/main/src/api/res_api.cpp /usr/include/stdc-predef.h \
+ /work/wt/poly/src/api/res_api.cpp /usr/include/stdc-predef.h \
  /usr/include/pthread.h /usr/include/features.h \
  /usr/include/features-time64.h \
  /usr/include/x86_64-linux-gnu/bits/wordsize.h \
@@ -51,11 +51,11 @@ CMakeFiles/mulo_RES_objects.dir/src/api/res_api.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
  /usr/include/c++/12/bits/atomic_lockfree_defines.h \
  /usr/include/c++/12/bits/move.h /usr/include/c++/12/type_traits \
- /work/main/src/api/res_api_internal.h /usr/include/c++/12/cstdint \
- /work/main/src/core/res_states.h /usr/include/c++/12/cstddef \
+ /work/wt/poly/src/api/res_api_internal.h /usr/include/c++/12/cstdint \
+ /work/wt/poly/src/core/res_states.h /usr/include/c++/12/cstddef \
  /usr/include/c++/12/cstring /usr/include/string.h /usr/include/strings.h \
- /work/main/include/mulo_res_linear.h \
- /work/main/include/mulo_res_common.h \
- /work/main/include/mulo_res_polyphase.h \
- /work/main/include/mulo_res_polyphase_tables.h \
- /work/main/include/mulo_res_ratio.h /work/main/include/mulo_res.h
+ /work/wt/poly/include/mulo_res_linear.h \
+ /work/wt/poly/include/mulo_res_common.h \
+ /work/wt/poly/include/mulo_res_polyphase.h \
+ /work/wt/poly/include/mulo_res_polyphase_tables.h \
+ /work/wt/poly/include/mulo_res_ratio.h /work/wt/poly/include/mulo_res.h

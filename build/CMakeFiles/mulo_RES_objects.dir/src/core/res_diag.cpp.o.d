@@ -1,6 +1,6 @@
 CMakeFiles/mulo_RES_objects.dir/src/core/res_diag.cpp.o: \
- /work/main/src/core/res_diag.cpp /usr/include/stdc-predef.h \
- /work/main/src/core/res_diag.h /usr/include/c++/12/cstdarg \
+ /work/wt/poly/src/core/res_diag.cpp /usr/include/stdc-predef.h \
+ /work/wt/poly/src/core/res_diag.h /usr/include/c++/12/cstdarg \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
  /usr/include/features.h /usr/include/features-time64.h \

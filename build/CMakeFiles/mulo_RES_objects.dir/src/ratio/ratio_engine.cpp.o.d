@@ -1,5 +1,5 @@
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o: \
- /work/main/src/ratio/ratio_engine.cpp /usr/include/stdc-predef.h \
+ /work/wt/poly/src/ratio/ratio_engine.cpp /usr/include/stdc-predef.h \
  /usr/include/c++/12/cstdlib \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
@@ -47,15 +47,18 @@ CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_engine.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/struct_rwlock.h /usr/include/alloca.h \
  /usr/include/x86_64-linux-gnu/bits/stdlib-bsearch.h \
  /usr/include/x86_64-linux-gnu/bits/stdlib-float.h \
- /usr/include/c++/12/bits/std_abs.h /work/main/src/core/res_bounded_mem.h \
- /usr/include/c++/12/cstddef /work/main/src/core/res_diag.h \
- /work/main/include/mulo_res_ratio.h /work/main/include/mulo_res_common.h \
+ /usr/include/c++/12/bits/std_abs.h \
+ /work/wt/poly/src/core/res_bounded_mem.h /usr/include/c++/12/cstddef \
+ /work/wt/poly/src/core/res_cpu.h /usr/include/c++/12/cstdint \
  /usr/lib/gcc/x86_64-linux-gnu/12/include/stdint.h /usr/include/stdint.h \
  /usr/include/x86_64-linux-gnu/bits/wchar.h \
  /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
- /work/main/src/ratio/ratio_engine.h /usr/include/c++/12/cstdint \
- /work/main/src/core/res_states.h /usr/include/c++/12/cstring \
+ /work/wt/poly/src/core/res_diag.h /work/wt/poly/include/mulo_res_ratio.h \
+ /work/wt/poly/include/mulo_res_common.h \
+ /work/wt/poly/src/ratio/ratio_engine.h \
+ /work/wt/poly/src/core/res_states.h /usr/include/c++/12/cstring \
  /usr/include/string.h /usr/include/strings.h \
- /work/main/include/mulo_res_linear.h \
- /work/main/include/mulo_res_polyphase.h \
- /work/main/include/mulo_res_polyphase_tables.h
+ /work/wt/poly/include/mulo_res_linear.h \
+ /work/wt/poly/include/mulo_res_polyphase.h \
+ /work/wt/poly/include/mulo_res_polyphase_tables.h \
+ /work/wt/poly/src/ratio/ratio_coefs.h

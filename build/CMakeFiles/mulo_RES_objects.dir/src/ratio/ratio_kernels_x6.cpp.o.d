@@ -1,6 +1,6 @@
 CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o: \
- /work/main/src/ratio/ratio_kernels_x6.cpp /usr/include/stdc-predef.h \
- /work/main/src/ratio/ratio_engine.h /usr/include/c++/12/cstdint \
+ /work/wt/poly/src/ratio/ratio_kernels_x6.cpp /usr/include/stdc-predef.h \
+ /work/wt/poly/src/ratio/ratio_engine.h /usr/include/c++/12/cstdint \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
  /usr/include/features.h /usr/include/features-time64.h \
@@ -20,16 +20,17 @@ CMakeFiles/mulo_RES_objects.dir/src/ratio/ratio_kernels_x6.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/wchar.h \
  /usr/include/x86_64-linux-gnu/bits/stdint-intn.h \
  /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
- /work/main/src/core/res_states.h /usr/include/c++/12/cstddef \
+ /work/wt/poly/src/core/res_states.h /usr/include/c++/12/cstddef \
  /usr/lib/gcc/x86_64-linux-gnu/12/include/stddef.h \
  /usr/include/c++/12/cstring /usr/include/string.h \
  /usr/include/x86_64-linux-gnu/bits/types/locale_t.h \
  /usr/include/x86_64-linux-gnu/bits/types/__locale_t.h \
- /usr/include/strings.h /work/main/include/mulo_res_linear.h \
- /work/main/include/mulo_res_common.h \
- /work/main/include/mulo_res_polyphase.h \
- /work/main/include/mulo_res_polyphase_tables.h \
- /work/main/include/mulo_res_ratio.h \
- /work/main/src/ratio/ratio_kernel_core.h \
- /work/main/src/core/res_bounded_mem.h /work/main/src/core/res_diag.h \
- /work/main/src/core/res_fixed.h
+ /usr/include/strings.h /work/wt/poly/include/mulo_res_linear.h \
+ /work/wt/poly/include/mulo_res_common.h \
+ /work/wt/poly/include/mulo_res_polyphase.h \
+ /work/wt/poly/include/mulo_res_polyphase_tables.h \
+ /work/wt/poly/include/mulo_res_ratio.h \
+ /work/wt/poly/src/ratio/ratio_coefs.h \
+ /work/wt/poly/src/ratio/ratio_kernel_core.h \
+ /work/wt/poly/src/core/res_bounded_mem.h \
+ /work/wt/poly/src/core/res_diag.h /work/wt/poly/src/core/res_fixed.h

@@ -1,6 +1,6 @@
 tests/CMakeFiles/mulo_res_testutil.dir/support/test_support.cpp.o: \
- /work/main/tests/support/test_support.cpp /usr/include/stdc-predef.h \
- /work/main/tests/support/test_support.h /usr/include/c++/12/cstdint \
+ /work/wt/poly/tests/support/test_support.cpp /usr/include/stdc-predef.h \
+ /work/wt/poly/tests/support/test_support.h /usr/include/c++/12/cstdint \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
  /usr/include/features.h /usr/include/features-time64.h \
