@@ -1,22 +1,22 @@
-// Placeholder entry points of the polyphase engine while it is being built:
-// no polyphase converter can be made yet, so create reports none and the
-// other entries only ever see an empty state.
-#include "core/res_states.h"
+// Placeholder entry points of the linear-interpolation converter until it
+// lands in src/linear/: it refuses every converter, so a polyphase create
+// that would delegate returns none. Removed when the converter is merged.
 #include "mulo_res_linear.h"
-#include "mulo_res_polyphase.h"
 
 extern "C" {
 
-NewResamplerState* RES_new_resampler_create(int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return nullptr;
+void RES_linear_src_create(LinearSrcState** handle_out, int32_t, int32_t, int32_t, int32_t) {
+  *handle_out = nullptr;
 }
 
-void RES_new_resampler_free(NewResamplerState*) {}
-
-int32_t RES_new_resampler_process_frame(NewResamplerState*, const void*, void*, const FrameParams*) {
-  return RES_ERR_NULL_HANDLE;
-}
+void RES_linear_src_destroy(LinearSrcState*) {}
 
 int32_t RES_linear_src_get_max_output_num(const LinearSrcState*, int32_t) { return -1; }
+
+int32_t RES_linear_src_check_update(const LinearSrcState*, int32_t, int32_t, int32_t, int32_t) {
+  return 1;
+}
+
+int32_t RES_linear_src_process_frame(LinearSrcState*, const void*, void*, int32_t) { return 0; }
 
 }  // extern "C"
