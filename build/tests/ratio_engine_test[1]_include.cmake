@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/poly/build/tests/ratio_engine_test[1]_tests.cmake")
-  include("/work/wt/poly/build/tests/ratio_engine_test[1]_tests.cmake")
-else()
-  add_test(ratio_engine_test_NOT_BUILT ratio_engine_test_NOT_BUILT)
-endif()
