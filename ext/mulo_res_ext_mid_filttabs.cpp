@@ -7,8 +7,8 @@
 // Eight taps per row, one row per phase of the rate pair that uses the
 // table. The prototype: cutoff 0.88 of the input Nyquist frequency, 60 dB Kaiser
 // window; row r, coefficient j samples it j + (r + 1/2) / L frames away,
-// rounded down, and each pair r, L-1-r is balanced to the sum of rows 0
-// and L-1. These ten arrays are all the library exports.
+// each pair of rows r, L-1-r scaled to unity, rounded down and balanced
+// to one sum for every pair. These ten arrays are all the library exports.
 #include <cstdint>
 
 #define MULO_RES_EXT_API __attribute__((visibility("default")))

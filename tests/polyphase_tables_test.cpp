@@ -3,6 +3,7 @@
 // and the properties every coefficient table must have for the kernels to
 // give unity gain (checked over the built-in tables and the library's arrays).
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <link.h>
 
 #include <cmath>
@@ -14,8 +15,6 @@
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "mulo_res_polyphase_tables.h"
 
@@ -77,11 +76,11 @@ struct MidArray {
 };
 
 constexpr MidArray kMidArrays[] = {
-    {"g_res_8_11_mid_filttab", 441},  {"g_res_8_22_mid_filttab", 441},
-    {"g_res_8_44_mid_filttab", 441},  {"g_res_11_12_mid_filttab", 160},
-    {"g_res_11_16_mid_filttab", 640}, {"g_res_11_24_mid_filttab", 320},
+    {"g_res_8_11_mid_filttab", 441},   {"g_res_8_22_mid_filttab", 441},
+    {"g_res_8_44_mid_filttab", 441},   {"g_res_11_12_mid_filttab", 160},
+    {"g_res_11_16_mid_filttab", 640},  {"g_res_11_24_mid_filttab", 320},
     {"g_res_11_32_mid_filttab", 1280}, {"g_res_11_48_mid_filttab", 640},
-    {"g_res_12_22_mid_filttab", 147}, {"g_res_12_44_mid_filttab", 147},
+    {"g_res_12_22_mid_filttab", 147},  {"g_res_12_44_mid_filttab", 147},
 };
 
 // ---------------------------------------------------------------------------
@@ -363,11 +362,11 @@ constexpr int16_t kPub12_32[8][16] = {
 constexpr int16_t kPub8_11First[16] = {30474, 2207, -2081, 1862, -1587, 1285, -986, 712,
                                        -482,  301,  -172,  86,   -37,   11,   -2,   -2};
 constexpr int16_t kPub8_11Last[16] = {2278, -2113, 1879, -1597, 1290, -989, 713, -482,
-                                      300,  -171,  85,   -37,   11,   -2,   -2,   0};
+                                      300,  -171,  85,   -37,   11,   -2,   -2,  0};
 constexpr int16_t kPub11_12First[16] = {30473, 2144, -2052, 1846, -1578, 1280, -984, 711,
                                         -482,  301,  -173,  86,   -37,   11,   -2,   -2};
 constexpr int16_t kPub11_12Last[16] = {2341, -2141, 1895, -1606, 1295, -991, 713, -482,
-                                       300,  -171,  85,   -36,   10,   -2,   -2,   0};
+                                       300,  -171,  85,   -36,   10,   -2,   -2,  0};
 constexpr int16_t kPub48_48First[8] = {32273, 225, -298, 256, -185, 112, -56, 19};
 constexpr int16_t kPub48_48Last[8] = {713, -509, 365, -241, 139, -67, 23, -4};
 

@@ -7,6 +7,4 @@ list(APPEND MULO_RES_SOURCES
   src/polyphase/poly_bound.cpp
   src/polyphase/poly_kernels.cpp
   src/polyphase/poly_process.cpp)
-# Until the linear-interpolation converter is merged.
-list(APPEND MULO_RES_SOURCES src/polyphase/poly_pending.cpp)
 include(src/polyphase/tables/sources.cmake)

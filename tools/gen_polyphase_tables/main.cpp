@@ -155,11 +155,11 @@ struct CoefTable {
   std::string name;  // exported symbol
   int rows = 0;
   int taps = 0;
-  std::vector<int16_t> v;      // row after row
-  std::vector<double> exact;   // unrounded prototype values (empty: published table)
-  std::vector<bool> fixed;     // rows taken from the published values
-  int target_deficit = 0;      // 32768 minus every pair's sum (generated tables)
-  std::vector<double> scaled;  // unrounded values after balancing
+  std::vector<int16_t> v;          // row after row
+  std::vector<double> exact;       // unrounded prototype values (empty: published table)
+  std::vector<bool> fixed;         // rows taken from the published values
+  int target_deficit = 0;          // 32768 minus every pair's sum (generated tables)
+  std::vector<double> scaled;      // unrounded values after balancing
   std::vector<double> pair_scale;  // per row: scale its pair took in balancing
 
   int16_t& at(int r, int j) { return v[static_cast<size_t>(r * taps + j)]; }
@@ -232,8 +232,8 @@ double exact_pair_sum(const CoefTable& tab, int r) {
 // published pair, or unity); they are then rounded down and the units still
 // missing from the target go, one each, to the coefficients whose rounding
 // discarded the most (or, with too many, come from those that discarded the
-// least). The nearest coefficient of a row only takes the scaling: rounded
-// down, it keeps falling from row to row.
+// least). The nearest coefficient of a row takes only the scaling and the
+// rounding down, so that it keeps falling from row to row (verify() checks).
 void balance_pairs(CoefTable& tab, double ref_sum, int target_deficit) {
   tab.target_deficit = target_deficit;
   tab.scaled = tab.exact;
@@ -360,23 +360,33 @@ struct StepTable {
 
 int rate_of(int khz) {
   switch (khz) {
-    case 8: return 8000;
-    case 11: return 11025;
-    case 12: return 12000;
-    case 16: return 16000;
-    case 22: return 22050;
-    case 24: return 24000;
-    case 32: return 32000;
-    case 44: return 44100;
-    case 48: return 48000;
-    default: fail("unknown rate " + std::to_string(khz));
+    case 8:
+      return 8000;
+    case 11:
+      return 11025;
+    case 12:
+      return 12000;
+    case 16:
+      return 16000;
+    case 22:
+      return 22050;
+    case 24:
+      return 24000;
+    case 32:
+      return 32000;
+    case 44:
+      return 44100;
+    case 48:
+      return 48000;
+    default:
+      fail("unknown rate " + std::to_string(khz));
   }
 }
 
 StepTable step_table(int in_khz, int out_khz, int entries) {
-  return {"RES_g_res_" + std::to_string(in_khz) + "_" + std::to_string(out_khz) +
-              "_good_nextphasetab",
-          rate_of(in_khz), rate_of(out_khz), entries};
+  return {
+      "RES_g_res_" + std::to_string(in_khz) + "_" + std::to_string(out_khz) + "_good_nextphasetab",
+      rate_of(in_khz), rate_of(out_khz), entries};
 }
 
 uint32_t pack_step(uint32_t advance, uint32_t mirror, uint32_t next) {
@@ -548,11 +558,11 @@ int run(const std::filesystem::path& root) {
     int rows;
   };
   const MidSpec mids[] = {
-      {"g_res_8_11_mid_filttab", 441},  {"g_res_8_22_mid_filttab", 441},
-      {"g_res_8_44_mid_filttab", 441},  {"g_res_11_12_mid_filttab", 160},
-      {"g_res_11_16_mid_filttab", 640}, {"g_res_11_24_mid_filttab", 320},
+      {"g_res_8_11_mid_filttab", 441},   {"g_res_8_22_mid_filttab", 441},
+      {"g_res_8_44_mid_filttab", 441},   {"g_res_11_12_mid_filttab", 160},
+      {"g_res_11_16_mid_filttab", 640},  {"g_res_11_24_mid_filttab", 320},
       {"g_res_11_32_mid_filttab", 1280}, {"g_res_11_48_mid_filttab", 640},
-      {"g_res_12_22_mid_filttab", 147}, {"g_res_12_44_mid_filttab", 147},
+      {"g_res_12_22_mid_filttab", 147},  {"g_res_12_44_mid_filttab", 147},
   };
   std::vector<CoefTable> mid_tabs;
   for (const MidSpec& m : mids) {
@@ -597,8 +607,7 @@ int run(const std::filesystem::path& root) {
   std::vector<OutFile> files;
   {
     std::ostringstream o;
-    o << file_header("Phase-step tables of the polyphase engine.")
-      << "//\n"
+    o << file_header("Phase-step tables of the polyphase engine.") << "//\n"
       << "// Entry phi (one per phase, L entries): bits 0-7 twice the input frames\n"
       << "// to advance, 2 * floor((phi + M) / L); bits 8-19 the mirror row L - 1 - n;\n"
       << "// bits 20-31 the next phase n = (phi + M) mod L.\n"
@@ -622,8 +631,7 @@ int run(const std::filesystem::path& root) {
   }
   {
     std::ostringstream o;
-    o << file_header("Short 16-tap coefficient tables of the polyphase engine (Q15).")
-      << "//\n"
+    o << file_header("Short 16-tap coefficient tables of the polyphase engine (Q15).") << "//\n"
       << "// Row r, coefficient j weights the input frame j + (r + 1/2) / L frames\n"
       << "// away, nearest first. The values are the published ones; the generator\n"
       << "// checks that its 16-tap prototype reproduces every one of them.\n"
@@ -644,9 +652,8 @@ int run(const std::filesystem::path& root) {
     const Prototype* protos[] = {&kGood16, &kGood16, &fit48.proto};
     for (size_t i = 0; i < long_tabs.size(); ++i) {
       const CoefTable& t = long_tabs[i];
-      o << "\n// L = " << t.rows << ", " << t.taps << " taps; cutoff " << protos[i]->cutoff
-        << ", " << protos[i]->atten_db << " dB window; pairs sum to "
-        << kUnity - t.target_deficit << "\n"
+      o << "\n// L = " << t.rows << ", " << t.taps << " taps; cutoff " << protos[i]->cutoff << ", "
+        << protos[i]->atten_db << " dB window; pairs sum to " << kUnity - t.target_deficit << "\n"
         << format_coefs(t, good_decl(t));
     }
     files.push_back({"src/polyphase/tables/poly_good_long_filttabs.cpp", o.str()});
@@ -658,8 +665,8 @@ int run(const std::filesystem::path& root) {
       << "// table. The prototype: cutoff " << kMid8.cutoff << " of the input Nyquist frequency, "
       << kMid8.atten_db << " dB Kaiser\n"
       << "// window; row r, coefficient j samples it j + (r + 1/2) / L frames away,\n"
-      << "// rounded down, and each pair r, L-1-r is balanced to the sum of rows 0\n"
-      << "// and L-1. These ten arrays are all the library exports.\n"
+      << "// each pair of rows r, L-1-r scaled to unity, rounded down and balanced\n"
+      << "// to one sum for every pair. These ten arrays are all the library exports.\n"
       << "#include <cstdint>\n\n"
       << "#define MULO_RES_EXT_API __attribute__((visibility(\"default\")))\n\n"
       << "extern \"C\" {\n";

@@ -16,9 +16,9 @@
 namespace gen {
 
 struct Prototype {
-  double cutoff;     // fraction of the input Nyquist frequency
-  double atten_db;   // stop-band attenuation that sets the Kaiser window
-  int taps;          // coefficients per row (one side of the filter)
+  double cutoff;    // fraction of the input Nyquist frequency
+  double atten_db;  // stop-band attenuation that sets the Kaiser window
+  int taps;         // coefficients per row (one side of the filter)
 };
 
 // Modified Bessel function of the first kind, order 0 (power series).
