@@ -32,9 +32,8 @@ TEST(ExtIncomplete, RowsOfTheMissingArrayAreNoRows) {
     // The library itself was found: only the missing row is reported.
     EXPECT_EQ(err.text(), "[Func]:RES_ra_init_resampler_rat [Line]:606 [Info]:srcinfoptr null, return.\n");
     EXPECT_EQ(g_res_11_12_mid_filttab, nullptr);
-    if (s != nullptr) {
-      EXPECT_EQ(s->use_linear, 1);
-    }
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->use_linear, 1);
     RES_new_resampler_free(s);
     EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
     EXPECT_FALSE(library_loaded());

@@ -198,21 +198,19 @@ TEST_F(ExtPresent, ReconfigurationOntoAMidRowHoldsTheLibrary) {
 TEST_F(ExtPresent, CreatesThatKeepNoStateLeaveTheLibraryClosed) {
   {
     // A rising pair without a row, mid table included: a delegating state
-    // (or none while the linear converter refuses) holds no reference.
+    // holds no reference.
     res_test::StderrCapture err;
     NewResamplerState* s = RES_new_resampler_create(8000, 12001, 1, 16, 0);
     EXPECT_EQ(err.text(), "[Func]:RES_ra_init_resampler_rat [Line]:606 [Info]:srcinfoptr null, return.\n");
-    if (s != nullptr) {
-      EXPECT_EQ(s->use_linear, 1);
-    }
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->use_linear, 1);
     EXPECT_FALSE(library_loaded());
     RES_new_resampler_free(s);
   }
   // A row whose factors exceed the limits.
   NewResamplerState* s = RES_new_resampler_create(16001, 24001, 1, 16, 0);
-  if (s != nullptr) {
-    EXPECT_EQ(s->use_linear, 1);
-  }
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->use_linear, 1);
   EXPECT_FALSE(library_loaded());
   RES_new_resampler_free(s);
 }

@@ -221,15 +221,12 @@ TEST(PolyphaseRows, CreateTakesTheRowOrDelegates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.in_rate << " -> " << c.out_rate << " x" << c.channels);
     NewResamplerState* s = RES_new_resampler_create(c.in_rate, c.out_rate, c.channels, 16, 0);
+    ASSERT_NE(s, nullptr);
     if (c.good_row < 0) {
-      // A delegating state, or none while the linear converter refuses.
-      if (s != nullptr) {
-        EXPECT_EQ(s->use_linear, 1);
-        EXPECT_EQ(s->in_rate, 0);
-        EXPECT_EQ(s->channels, 0);
-      }
+      EXPECT_EQ(s->use_linear, 1);
+      EXPECT_EQ(s->in_rate, 0);
+      EXPECT_EQ(s->channels, 0);
     } else {
-      ASSERT_NE(s, nullptr);
       const res::RateTableEntry& row = g_res_good_rate_table[c.good_row];
       EXPECT_EQ(s->use_linear, 0);
       EXPECT_EQ(s->filttab, row.filttab);
@@ -256,9 +253,8 @@ TEST(PolyphaseRows, CreateWithoutLibraryPrintsBothMessagesForAMidPair) {
             "[Func]:resampler_open_ext_lib [Line]:260 [Info]:dlopen libmulo_res_ext.so failed, "
             "unsupport extern resampler.\n"
             "[Func]:RES_ra_init_resampler_rat [Line]:606 [Info]:srcinfoptr null, return.\n");
-  if (s != nullptr) {
-    EXPECT_EQ(s->use_linear, 1);
-  }
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->use_linear, 1);
   RES_new_resampler_free(s);
   EXPECT_FALSE(res::ext_lib_is_open());
 }
@@ -272,7 +268,10 @@ TEST(PolyphaseRows, CreateThatNeverReachesTheTablesTriesNoLibrary) {
     res_test::StderrCapture err;
     NewResamplerState* s = RES_new_resampler_create(c.in_rate, c.out_rate, c.channels, c.bit_width, 0);
     EXPECT_EQ(err.text(), "") << c.in_rate << " -> " << c.out_rate;
-    if (s != nullptr) {
+    if (c.channels == 0) {
+      EXPECT_EQ(s, nullptr);  // the linear converter refuses it too
+    } else {
+      ASSERT_NE(s, nullptr);
       EXPECT_EQ(s->use_linear, 1);
     }
     RES_new_resampler_free(s);
