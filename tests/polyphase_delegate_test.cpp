@@ -23,16 +23,17 @@ TEST(PolyphaseDelegate, CreateWrapsALinearConverterForPairsTheTablesCannotServe)
     int32_t in_rate, out_rate, channels, bit_width;
     bool made;
   } cases[] = {
-      {48000, 44100, 1, 16, true}, {16000, 8000, 2, 24, true},  {64000, 8000, 1, 16, true},
-      {48000, 48000, 2, 16, true}, {8000, 12000, 3, 16, true},  {8000, 12000, 10, 16, true},
+      {48000, 44100, 1, 16, true}, {16000, 8000, 2, 24, true},   {64000, 8000, 1, 16, true},
+      {48000, 48000, 2, 16, true}, {8000, 12000, 3, 16, true},   {8000, 12000, 10, 16, true},
       {8000, 12000, 1, 17, true},  {8000, 12000, 11, 16, false}, {8000, 12000, 0, 16, false},
       {0, 8000, 1, 16, false},     {8000, 192001, 1, 16, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.in_rate << " -> " << c.out_rate << " x" << c.channels << " bits "
-                                    << c.bit_width);
+    SCOPED_TRACE(testing::Message() << c.in_rate << " -> " << c.out_rate << " x" << c.channels
+                                    << " bits " << c.bit_width);
     res_test::StderrCapture quiet;  // rising pairs look for the library and a row first
-    NewResamplerState* s = RES_new_resampler_create(c.in_rate, c.out_rate, c.channels, c.bit_width, 0);
+    NewResamplerState* s =
+        RES_new_resampler_create(c.in_rate, c.out_rate, c.channels, c.bit_width, 0);
     if (!c.made) {
       EXPECT_EQ(s, nullptr);
       continue;
@@ -60,7 +61,8 @@ TEST(PolyphaseDelegate, OperationsAreHandedToTheLinearConverter) {
   NewResamplerState* s = RES_new_resampler_create(48000, 44100, 2, 16, 0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(RES_new_resampler_get_max_output_num(s, 160), 148);
-  EXPECT_EQ(RES_new_resampler_get_max_output_num(s, 161), RES_linear_src_get_max_output_num(s->linear_src, 161));
+  EXPECT_EQ(RES_new_resampler_get_max_output_num(s, 161),
+            RES_linear_src_get_max_output_num(s->linear_src, 161));
   EXPECT_EQ(RES_new_resampler_check(s, 48000, 44100, 2, 16), 0);
   EXPECT_EQ(RES_new_resampler_check(s, 48000, 44100, 1, 16), 1);
   EXPECT_EQ(RES_resample_config(s, 8000, 12000), -1);  // no tables to move to
@@ -93,10 +95,12 @@ TEST(PolyphaseDelegate, EmptyPointersAndOversizedPlanarBlocksAreRefused) {
   const FrameParams p{100, 48000, 44100, 1};
   EXPECT_EQ(RES_new_resampler_process_frame(s, nullptr, out.data(), &p), RES_ERR_NULL_BUFFER);
   EXPECT_EQ(RES_new_resampler_process_frame(s, in.data(), nullptr, &p), RES_ERR_NULL_BUFFER);
-  EXPECT_EQ(RES_new_resampler_process_frame(s, in.data(), out.data(), nullptr), RES_ERR_NULL_POINTER);
+  EXPECT_EQ(RES_new_resampler_process_frame(s, in.data(), out.data(), nullptr),
+            RES_ERR_NULL_POINTER);
   // Planar blocks are interleaved in a buffer of 2048 frames.
   const FrameParams big{2049, 48000, 44100, 0};
-  EXPECT_EQ(RES_new_resampler_process_frame(s, in.data(), out.data(), &big), RES_ERR_INVALID_SAMPLES);
+  EXPECT_EQ(RES_new_resampler_process_frame(s, in.data(), out.data(), &big),
+            RES_ERR_INVALID_SAMPLES);
   const FrameParams full{2048, 48000, 44100, 0};
   EXPECT_GT(RES_new_resampler_process_frame(s, in.data(), out.data(), &full), 0);
   const FrameParams none{0, 48000, 44100, 0};
@@ -141,8 +145,10 @@ TEST(PolyphaseDelegate, WideOutGivesThirtyTwoBitWords) {
       std::mt19937 gen(31);
       const auto raw = poly_test::random_raw(channels * 5000, 16, gen);
       const auto blocks = poly_test::random_blocks(5000, channels, gen);
-      const auto a = poly_test::run_engine(narrow, raw, channels, 16, 0, blocks, true, 48000, 44100);
-      const auto b = poly_test::run_engine(wide, raw, channels, 16, 1, blocks, interleaved, 48000, 44100);
+      const auto a =
+          poly_test::run_engine(narrow, raw, channels, 16, 0, blocks, true, 48000, 44100);
+      const auto b =
+          poly_test::run_engine(wide, raw, channels, 16, 1, blocks, interleaved, 48000, 44100);
       ASSERT_TRUE(a.within_bound && b.within_bound);
       ASSERT_EQ(a.out.size(), b.out.size());
       ASSERT_GT(a.out.size(), 1000u);

@@ -30,7 +30,8 @@ TEST(ExtIncomplete, RowsOfTheMissingArrayAreNoRows) {
     res_test::StderrCapture err;
     NewResamplerState* s = RES_new_resampler_create(pair.first, pair.second, 1, 16, 0);
     // The library itself was found: only the missing row is reported.
-    EXPECT_EQ(err.text(), "[Func]:RES_ra_init_resampler_rat [Line]:606 [Info]:srcinfoptr null, return.\n");
+    EXPECT_EQ(err.text(),
+              "[Func]:RES_ra_init_resampler_rat [Line]:606 [Info]:srcinfoptr null, return.\n");
     EXPECT_EQ(g_res_11_12_mid_filttab, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->use_linear, 1);

@@ -45,14 +45,15 @@ struct FormatCase {
 };
 constexpr FormatCase kFormats[] = {{16, 0}, {16, 1}, {18, 0}, {20, 0}, {24, 0}};
 
-std::vector<int64_t> model_of(const NewResamplerState* s, const std::vector<int64_t>& raw, int channels,
-                              FormatCase f, int64_t frames = -1) {
+std::vector<int64_t> model_of(const NewResamplerState* s, const std::vector<int64_t>& raw,
+                              int channels, FormatCase f, int64_t frames = -1) {
   auto stream = poly_test::filter_stream(raw, channels, f.bit_width, f.wide_out);
   if (frames >= 0) {
     stream.values.resize(static_cast<size_t>(frames * channels));
   }
-  return poly_test::model_outputs(stream, poly_test::config_for(s->in_rate, s->out_rate, s->taps, s->filttab),
-                                  poly_test::format_for(channels, f.bit_width, f.wide_out), 0, 0);
+  return poly_test::model_outputs(
+      stream, poly_test::config_for(s->in_rate, s->out_rate, s->taps, s->filttab),
+      poly_test::format_for(channels, f.bit_width, f.wide_out), 0, 0);
 }
 
 class ExtPresent : public testing::Test {
@@ -91,7 +92,8 @@ TEST_F(ExtPresent, MidPairIsTableDrivenWithTheLibrarysArray) {
   std::vector<int16_t> in(160, 500), out(223);
   const FrameParams p{160, 8000, 11025, 1};
   for (int b = 0; b < 6; ++b) {
-    EXPECT_EQ(RES_new_resampler_process_frame(s, in.data(), out.data(), &p), b % 2 == 0 ? 221 : 220) << b;
+    EXPECT_EQ(RES_new_resampler_process_frame(s, in.data(), out.data(), &p), b % 2 == 0 ? 221 : 220)
+        << b;
   }
   RES_new_resampler_free(s);
 }
@@ -105,12 +107,12 @@ TEST_F(ExtPresent, EveryMidRowFormatAndLayoutMatchesTheStreamModel) {
           if (channels == 1 && !interleaved) {
             continue;
           }
-          SCOPED_TRACE(testing::Message() << row.in_rate << " -> " << row.out_rate << " x" << channels
-                                          << " bits " << fmt.bit_width << "/" << fmt.wide_out
-                                          << (interleaved ? "" : " planar"));
+          SCOPED_TRACE(testing::Message()
+                       << row.in_rate << " -> " << row.out_rate << " x" << channels << " bits "
+                       << fmt.bit_width << "/" << fmt.wide_out << (interleaved ? "" : " planar"));
           std::mt19937 gen(seed++);
-          NewResamplerState* s =
-              RES_new_resampler_create(row.in_rate, row.out_rate, channels, fmt.bit_width, fmt.wide_out);
+          NewResamplerState* s = RES_new_resampler_create(row.in_rate, row.out_rate, channels,
+                                                          fmt.bit_width, fmt.wide_out);
           ASSERT_NE(s, nullptr);
           ASSERT_EQ(s->filttab, row.filttab);
           const auto raw = poly_test::random_raw(2500 * channels, fmt.bit_width, gen);
@@ -201,7 +203,8 @@ TEST_F(ExtPresent, CreatesThatKeepNoStateLeaveTheLibraryClosed) {
     // holds no reference.
     res_test::StderrCapture err;
     NewResamplerState* s = RES_new_resampler_create(8000, 12001, 1, 16, 0);
-    EXPECT_EQ(err.text(), "[Func]:RES_ra_init_resampler_rat [Line]:606 [Info]:srcinfoptr null, return.\n");
+    EXPECT_EQ(err.text(),
+              "[Func]:RES_ra_init_resampler_rat [Line]:606 [Info]:srcinfoptr null, return.\n");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->use_linear, 1);
     EXPECT_FALSE(library_loaded());

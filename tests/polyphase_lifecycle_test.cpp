@@ -46,7 +46,8 @@ TEST(PolyphaseLifecycle, CreateFillsTheStateForItsRow) {
   }
   RES_new_resampler_free(s);
 
-  for (const FormatCase& f : {FormatCase{16, 1}, FormatCase{18, 0}, FormatCase{20, 7}, FormatCase{24, 0}}) {
+  for (const FormatCase& f :
+       {FormatCase{16, 1}, FormatCase{18, 0}, FormatCase{20, 7}, FormatCase{24, 0}}) {
     s = RES_new_resampler_create(8000, 12000, 1, f.bit_width, f.wide_out);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->work_buf, nullptr);
@@ -64,8 +65,11 @@ TEST(PolyphaseLifecycle, CheckComparesRatesChannelsAndBitWidth) {
   ASSERT_NE(s, nullptr);
   struct Case {
     int32_t in_rate, out_rate, channels, bit_width, want;
-  } cases[] = {{8000, 12000, 1, 16, 0},  {8000, 12000, 1, 24, 1}, {8000, 12000, 2, 16, 1},
-               {8000, 16000, 1, 16, 1},  {11025, 12000, 1, 16, 1}};
+  } cases[] = {{8000, 12000, 1, 16, 0},
+               {8000, 12000, 1, 24, 1},
+               {8000, 12000, 2, 16, 1},
+               {8000, 16000, 1, 16, 1},
+               {11025, 12000, 1, 16, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(RES_new_resampler_check(s, c.in_rate, c.out_rate, c.channels, c.bit_width), c.want);
   }
@@ -89,16 +93,18 @@ TEST(PolyphaseLifecycle, RefusedReconfigurationLeavesTheStateAlone) {
     int32_t in_rate, out_rate;
     const char* message;
   } cases[] = {
-      {8000, 11025, ""},                  // no row without the library
-      {12000, 12001, ""},                 // L above 1280
-      {256, 1, ""},                       // too many frames per output
-      {0, 8000, ""},                      {8000, -1, ""},
+      {8000, 11025, ""},   // no row without the library
+      {12000, 12001, ""},  // L above 1280
+      {256, 1, ""},        // too many frames per output
+      {0, 8000, ""},
+      {8000, -1, ""},
       {0, 0, "[Func]:RES_resample_config [Line]:1468 [Info]:divisor(0) is wrong\n"},
       {-5, -5, "[Func]:RES_resample_config [Line]:1468 [Info]:divisor(-5) is wrong\n"},
   };
   for (const auto& c : cases) {
     res_test::StderrCapture err;
-    EXPECT_EQ(RES_resample_config(s, c.in_rate, c.out_rate), -1) << c.in_rate << " -> " << c.out_rate;
+    EXPECT_EQ(RES_resample_config(s, c.in_rate, c.out_rate), -1)
+        << c.in_rate << " -> " << c.out_rate;
     EXPECT_EQ(err.text(), c.message);
     EXPECT_EQ(std::memcmp(&before, s, sizeof before), 0);
     EXPECT_EQ(std::vector<int16_t>(s->work_buf, s->work_buf + 4160), buf_before);
@@ -143,10 +149,11 @@ TEST(PolyphaseLifecycle, ReconfigurationKeepsTheNewestHistoryAcrossHistoryLength
   uint32_t seed = 40;
   for (int channels : {1, 2}) {
     for (const FormatCase& fmt : kFormats) {
-      SCOPED_TRACE(testing::Message() << "x" << channels << " bits " << fmt.bit_width << " wide_out "
-                                      << fmt.wide_out);
+      SCOPED_TRACE(testing::Message()
+                   << "x" << channels << " bits " << fmt.bit_width << " wide_out " << fmt.wide_out);
       std::mt19937 gen(seed++);
-      NewResamplerState* s = RES_new_resampler_create(8000, 12000, channels, fmt.bit_width, fmt.wide_out);
+      NewResamplerState* s =
+          RES_new_resampler_create(8000, 12000, channels, fmt.bit_width, fmt.wide_out);
       ASSERT_NE(s, nullptr);
       const Config c16 = poly_test::config_for(8000, 12000, 16, RES_g_res_8_12_good_filttab);
       const Config c8 = poly_test::config_for(48000, 48000, 8, RES_g_res_48_48_good_filttab);
@@ -214,22 +221,24 @@ TEST(PolyphaseLifecycle, FlushRestoresTheJustCreatedCondition) {
   for (int channels : {1, 2}) {
     for (const FormatCase& fmt : kFormats) {
       std::mt19937 gen(77);
-      NewResamplerState* used = RES_new_resampler_create(44100, 48000, channels, fmt.bit_width, fmt.wide_out);
-      NewResamplerState* fresh = RES_new_resampler_create(44100, 48000, channels, fmt.bit_width, fmt.wide_out);
+      NewResamplerState* used =
+          RES_new_resampler_create(44100, 48000, channels, fmt.bit_width, fmt.wide_out);
+      NewResamplerState* fresh =
+          RES_new_resampler_create(44100, 48000, channels, fmt.bit_width, fmt.wide_out);
       ASSERT_NE(used, nullptr);
       const auto raw = poly_test::random_raw(3000 * channels, fmt.bit_width, gen);
-      poly_test::run_engine(used, raw, channels, fmt.bit_width, fmt.wide_out, {1000, 998}, true, 44100,
-                            48000);
+      poly_test::run_engine(used, raw, channels, fmt.bit_width, fmt.wide_out, {1000, 998}, true,
+                            44100, 48000);
       ASSERT_NE(used->phase, 0);
       RES_new_resample_flush(used);
       EXPECT_EQ(used->phase, 0);
       EXPECT_EQ(used->in_pos, 0);
       EXPECT_EQ(used->phase_row, fresh->phase_row);
       EXPECT_EQ(used->mirror_row, fresh->mirror_row);
-      const auto a = poly_test::run_engine(used, raw, channels, fmt.bit_width, fmt.wide_out, {1000, 2000},
-                                           true, 44100, 48000);
-      const auto b = poly_test::run_engine(fresh, raw, channels, fmt.bit_width, fmt.wide_out, {1000, 2000},
-                                           true, 44100, 48000);
+      const auto a = poly_test::run_engine(used, raw, channels, fmt.bit_width, fmt.wide_out,
+                                           {1000, 2000}, true, 44100, 48000);
+      const auto b = poly_test::run_engine(fresh, raw, channels, fmt.bit_width, fmt.wide_out,
+                                           {1000, 2000}, true, 44100, 48000);
       EXPECT_EQ(a.out, b.out) << channels << " " << fmt.bit_width;
       RES_new_resampler_free(used);
       RES_new_resampler_free(fresh);

@@ -38,7 +38,8 @@ void expect_matches_model(int32_t in_rate, int32_t out_rate, int channels, Forma
                                   << fmt.bit_width << " wide_out " << fmt.wide_out
                                   << (interleaved ? " interleaved" : " planar"));
   std::mt19937 gen(seed);
-  NewResamplerState* s = RES_new_resampler_create(in_rate, out_rate, channels, fmt.bit_width, fmt.wide_out);
+  NewResamplerState* s =
+      RES_new_resampler_create(in_rate, out_rate, channels, fmt.bit_width, fmt.wide_out);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->use_linear, 0);
   const auto raw = poly_test::random_raw(frames * channels, fmt.bit_width, gen);
@@ -166,9 +167,10 @@ TEST(PolyphaseProcess, OvershootSaturatesInEveryFormat) {
       {2, {24, 0}, 0x7FFFFF00, INT32_MIN},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "x" << c.channels << " bits " << c.fmt.bit_width << " wide_out "
-                                    << c.fmt.wide_out);
-    NewResamplerState* s = RES_new_resampler_create(8000, 12000, c.channels, c.fmt.bit_width, c.fmt.wide_out);
+    SCOPED_TRACE(testing::Message() << "x" << c.channels << " bits " << c.fmt.bit_width
+                                    << " wide_out " << c.fmt.wide_out);
+    NewResamplerState* s =
+        RES_new_resampler_create(8000, 12000, c.channels, c.fmt.bit_width, c.fmt.wide_out);
     ASSERT_NE(s, nullptr);
     const int64_t hi = c.fmt.bit_width == 16 ? 32767 : INT32_MAX;
     const int64_t lo = c.fmt.bit_width == 16 ? -32768 : INT32_MIN;
@@ -250,8 +252,10 @@ TEST(PolyphaseProcess, PlanarStereoEqualsInterleaved) {
     std::mt19937 gen(5);
     const auto raw = poly_test::random_raw(2 * 5000, fmt.bit_width, gen);
     const auto blocks = poly_test::random_blocks(5000, 2, gen);
-    const auto inter = poly_test::run_engine(a, raw, 2, fmt.bit_width, fmt.wide_out, blocks, true, 44100, 48000);
-    const auto planar = poly_test::run_engine(b, raw, 2, fmt.bit_width, fmt.wide_out, blocks, false, 44100, 48000);
+    const auto inter =
+        poly_test::run_engine(a, raw, 2, fmt.bit_width, fmt.wide_out, blocks, true, 44100, 48000);
+    const auto planar =
+        poly_test::run_engine(b, raw, 2, fmt.bit_width, fmt.wide_out, blocks, false, 44100, 48000);
     EXPECT_FALSE(inter.out.empty());
     EXPECT_EQ(inter.out, planar.out) << fmt.bit_width << "/" << fmt.wide_out;
     RES_new_resampler_free(a);
@@ -274,7 +278,7 @@ TEST(PolyphaseProcess, ChecksComeInOrderWithoutMessages) {
       {nullptr, true, true, true, 10, RES_ERR_NULL_HANDLE},
       {nullptr, false, false, false, 5000, RES_ERR_NULL_HANDLE},
       {mono, false, true, true, 10, RES_ERR_NULL_POINTER},
-      {mono, true, false, false, 5000, RES_ERR_NULL_BUFFER},  // input before the count
+      {mono, true, false, false, 5000, RES_ERR_NULL_BUFFER},     // input before the count
       {mono, true, true, false, 2049, RES_ERR_INVALID_SAMPLES},  // count before output
       {mono, true, true, true, -1, RES_ERR_INVALID_SAMPLES},
       {stereo, true, true, false, 161, RES_ERR_INVALID_SAMPLES},  // odd before output
@@ -285,9 +289,10 @@ TEST(PolyphaseProcess, ChecksComeInOrderWithoutMessages) {
   for (const auto& c : cases) {
     res_test::StderrCapture err;
     const FrameParams p{c.n, 8000, 12000, 1};
-    EXPECT_EQ(RES_new_resampler_process_frame(c.s, c.in ? in.data() : nullptr,
-                                              c.out ? out.data() : nullptr, c.params ? &p : nullptr),
-              c.want)
+    EXPECT_EQ(
+        RES_new_resampler_process_frame(c.s, c.in ? in.data() : nullptr,
+                                        c.out ? out.data() : nullptr, c.params ? &p : nullptr),
+        c.want)
         << c.n;
     EXPECT_EQ(err.text(), "");
   }
@@ -297,13 +302,16 @@ TEST(PolyphaseProcess, ChecksComeInOrderWithoutMessages) {
   const FrameParams p{10, 8000, 12000, 1};
   mono->channels = 3;
   mono->bit_width = 17;
-  EXPECT_EQ(RES_new_resampler_process_frame(mono, in.data(), out.data(), &p), RES_ERR_INVALID_CHANNELS);
+  EXPECT_EQ(RES_new_resampler_process_frame(mono, in.data(), out.data(), &p),
+            RES_ERR_INVALID_CHANNELS);
   mono->channels = 1;
-  EXPECT_EQ(RES_new_resampler_process_frame(mono, in.data(), out.data(), &p), RES_ERR_INVALID_BIT_WIDTH);
+  EXPECT_EQ(RES_new_resampler_process_frame(mono, in.data(), out.data(), &p),
+            RES_ERR_INVALID_BIT_WIDTH);
   *mono = saved;
   mono->in_rate = 0;
   const FrameParams p0{10, 0, 12000, 1};
-  EXPECT_EQ(RES_new_resampler_process_frame(mono, in.data(), out.data(), &p0), RES_ERR_PROCESS_FAIL);
+  EXPECT_EQ(RES_new_resampler_process_frame(mono, in.data(), out.data(), &p0),
+            RES_ERR_PROCESS_FAIL);
   *mono = saved;
   RES_new_resampler_free(mono);
   RES_new_resampler_free(stereo);
@@ -315,13 +323,22 @@ TEST(PolyphaseProcess, FailedHistoryMoveIsReportedByEachKernel) {
     FormatCase fmt;
     const char* line;
   } cases[] = {
-      {1, {16, 0}, "[Func]:RES_resampler_mono_process16 [Line]:1162 [Info]:memmove_s fail, ret:0x22\n"},
-      {2, {16, 0}, "[Func]:RES_resampler_stereo_process16 [Line]:1073 [Info]:memmove_s fail, ret:0x22\n"},
-      {1, {24, 0}, "[Func]:RES_resampler_mono_process24 [Line]:1451 [Info]:memmove_s fail, ret:0x22\n"},
-      {2, {16, 1}, "[Func]:RES_resampler_stereo_process24 [Line]:1314 [Info]:memmove_s fail, ret:0x22\n"},
+      {1,
+       {16, 0},
+       "[Func]:RES_resampler_mono_process16 [Line]:1162 [Info]:memmove_s fail, ret:0x22\n"},
+      {2,
+       {16, 0},
+       "[Func]:RES_resampler_stereo_process16 [Line]:1073 [Info]:memmove_s fail, ret:0x22\n"},
+      {1,
+       {24, 0},
+       "[Func]:RES_resampler_mono_process24 [Line]:1451 [Info]:memmove_s fail, ret:0x22\n"},
+      {2,
+       {16, 1},
+       "[Func]:RES_resampler_stereo_process24 [Line]:1314 [Info]:memmove_s fail, ret:0x22\n"},
   };
   for (const auto& c : cases) {
-    NewResamplerState* s = RES_new_resampler_create(8000, 12000, c.channels, c.fmt.bit_width, c.fmt.wide_out);
+    NewResamplerState* s =
+        RES_new_resampler_create(8000, 12000, c.channels, c.fmt.bit_width, c.fmt.wide_out);
     ASSERT_NE(s, nullptr);
     std::vector<int32_t> in(400, 1000), out(800);
     const FrameParams p{100, 8000, 12000, 1};

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int32_t kInRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000};
+constexpr int32_t kInRates[] = {8000,  11025, 12000, 16000, 22050,
+                                24000, 32000, 44100, 48000, 64000};
 constexpr int32_t kOutRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 constexpr int16_t kGuard = 0x5A5A;
 constexpr int32_t kGuardValues = 64;
@@ -42,14 +43,16 @@ TEST(PolyphasePublicSweep, NoBlockWritesPastTheReportedBound) {
           const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(n));
           ASSERT_GE(bound, 0) << n;
           const auto in = poly_test::block_layout<int16_t>(raw, pos, n, channels, true);
-          std::vector<int16_t> buf(static_cast<size_t>(bound * channels + 2 * kGuardValues), kGuard);
+          std::vector<int16_t> buf(static_cast<size_t>(bound * channels + 2 * kGuardValues),
+                                   kGuard);
           int16_t* out = buf.data() + kGuardValues;
           const int32_t got = ZIR_Resampler_Process(h, in.data(), static_cast<uint32_t>(n), out);
           ASSERT_GE(got, 0) << n;
           ASSERT_LE(got, bound) << n;
           for (int32_t i = 0; i < kGuardValues; ++i) {
             ASSERT_EQ(buf[static_cast<size_t>(i)], kGuard) << "before the output, block " << n;
-            ASSERT_EQ(buf[buf.size() - 1 - static_cast<size_t>(i)], kGuard) << "after the bound, block " << n;
+            ASSERT_EQ(buf[buf.size() - 1 - static_cast<size_t>(i)], kGuard)
+                << "after the bound, block " << n;
           }
           for (int32_t i = 0; i < got * channels; ++i) {
             all.push_back(out[i]);
@@ -60,7 +63,8 @@ TEST(PolyphasePublicSweep, NoBlockWritesPastTheReportedBound) {
           ++table_driven;
           const auto want = poly_test::model_outputs(
               poly_test::filter_stream(raw, channels, 16, 0),
-              poly_test::config_for(in_rate, out_rate, poly->taps, poly->filttab), poly_test::Format::k16, 0, 0);
+              poly_test::config_for(in_rate, out_rate, poly->taps, poly->filttab),
+              poly_test::Format::k16, 0, 0);
           EXPECT_EQ(all, want);
         }
         ZIR_Resampler_Destroy(h);

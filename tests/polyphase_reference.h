@@ -126,8 +126,8 @@ struct Stream {
 // with every frame before `visible_from` read as zero (the history a state
 // does not hold), until the stream ends. Returns the converted words,
 // interleaved.
-inline std::vector<int64_t> model_outputs(const Stream& x, const Config& cfg, Format f,
-                                          int64_t n0, int64_t visible_from) {
+inline std::vector<int64_t> model_outputs(const Stream& x, const Config& cfg, Format f, int64_t n0,
+                                          int64_t visible_from) {
   const int C = x.channels;
   const int T = cfg.taps;
   const bool wide = f != Format::k16;
@@ -191,7 +191,8 @@ std::vector<Sample> block_layout(const std::vector<int64_t>& raw, int64_t first_
   std::vector<Sample> in(static_cast<size_t>(frames * channels) + 1);
   for (int32_t k = 0; k < frames; ++k) {
     for (int c = 0; c < channels; ++c) {
-      const auto v = static_cast<Sample>(raw[static_cast<size_t>((first_frame + k) * channels + c)]);
+      const auto v =
+          static_cast<Sample>(raw[static_cast<size_t>((first_frame + k) * channels + c)]);
       if (interleaved || channels == 1) {
         in[static_cast<size_t>(k * channels + c)] = v;
       } else {

@@ -29,15 +29,15 @@ struct RowCase {
 // Exact, halved and quartered matches, first match wins, mid rows only after
 // every good row, and pairs without a row.
 constexpr RowCase kRowCases[] = {
-    {8000, 12000, 0, -1},    {16000, 24000, 0, -1},  // halved before the exact row 11
-    {32000, 48000, 0, -1},                           // quartered
-    {16001, 24001, 0, -1},                           // halving truncates
-    {44100, 48000, 19, -1},  {48000, 48000, 20, -1}, {96000, 96000, 20, -1},
-    {192000, 192000, 20, -1}, {24000, 32000, 7, -1}, // 12000/16000 halved
-    {32000, 44100, 17, -1},  {8000, 11025, -1, 0},   {16000, 22050, -1, 0},
-    {11025, 32000, -1, 11},  {22050, 24000, -1, 5},  // 11025/12000 halved
-    {12000, 44100, -1, 15},  {24000, 44100, -1, 13}, // 12000/22050 halved
-    {8000, 12001, -1, -1},   {48000, 44100, -1, -1}, {0, 0, -1, -1},
+    {8000, 12000, 0, -1},     {16000, 24000, 0, -1},  // halved before the exact row 11
+    {32000, 48000, 0, -1},                            // quartered
+    {16001, 24001, 0, -1},                            // halving truncates
+    {44100, 48000, 19, -1},   {48000, 48000, 20, -1}, {96000, 96000, 20, -1},
+    {192000, 192000, 20, -1}, {24000, 32000, 7, -1},  // 12000/16000 halved
+    {32000, 44100, 17, -1},   {8000, 11025, -1, 0},   {16000, 22050, -1, 0},
+    {11025, 32000, -1, 11},   {22050, 24000, -1, 5},   // 11025/12000 halved
+    {12000, 44100, -1, 15},   {24000, 44100, -1, 13},  // 12000/22050 halved
+    {8000, 12001, -1, -1},    {48000, 44100, -1, -1}, {0, 0, -1, -1},
     {-8000, -12000, -1, -1},
 };
 
@@ -92,9 +92,9 @@ TEST(PolyphaseRows, MidTableNamesEachRowsArray) {
     const int16_t** slot;
     int rows[2];
   } uses[] = {
-      {&g_res_8_11_mid_filttab, {0, 1}},   {&g_res_8_22_mid_filttab, {2, 3}},
-      {&g_res_8_44_mid_filttab, {4, -1}},  {&g_res_11_12_mid_filttab, {5, 6}},
-      {&g_res_11_16_mid_filttab, {7, 8}},  {&g_res_11_24_mid_filttab, {9, 10}},
+      {&g_res_8_11_mid_filttab, {0, 1}},    {&g_res_8_22_mid_filttab, {2, 3}},
+      {&g_res_8_44_mid_filttab, {4, -1}},   {&g_res_11_12_mid_filttab, {5, 6}},
+      {&g_res_11_16_mid_filttab, {7, 8}},   {&g_res_11_24_mid_filttab, {9, 10}},
       {&g_res_11_32_mid_filttab, {11, -1}}, {&g_res_11_48_mid_filttab, {12, -1}},
       {&g_res_12_22_mid_filttab, {13, 14}}, {&g_res_12_44_mid_filttab, {15, -1}},
   };
@@ -132,7 +132,7 @@ int32_t divisor_by_subtraction(int32_t a, int32_t b) {
 }
 
 TEST(PolyphaseRows, DivisorIsTheSubtractionResultInFewSteps) {
-  const int32_t rates[] = {1,     2,     7,     8000,  11025, 12000, 16000, 22050, 24000,
+  const int32_t rates[] = {1,     2,     7,     8000,  11025, 12000, 16000,  22050, 24000,
                            32000, 44100, 48000, 64000, 88200, 96000, 192000, 12001, 44099};
   for (int32_t a : rates) {
     for (int32_t b : rates) {
@@ -212,11 +212,12 @@ TEST(PolyphaseRows, CreateTakesTheRowOrDelegates) {
     int32_t in_rate, out_rate, channels;
     int good_row;  // -1: no table-driven state
   } cases[] = {
-      {8000, 12000, 1, 0},  {16000, 24000, 2, 0}, {32000, 48000, 1, 0}, {8000, 24000, 2, 2},
-      {44100, 48000, 2, 19}, {11025, 22050, 1, 5}, {12000, 16000, 1, 7},
-      {48000, 48000, 1, -1},  // equal rates never take the table path at create
-      {16000, 8000, 1, -1},   {8000, 11025, 1, -1},  // mid row, library absent
-      {8000, 12000, 3, -1},   {12000, 12001, 1, -1}, // L above 1280
+      {8000, 12000, 1, 0},  {16000, 24000, 2, 0},  {32000, 48000, 1, 0},
+      {8000, 24000, 2, 2},  {44100, 48000, 2, 19}, {11025, 22050, 1, 5},
+      {12000, 16000, 1, 7}, {48000, 48000, 1, -1},  // equal rates never take the table path at
+                                                    // create
+      {16000, 8000, 1, -1}, {8000, 11025, 1, -1},   // mid row, library absent
+      {8000, 12000, 3, -1}, {12000, 12001, 1, -1},  // L above 1280
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.in_rate << " -> " << c.out_rate << " x" << c.channels);
@@ -262,11 +263,15 @@ TEST(PolyphaseRows, CreateWithoutLibraryPrintsBothMessagesForAMidPair) {
 TEST(PolyphaseRows, CreateThatNeverReachesTheTablesTriesNoLibrary) {
   struct Case {
     int32_t in_rate, out_rate, channels, bit_width;
-  } cases[] = {{16000, 8000, 1, 16}, {48000, 48000, 2, 16}, {8000, 12000, 3, 16},
-               {8000, 12000, 1, 17}, {8000, 12000, 0, 16}};
+  } cases[] = {{16000, 8000, 1, 16},
+               {48000, 48000, 2, 16},
+               {8000, 12000, 3, 16},
+               {8000, 12000, 1, 17},
+               {8000, 12000, 0, 16}};
   for (const auto& c : cases) {
     res_test::StderrCapture err;
-    NewResamplerState* s = RES_new_resampler_create(c.in_rate, c.out_rate, c.channels, c.bit_width, 0);
+    NewResamplerState* s =
+        RES_new_resampler_create(c.in_rate, c.out_rate, c.channels, c.bit_width, 0);
     EXPECT_EQ(err.text(), "") << c.in_rate << " -> " << c.out_rate;
     if (c.channels == 0) {
       EXPECT_EQ(s, nullptr);  // the linear converter refuses it too

@@ -26,9 +26,9 @@ struct Fraction {
 // Result of the reduction.
 enum class FractionResult {
   kOk,
-  kBadDivisor,    // g <= 0
-  kTooManyPhases, // L > 1280
-  kAdvanceTooLarge, // ((L + M - 1) / L) * channels > 255
+  kBadDivisor,       // g <= 0
+  kTooManyPhases,    // L > 1280
+  kAdvanceTooLarge,  // ((L + M - 1) / L) * channels > 255
 };
 
 // Reduces (in_rate, out_rate) for a converter of `channels` channels and

@@ -40,8 +40,8 @@ inline uint32_t mul_wide_q16(int32_t x, int16_t c) {
 
 // 32-bit samples with 16-bit coefficients, products as mul_wide_q16.
 template <int T, int C>
-inline uint32_t poly_dot_wide(const int32_t* past, const int32_t* future,
-                              const int16_t* phase_row, const int16_t* mirror_row) {
+inline uint32_t poly_dot_wide(const int32_t* past, const int32_t* future, const int16_t* phase_row,
+                              const int16_t* mirror_row) {
   uint32_t acc = 0;
   for (int j = 0; j < T; j += 2) {
     acc += mul_wide_q16(past[-j * C], phase_row[j]) +

@@ -78,12 +78,12 @@ int32_t filter16(NewResamplerState* s, int32_t n, int16_t* out) {
 
 template <int T, int C>
 int32_t filter_wide(NewResamplerState* s, int32_t n, int32_t* out, const WideFormat& fmt) {
-  return poly_filter_block<T, C>(s, s->wide_buf, n, poly_dot_wide<T, C>,
-                                 [out, &fmt](int32_t k, const uint32_t* sums) {
-                                   for (int c = 0; c < C; ++c) {
-                                     out[k * C + c] = static_cast<int32_t>(convert_wide(sums[c], fmt));
-                                   }
-                                 });
+  return poly_filter_block<T, C>(
+      s, s->wide_buf, n, poly_dot_wide<T, C>, [out, &fmt](int32_t k, const uint32_t* sums) {
+        for (int c = 0; c < C; ++c) {
+          out[k * C + c] = static_cast<int32_t>(convert_wide(sums[c], fmt));
+        }
+      });
 }
 
 // Taps come from the rate tables: 16, or 8 (mid rows and the 48000/48000 row).

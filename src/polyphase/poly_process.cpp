@@ -113,9 +113,9 @@ extern "C" int32_t RES_new_resampler_process_frame(NewResamplerState* state, con
   if (!res::uses_wide_path(state)) {
     const auto* in16 = static_cast<const int16_t*>(in);
     auto* out16 = static_cast<int16_t*>(out);
-    return state->channels == 1 ? res::RES_resampler_mono_process16(state, in16, n, out16)
-                                : res::RES_resampler_stereo_process16(state, in16, n, out16,
-                                                                      interleaved);
+    return state->channels == 1
+               ? res::RES_resampler_mono_process16(state, in16, n, out16)
+               : res::RES_resampler_stereo_process16(state, in16, n, out16, interleaved);
   }
   auto* out32 = static_cast<int32_t*>(out);
   return state->channels == 1

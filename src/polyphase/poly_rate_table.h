@@ -45,8 +45,7 @@ void copy_mid_pointers_to_rows();
 // halved or quartered pair, else (only when mid_usable) the first mid row
 // that does. A matching mid row whose coefficient table the library did not
 // supply gives no row. nullptr when there is none. Changes nothing.
-const RateTableEntry* RES_ra_init_resampler_rat(int32_t in_rate, int32_t out_rate,
-                                                bool mid_usable);
+const RateTableEntry* RES_ra_init_resampler_rat(int32_t in_rate, int32_t out_rate, bool mid_usable);
 
 // True for a row of the mid table (its coefficients belong to the external library).
 bool is_mid_row(const RateTableEntry* row);

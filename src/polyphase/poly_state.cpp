@@ -1,5 +1,7 @@
 // Polyphase state lifecycle: create (table-driven or delegating),
 // reconfiguration, flush, check and free.
+#include "polyphase/poly_state.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include "polyphase/poly_ext_lib.h"
 #include "polyphase/poly_fraction.h"
 #include "polyphase/poly_rate_table.h"
-#include "polyphase/poly_state.h"
 
 namespace res {
 
@@ -144,7 +145,8 @@ NewResamplerState* create_delegating(int32_t in_rate, int32_t out_rate, int32_t 
   if (channels == 2) {
     // Planar stereo blocks are interleaved here before the linear converter
     // (which reads interleaved frames) sees them.
-    s->deleg_buf = std::calloc(kMaxBlockValues, bit_width == 16 ? sizeof(int16_t) : sizeof(int32_t));
+    s->deleg_buf =
+        std::calloc(kMaxBlockValues, bit_width == 16 ? sizeof(int16_t) : sizeof(int32_t));
     if (s->deleg_buf == nullptr) {
       RES_linear_src_destroy(linear);
       std::free(s);
