@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/res_bounded_mem.h"
+#include "core/res_cpu.h"
 #include "core/res_diag.h"
 #include "core/res_states.h"
 #include "mulo_res_linear.h"
@@ -114,7 +115,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   s->in_rate = in_rate;
   s->out_rate = out_rate;
   s->engine_kind = kEnginePolyphase;
-  s->kernel_form = 0;
+  s->kernel_form = kFormScalar;  // the only form of these kernels so far
   if (lib_open) {
     // Every state made while the library is available keeps it loaded.
     ext_lib_acquire();
