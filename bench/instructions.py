@@ -113,7 +113,9 @@ def main(argv):
                 value, info = results[(in_rate, out_rate, ch, block, form)]
                 if value is None:
                     row.append("n/a")
-                    reasons.setdefault(info, set()).add(f"{in_rate} -> {out_rate}")
+                    pairs = reasons.setdefault(info, [])
+                    if f"{in_rate} -> {out_rate}" not in pairs:
+                        pairs.append(f"{in_rate} -> {out_rate}")
                 else:
                     row.append(f"{value:.1f}")
             lines.append("| " + " | ".join(row) + " |")
@@ -122,7 +124,7 @@ def main(argv):
         lines.append("n/a:")
         lines.append("")
         for reason, pairs in reasons.items():
-            lines.append(f"- {', '.join(sorted(pairs))}: {reason}")
+            lines.append(f"- {', '.join(pairs)}: {reason}")
         lines.append("")
     text = "\n".join(lines)
     with open(argv[2], "w", encoding="utf-8") as f:
