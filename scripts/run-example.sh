@@ -31,9 +31,13 @@ convert() {
   "$tool" -r "$2" "$1" "$3"
 }
 
+# Integer-ratio decimators and interpolator, polyphase (a built-in and an
+# external-library table), linear interpolation.
 convert "$work/chirp48k.wav" 24000 "$work/chirp24k.wav"
 convert "$work/chirp48k.wav" 8000 "$work/chirp8k.wav"
 convert "$work/chirp8k.wav" 48000 "$work/chirp8k_48k.wav"
+convert "$work/chirp24k.wav" 32000 "$work/chirp24k_32k.wav"
+convert "$work/chirp8k.wav" 11025 "$work/chirp8k_11k.wav"
 convert "$work/chirp48k.wav" 44100 "$work/chirp44k.wav"
 echo
 echo "output files are in $work"

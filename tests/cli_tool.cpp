@@ -453,10 +453,10 @@ INSTANTIATE_TEST_SUITE_P(
     pair_name);
 
 // ---------------------------------------------------------------------------
-// --info for integer-ratio pairs, with the default block of 10 ms rounded
+// --info for each kind of converter, with the default block of 10 ms rounded
 // down to what the converter takes.
 
-TEST_F(CliTest, InfoDescribesTheIntegerRatioConverters) {
+TEST_F(CliTest, InfoDescribesTheConverter) {
   struct Case {
     int in_rate, out_rate, channels;
     const char* text;
@@ -501,6 +501,31 @@ TEST_F(CliTest, InfoDescribesTheIntegerRatioConverters) {
        "L/M:      1/1\n"
        "latency:  0.0000 output frames\n"
        "block:    220 frames (10 ms of input), multiple of 1\n"},
+      {44100, 48000, 2,
+       "pair:     44100 -> 48000 Hz, 2 channels\n"
+       "engine:   polyphase\n"
+       "row:      good row 19 (44100 -> 48000 Hz), coefficients RES_g_res_11_12_good_filttab\n"
+       "taps:     16 taps per phase, 160 phases\n"
+       "L/M:      160/147\n"
+       "latency:  17.4116 output frames\n"
+       "block:    440 frames (10 ms of input), multiple of 2\n"},
+      // The halved pair of row 0 comes before the exact row 11.
+      {16000, 24000, 1,
+       "pair:     16000 -> 24000 Hz, 1 channel\n"
+       "engine:   polyphase\n"
+       "row:      good row 0 (8000 -> 12000 Hz), coefficients RES_g_res_8_12_good_filttab\n"
+       "taps:     16 taps per phase, 3 phases\n"
+       "L/M:      3/2\n"
+       "latency:  23.7500 output frames\n"
+       "block:    160 frames (10 ms of input), multiple of 1\n"},
+      {48000, 44100, 1,
+       "pair:     48000 -> 44100 Hz, 1 channel\n"
+       "engine:   linear interpolation (wrapped by the polyphase engine)\n"
+       "row:      no table row for this pair\n"
+       "taps:     2 taps (a straight line between neighbouring frames)\n"
+       "L/M:      147/160\n"
+       "latency:  0.9187 output frames\n"
+       "block:    480 frames (10 ms of input), multiple of 1\n"},
   };
   const double f[] = {440.0, 440.0};
   const double a[] = {0.3, 0.3};
@@ -515,6 +540,26 @@ TEST_F(CliTest, InfoDescribesTheIntegerRatioConverters) {
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), c.text);
     EXPECT_FALSE(fs::exists(path("out.wav")));
   }
+  // A mid row, when the build's libmulo_RES_ext.so is found (as the tool
+  // finds it); without it the pair falls back to the linear converter.
+  {
+    write_audio(path("in.wav"), 8000, 1, sines(8000, 1, 1000, f, a));
+    const RunResult r = run({"--info", "-r", "11025", path("in.wav")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto info = parse_info(r.out);
+    if (info["engine"] == "polyphase") {
+      EXPECT_EQ(info["row"],
+                "mid row 0 (8000 -> 11025 Hz), coefficients g_res_8_11_mid_filttab from "
+                "libmulo_RES_ext.so");
+      EXPECT_EQ(info["taps"], "8 taps per phase, 441 phases");
+      EXPECT_EQ(info["L/M"], "441/320");
+      EXPECT_EQ(info["latency"], "11.0234 output frames");
+    } else {
+      EXPECT_EQ(info["engine"], "linear interpolation (wrapped by the polyphase engine)");
+      EXPECT_EQ(info["latency"], "1.3781 output frames");
+    }
+  }
+  write_audio(path("in.wav"), 22050, 1, sines(22050, 1, 1000, f, a));
   // With an output name --info converts as well; a block of the user's
   // choice is reported as it is.
   const RunResult r = run({"--info", "-b", "96", "-r", "11025", path("in.wav"), path("out.wav")});

@@ -10,6 +10,7 @@
 #include "core/res_states.h"
 #include "mulo_res_polyphase_tables.h"
 #include "mulo_res_ratio.h"
+#include "polyphase/poly_rate_table.h"
 #include "ratio/ratio_engine.h"
 
 namespace zir_cli {
@@ -163,22 +164,39 @@ std::string coefficient_table(const int16_t* filttab) {
       {g_res_12_44_mid_filttab, "g_res_12_44_mid_filttab"},
   };
   for (const Named& n : good) {
-    if (n.table == filttab) return std::string("good table, coefficients ") + n.name;
+    if (n.table == filttab) return std::string("coefficients ") + n.name;
   }
   for (const Named& n : mid) {
     if (n.table != nullptr && n.table == filttab) {
-      return std::string("mid table, coefficients ") + n.name + " from libmulo_RES_ext.so";
+      return std::string("coefficients ") + n.name + " from libmulo_RES_ext.so";
     }
   }
   return "unknown coefficient table";
 }
 
-void describe_polyphase(const NewResamplerState* st, int32_t channels, EngineInfo* info) {
+// The rate-table row the engine's own selection picks for the pair (good
+// table first, then the mid table), when it is the row the state was made
+// from: "good row 0 (8000 -> 12000 Hz), " for 16000 -> 24000, say.
+std::string table_row(const NewResamplerState* st, int32_t in_rate, int32_t out_rate) {
+  const res::RateTableEntry* row = res::RES_ra_init_resampler_rat(in_rate, out_rate, true);
+  if (row == nullptr || row->filttab != st->filttab || row->taps != st->taps) {
+    return "";
+  }
+  const bool mid = res::is_mid_row(row);
+  const res::RateTableEntry* base = mid ? res::g_res_mid_rate_table : res::g_res_good_rate_table;
+  return format("%s row %d (%d -> %d Hz), ", mid ? "mid" : "good", static_cast<int>(row - base),
+                row->in_rate, row->out_rate);
+}
+
+void describe_polyphase(const NewResamplerState* st, int32_t in_rate, int32_t out_rate,
+                        int32_t channels, EngineInfo* info) {
   info->kind = EngineKind::kPolyphase;
   info->engine = "polyphase";
   info->up = st->up_factor;
   info->down = st->down_factor;
-  info->row = coefficient_table(st->filttab);
+  std::string row = table_row(st, in_rate, out_rate);
+  if (row.empty()) row = st->taps == 8 && st->up_factor > 1 ? "mid table, " : "good table, ";
+  info->row = row + coefficient_table(st->filttab);
   info->taps = format("%d taps per phase, %d phases", st->taps, st->up_factor);
   // A fresh state's first output lies taps - 1/(2L) input frames before the
   // first input frame; in output frames that is (taps * L - 1/2) / M.
@@ -227,7 +245,7 @@ bool describe_converter(ResamplerHandle handle, int32_t in_rate, int32_t out_rat
     *message = "polyphase converter without a configured row";
     return false;
   }
-  describe_polyphase(st, channels, info);
+  describe_polyphase(st, in_rate, out_rate, channels, info);
   return true;
 }
 
