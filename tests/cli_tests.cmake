@@ -11,8 +11,14 @@ if(TARGET zir-resample)
   # The test makes converters itself to know what the tool should report; it
   # finds libmulo_RES_ext.so the way the tool does.
   set_target_properties(cli_tool_test PROPERTIES BUILD_RPATH "${CMAKE_BINARY_DIR}/ext")
+  target_link_options(cli_tool_test PRIVATE "LINKER:--disable-new-dtags")
   gtest_discover_tests(cli_tool_test DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "MULO_RES_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endif()
+
+set(consumer_signal_arg)
+if(TARGET zir-test-signal)
+  set(consumer_signal_arg "-DTEST_SIGNAL=$<TARGET_FILE:zir-test-signal>")
 endif()
 
 # Install into a temporary prefix and build an outside program against it.
@@ -26,5 +32,6 @@ if(NOT CMAKE_CROSSCOMPILING)
       -DBUILD_TYPE=${CMAKE_BUILD_TYPE} "-DC_FLAGS=${CMAKE_C_FLAGS}"
       "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
       -DEXPECT_EXT=$<TARGET_EXISTS:mulo_RES_ext> -DEXPECT_TOOL=$<TARGET_EXISTS:zir-resample>
+      ${consumer_signal_arg}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/consumer_test.cmake)
 endif()

@@ -3,6 +3,7 @@
 # and once through pkg-config.
 # Arguments: -DBUILD_DIR -DSOURCE_DIR -DWORK_DIR -DLIBDIR -DGENERATOR -DC_COMPILER
 #            -DBUILD_TYPE -DC_FLAGS -DEXE_LINKER_FLAGS -DEXPECT_EXT=0|1 -DEXPECT_TOOL=0|1
+#            [-DTEST_SIGNAL=<zir-test-signal of the build>]
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -56,6 +57,20 @@ if(EXPECT_TOOL)
   run(${prefix}/bin/zir-resample --help)
   if(NOT run_out MATCHES "SYNOPSIS")
     message(FATAL_ERROR "installed zir-resample --help printed:\n${run_out}")
+  endif()
+  if(TEST_SIGNAL)
+    # The installed tool converts, and finds the installed external library:
+    # 8000 to 11025 Hz is served by a mid row only when it does.
+    run(${TEST_SIGNAL} -r 8000 -s 0.2 ${WORK_DIR}/in8k.wav)
+    run(${prefix}/bin/zir-resample --info -r 11025 ${WORK_DIR}/in8k.wav ${WORK_DIR}/out11k.wav)
+    if(EXPECT_EXT)
+      set(engine "engine:   polyphase\nrow:      mid row 0 ")
+    else()
+      set(engine "engine:   linear")
+    endif()
+    if(NOT run_out MATCHES "${engine}" OR NOT run_out MATCHES "out11k.wav: 11025 Hz, 2205 frames")
+      message(FATAL_ERROR "installed zir-resample printed:\n${run_out}")
+    endif()
   endif()
 endif()
 

@@ -22,11 +22,11 @@ constexpr int32_t kStandardRates[] = {8000,  11025, 12000, 16000, 22050,
 
 // Delay of each integer-ratio conversion in output frames, by RatioMode. The
 // interpolators' impulse responses peak halfway between outputs R*t + d and
-// R*t + d + 1 (1x2: 33.5, 1x4: 19.5, 1x6: 29.5 output periods); a decimator
-// by D centres its window of 2*hist_len input frames at hist_len + 1/2 frames
-// before the newest input it has seen, i.e. 16.5 (2x1), 15.5 (4x1) and 24.5
-// (6x1) input periods, which is that value divided by D in output frames.
-// The 1:1 converter copies.
+// R*t + d + 1 (1x2: 33.5, 1x4: 19.5, 1x6: 29.5 output periods); output m of a
+// decimator by D is centred hist_len + 1/2 input frames before input frame
+// D*m, i.e. 16.5 (2x1), 15.5 (4x1) and 24.5 (6x1) input periods, which is
+// that value divided by D in output frames. The 1:1 converter copies. The
+// tool's tests measure every one of these.
 constexpr double kRatioLatency[res::kRatioModes] = {
     0.0, 33.5, 16.5 / 2.0, 19.5, 15.5 / 4.0, 29.5, 24.5 / 6.0,
 };
