@@ -1,2 +1,0 @@
-# Empty dependencies file for mulo_RES.
-# This may be replaced when dependencies are built.

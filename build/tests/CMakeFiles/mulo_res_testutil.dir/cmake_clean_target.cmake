@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libmulo_res_testutil.a"
-)

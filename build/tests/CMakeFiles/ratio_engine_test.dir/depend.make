@@ -1,2 +1,0 @@
-# Empty dependencies file for ratio_engine_test.
-# This may be replaced when dependencies are built.

@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/tests/ratio_engine_test[1]_tests.cmake")
-  include("/work/main/build/tests/ratio_engine_test[1]_tests.cmake")
-else()
-  add_test(ratio_engine_test_NOT_BUILT ratio_engine_test_NOT_BUILT)
-endif()
