@@ -10,6 +10,9 @@
       sweep_..._<converter>_q<quanta>.wav in WAV_DIR: the file's numbers next to
       the driver's (SUMMARY_CSV and tones.csv beside it), written to OUT_CSV;
       exits 1 when any pair of numbers disagrees by more than the tolerance.
+  check_wav.py compare-cli DIR SUMMARY_CSV OUT_CSV
+      The same for the 1 kHz files in DIR only (files converted by another
+      program, named tone1k_<in>_<out>_<converter>.wav): gain and THD+N.
 
 The definitions are those of docs/quality.md: analysis of 32*fo/25 frames
 starting 0.3 s into the output, periodic 7-term Blackman-Harris window,
@@ -116,7 +119,7 @@ def measure_delay(in_rate, out_rate, y):
     return float(np.mean(delays))
 
 
-def compare(wav_dir, summary_csv, out_csv):
+def compare(wav_dir, summary_csv, out_csv, tone_only=False):
     with open(summary_csv) as f:
         rows = {(r["in_rate"], r["out_rate"], r["converter"]): r for r in csv.DictReader(f)}
     with open(os.path.join(os.path.dirname(summary_csv), "tones.csv")) as f:
@@ -140,6 +143,10 @@ def compare(wav_dir, summary_csv, out_csv):
             continue
         rate, y = read_wav(path)
         gain, thdn = measure_tone(rate, y)
+        if tone_only:
+            check(in_rate, out_rate, conv, "gain_1k_db", gain, float(row["gain_1k_db"]))
+            check(in_rate, out_rate, conv, "thdn_db", thdn, float(row["thdn_db"]))
+            continue
         _, py = read_wav(os.path.join(wav_dir, f"pulses_{in_rate}_{out_rate}_{conv}.wav"))
         delay = measure_delay(int(in_rate), int(out_rate), py)
         for key, mine in (("gain_1k_db", gain), ("thdn_db", thdn), ("delay_frames", delay)):
@@ -171,8 +178,8 @@ def main(argv):
         rate, y = read_wav(argv[2])
         print(f"{argv[2]}: delay {measure_delay(int(argv[1]), rate, y):.3f} output frames")
         return 0
-    if len(argv) == 4 and argv[0] == "compare":
-        return compare(argv[1], argv[2], argv[3])
+    if len(argv) == 4 and argv[0] in ("compare", "compare-cli"):
+        return compare(argv[1], argv[2], argv[3], tone_only=argv[0] == "compare-cli")
     print(__doc__, file=sys.stderr)
     return 2
 

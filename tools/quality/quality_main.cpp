@@ -13,6 +13,8 @@
 // test inputs and every converter's output of them and of one sweep tone as
 // 16-bit WAV files, so that the numbers can be checked on the files
 // (tools/quality/check_wav.py).
+#include <dlfcn.h>
+#include <unistd.h>
 #include <samplerate.h>
 #include <soxr.h>
 
@@ -346,9 +348,26 @@ bool write_outputs(const Options& o, const std::vector<PairWork>& work) {
   curves << "in_rate,out_rate,converter,hz,db\n";
   tones << "in_rate,out_rate,converter,tone_hz,main_db,spur_db,spur_hz\n";
   inputs << "in_rate,thdn_db\n";
-  json << "{\n  \"peers\": {\"libsamplerate\": " << json_str(src_get_version())
+  // "libsamplerate-X.Y.Z (c) ...": only the version number is kept.
+  std::string src_version = src_get_version();
+  src_version = src_version.substr(0, src_version.find(' '));
+  if (src_version.rfind("libsamplerate-", 0) == 0) {
+    src_version = src_version.substr(std::strlen("libsamplerate-"));
+  }
+  std::string soxr_ver = soxr_version();
+  if (soxr_ver.rfind("libsoxr-", 0) == 0) {
+    soxr_ver = soxr_ver.substr(std::strlen("libsoxr-"));
+  }
+  json << "{\n  \"peers\": {\"libsamplerate\": " << json_str(src_version)
        << ", \"speexdsp\": " << json_str(MULO_RES_QUALITY_SPEEXDSP_VERSION)
-       << ", \"soxr\": " << json_str(soxr_version()) << "},\n";
+       << ", \"soxr\": " << json_str(soxr_ver) << "},\n";
+  // Whether the optional coefficient library is within the loader's reach for
+  // this process, as it is for the library measured here.
+  void* ext = dlopen("libmulo_RES_ext.so", RTLD_LAZY);
+  json << "  \"ext_library_found\": " << (ext != nullptr ? "true" : "false") << ",\n";
+  if (ext != nullptr) {
+    dlclose(ext);
+  }
   json << "  \"converters\": {";
   for (size_t c = 0; c < o.converters.size(); ++c) {
     json << (c ? ", " : "") << json_str(converter_key(o.converters[c])) << ": "
@@ -446,6 +465,7 @@ int run(const Options& o) {
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
   std::mutex status_mutex;
+  const bool progress = isatty(fileno(stderr)) != 0;
   auto worker = [&]() {
     for (;;) {
       const size_t i = next.fetch_add(1);
@@ -483,7 +503,7 @@ int run(const Options& o) {
         }
       }
       const size_t n = done.fetch_add(1) + 1;
-      if (n % 500 == 0 || n == tasks.size()) {
+      if (progress && (n % 500 == 0 || n == tasks.size())) {
         std::fprintf(stderr, "\r%zu/%zu runs", n, tasks.size());
       }
     }
@@ -495,7 +515,11 @@ int run(const Options& o) {
   for (auto& t : threads) {
     t.join();
   }
-  std::fprintf(stderr, "\n");
+  if (progress) {
+    std::fprintf(stderr, "\n");
+  }
+  std::fprintf(stderr, "%zu pairs, %zu converters, %zu runs\n", work.size(), o.converters.size(),
+               tasks.size());
   for (PairWork& w : work) {
     for (Cell& c : w.cells) {
       if (c.status == "ok") {
