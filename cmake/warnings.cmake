@@ -7,3 +7,10 @@ function(mulo_res_warnings target)
     endif()
   endif()
 endfunction()
+
+# Shared objects are linked with --no-undefined, except in sanitizer builds
+# made with clang, whose runtime comes from the executable.
+set(MULO_RES_NO_UNDEFINED "LINKER:--no-undefined")
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(MULO_RES_NO_UNDEFINED "")
+endif()

@@ -17,8 +17,9 @@ typedef struct LinearSrcState LinearSrcState;
 
 /*
  * Makes a converter; *handle_out is set to it, or left NULL when a rate lies
- * outside 1..192000 or memory runs out. Owned by the caller until
- * RES_linear_src_destroy.
+ * outside 1..192000, channels lies outside 1..10, or memory runs out. Owned by
+ * the caller until RES_linear_src_destroy. Phase and last frame start at zero,
+ * so the first output lies on a zero frame.
  */
 RES_API void RES_linear_src_create(LinearSrcState** handle_out, int32_t in_rate, int32_t out_rate,
                                    int32_t bit_width, int32_t channels);
@@ -26,25 +27,35 @@ RES_API void RES_linear_src_create(LinearSrcState** handle_out, int32_t in_rate,
 /* Releases a converter; NULL is ignored. */
 RES_API void RES_linear_src_destroy(LinearSrcState* handle);
 
-/* Largest number of output frames for in_samps input frames; -1 (and a message) for NULL. */
+/*
+ * Largest number of output frames RES_linear_src_process_frame can write for
+ * in_samps input frames, whatever the phase (in_samps when the rates are
+ * equal; 0 for a negative count); -1 and a message on standard error for NULL.
+ */
 RES_API int32_t RES_linear_src_get_max_output_num(const LinearSrcState* handle, int32_t in_samps);
 
-/* 0 when the converter was made for exactly these values, 1 otherwise. */
+/* 0 when the converter was made for exactly these values, 1 otherwise. handle must not be NULL. */
 RES_API int32_t RES_linear_src_check_update(const LinearSrcState* handle, int32_t in_rate,
                                             int32_t out_rate, int32_t bit_width, int32_t channels);
 
-/* Reconfigures for new values (clearing phase and history); no change when they are the same. */
+/*
+ * Reconfigures for new values, clearing phase and last frame. No change when
+ * the values are the ones the converter has (phase and history carry on), nor
+ * when create would refuse them. handle must not be NULL.
+ */
 RES_API void RES_linear_src_update_change(LinearSrcState* handle, int32_t in_rate, int32_t out_rate,
                                           int32_t bit_width, int32_t channels);
 
-/* 1 when the converter changes the rate (or has a pending change), else 0. */
+/* 1 when the converter changes the rate (or has a pending change), else 0. handle must not be NULL. */
 RES_API int32_t RES_linear_src_check_do_src(const LinearSrcState* handle);
 
 /*
- * Converts in_samps frames from `in` into `out` (int16 or int32 values by the
- * bit width). Nothing is validated: `out` must have room for
- * RES_linear_src_get_max_output_num(handle, in_samps) frames. Returns the
- * number of output frames.
+ * Converts in_samps frames from `in` into `out` (int16 samples for bit width
+ * 16, otherwise int32 words whose result carries the 16-bit value in its upper
+ * half). Equal rates copy the block unchanged. Nothing is validated: handle
+ * must be a live converter, `in` must hold in_samps frames and `out` must have
+ * room for RES_linear_src_get_max_output_num(handle, in_samps) frames.
+ * Returns the number of output frames (0 for in_samps <= 0, reading nothing).
  */
 RES_API int32_t RES_linear_src_process_frame(LinearSrcState* handle, const void* in, void* out,
                                              int32_t in_samps);
@@ -52,7 +63,10 @@ RES_API int32_t RES_linear_src_process_frame(LinearSrcState* handle, const void*
 /*
  * Scales count_a * count_b samples of `data` in place by the signed Q15 gain
  * in the low 16 bits of `gain` (int16 samples when bit_width is 16, int32
- * words otherwise). No saturation. Touches only `data`; takes no lock.
+ * words otherwise): x becomes 2 * floor(x * g / 65536), so every result is
+ * even. No saturation: the most negative sample times -1.0 wraps to the most
+ * negative value. A product below 1 or a NULL `data` leaves everything
+ * untouched. Touches only `data`; takes no lock.
  */
 RES_API void RES_volume_process_frame(void* data, int32_t count_a, int32_t bit_width,
                                       int32_t count_b, int32_t gain);

@@ -17,6 +17,4 @@ int32_t RES_new_resampler_process_frame(NewResamplerState*, const void*, void*, 
   return RES_ERR_NULL_HANDLE;
 }
 
-int32_t RES_linear_src_get_max_output_num(const LinearSrcState*, int32_t) { return -1; }
-
 }  // extern "C"

@@ -5,9 +5,9 @@
 // lanes by pairwise multiply-adds, eight outputs reduced together, then
 // (sum + 16384) >> 15 with wrap-around and saturating narrowing to int16.
 // Rows of 16 or more taps take one 256-bit multiply-add per 16 taps; 8-tap
-// phases pair two phases of the same window in one 256-bit step. Stereo uses
-// spread coefficient rows (each tap beside a zero), so interleaved frames need
-// no shuffles.
+// phases pair two phases of the same window in one 256-bit step. Stereo frames
+// are regrouped in pairs (L L R R) and met by pair coefficient rows, so each
+// multiply-add yields a left and a right partial sum.
 //
 // Self-contained on purpose: nothing inline is shared with other units, so no
 // function compiled with AVX2 can stand in for a baseline one.
@@ -73,73 +73,135 @@ inline __m256i dot_mono(const int16_t* x, const int16_t* h) {
   return acc;
 }
 
-// Partial sums of both channels of one stereo output frame over N taps
-// (2N interleaved values, N a multiple of 8).
-template <int N>
-inline void dot_stereo(const int16_t* x, const int16_t* hl, const int16_t* hr, __m256i& l,
-                       __m256i& r) {
-  __m256i v = load256(x);
-  l = _mm256_madd_epi16(v, load256(hl));
-  r = _mm256_madd_epi16(v, load256(hr));
-  for (int t = 16; t < 2 * N; t += 16) {
-    v = load256(x + t);
-    l = _mm256_add_epi32(l, _mm256_madd_epi16(v, load256(hl + t)));
-    r = _mm256_add_epi32(r, _mm256_madd_epi16(v, load256(hr + t)));
+// Eight mono outputs starting at output o; `clamp` repeats the last output
+// for the lanes past the end of the block.
+template <int Mode, bool clamp>
+inline __m256i mono_group(const int16_t* work, int32_t o, int32_t outs) {
+  using G = RatioGeom<Mode>;
+  using A = Addr<Mode, 1>;
+  constexpr int N = G::stored_taps;
+  if constexpr (N % 16 == 0) {
+    __m256i part[8];
+    for (int g = 0; g < 8; ++g) {
+      const int32_t oo = (!clamp || o + g < outs) ? o + g : outs - 1;
+      part[g] = dot_mono<N>(work + A::window(oo), G::coef + A::row(oo) * N);
+    }
+    return reduce8(part);
+  } else {
+    // 8-tap phases: outputs 2g and 2g+1 are phases k and k+1 of one window
+    // (the phase count is even), whose rows lie next to each other.
+    static_assert(N == 8 && G::up && G::factor % 2 == 0, "8-tap rows come in phase pairs");
+    __m256i part[4];
+    for (int g = 0; g < 4; ++g) {
+      const int32_t oo = (!clamp || o + 2 * g < outs) ? o + 2 * g : outs - 2;
+      const __m256i win = _mm256_broadcastsi128_si256(load128(work + A::window(oo)));
+      part[g] = _mm256_madd_epi16(win, load256(G::coef + A::row(oo) * N));
+    }
+    // hadd pairs lanes within each half: the result is [s0 s2 s4 s6 | s1 s3 s5 s7].
+    const __m256i a = _mm256_hadd_epi32(_mm256_hadd_epi32(part[0], part[1]),
+                                        _mm256_hadd_epi32(part[2], part[3]));
+    return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
   }
+}
+
+// Interpolators walk whole frames: a group of F input frames makes F * P
+// outputs, a multiple of eight, with every window and row known at compile
+// time. Decimators walk their outputs. What is left at the end of a block
+// goes through the clamped group.
+template <int P>
+constexpr int frames_per_group() {
+  return P == 2 ? 4 : P == 4 ? 2 : 4;
 }
 
 template <int Mode>
 int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
-  using A = Addr<Mode, 1>;
-  constexpr int N = G::stored_taps;
   const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
-  for (int32_t o = 0; o < outs; o += 8) {
-    __m256i sums;
-    if constexpr (N % 16 == 0) {
-      __m256i part[8];
-      for (int g = 0; g < 8; ++g) {
-        const int32_t oo = o + g < outs ? o + g : outs - 1;
-        part[g] = dot_mono<N>(work + A::window(oo), G::coef + A::row(oo) * N);
+  int32_t o = 0;
+  if constexpr (G::up) {
+    constexpr int F = frames_per_group<G::factor>();
+    constexpr int kOuts = F * G::factor;
+    for (int32_t i = 0; i + F <= in_frames; i += F, o += kOuts) {
+      for (int g = 0; g < kOuts / 8; ++g) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8 * g),
+                         round_pack8(mono_group<Mode, false>(work + i, 8 * g, kOuts)));
       }
-      sums = reduce8(part);
-    } else {
-      // 8-tap phases: outputs 2g and 2g+1 are phases k and k+1 of one window
-      // (the phase count is even), whose rows lie next to each other.
-      static_assert(N == 8 && G::up && G::factor % 2 == 0, "8-tap rows come in phase pairs");
-      __m256i part[4];
-      for (int g = 0; g < 4; ++g) {
-        int32_t oo = o + 2 * g < outs ? o + 2 * g : outs - 2;
-        const __m256i win = _mm256_broadcastsi128_si256(load128(work + A::window(oo)));
-        part[g] = _mm256_madd_epi16(win, load256(G::coef + A::row(oo) * N));
-      }
-      // hadd pairs lanes within each half: the result is [s0 s2 s4 s6 | s1 s3 s5 s7].
-      const __m256i a = _mm256_hadd_epi32(_mm256_hadd_epi32(part[0], part[1]),
-                                          _mm256_hadd_epi32(part[2], part[3]));
-      sums = _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     }
-    const int32_t left = outs - o;
-    store_part(out + o, round_pack8(sums), left < 8 ? static_cast<int>(left) : 8);
+  }
+  for (; o + 8 <= outs; o += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o),
+                     round_pack8(mono_group<Mode, false>(work, o, outs)));
+  }
+  if (o < outs) {
+    store_part(out + o, round_pack8(mono_group<Mode, true>(work, o, outs)),
+               static_cast<int>(outs - o));
   }
   return outs;
+}
+
+// Regroups each pair of stereo frames L(t) R(t) L(t+1) R(t+1) as
+// L(t) L(t+1) R(t) R(t+1), for the pair coefficient rows.
+inline __m256i pair_frames(__m256i v) {
+  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,
+                                     0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  return _mm256_shuffle_epi8(v, m);
+}
+
+// Partial sums of one stereo output frame: lanes alternate left and right.
+template <int N>
+inline __m256i dot_pairs(const int16_t* x, const int16_t* hp) {
+  __m256i acc = _mm256_madd_epi16(pair_frames(load256(x)), load256(hp));
+  for (int t = 16; t < 2 * N; t += 16) {
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair_frames(load256(x + t)), load256(hp + t)));
+  }
+  return acc;
+}
+
+// Four stereo output frames from their alternating partial sums q0..q3:
+// [L0 R0 L1 R1 L2 R2 L3 R3].
+inline __m256i reduce_pairs4(const __m256i* q) {
+  const __m256i a = _mm256_add_epi32(_mm256_unpacklo_epi64(q[0], q[1]), _mm256_unpackhi_epi64(q[0], q[1]));
+  const __m256i b = _mm256_add_epi32(_mm256_unpacklo_epi64(q[2], q[3]), _mm256_unpackhi_epi64(q[2], q[3]));
+  return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                          _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+template <int Mode, bool clamp>
+inline __m256i stereo_group(const int16_t* work, int32_t o, int32_t outs) {
+  using G = RatioGeom<Mode>;
+  using A = Addr<Mode, 2>;
+  using S = RatioSpread<Mode>;
+  constexpr int N = G::stored_taps;
+  __m256i part[4];
+  for (int g = 0; g < 4; ++g) {
+    const int32_t oo = (!clamp || o + g < outs) ? o + g : outs - 1;
+    part[g] = dot_pairs<N>(work + A::window(oo), S::value.pair[A::row(oo)].v);
+  }
+  return reduce_pairs4(part);
 }
 
 template <int Mode>
 int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
-  using A = Addr<Mode, 2>;
-  using S = RatioSpread<Mode>;
-  constexpr int N = G::stored_taps;
   const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
-  for (int32_t o = 0; o < outs; o += 4) {
-    __m256i part[8];  // L0 R0 L1 R1 L2 R2 L3 R3: the order of the output values
-    for (int g = 0; g < 4; ++g) {
-      const int32_t oo = o + g < outs ? o + g : outs - 1;
-      const SpreadCoefs<N>& row = S::value.row[A::row(oo)];
-      dot_stereo<N>(work + A::window(oo), row.left, row.right, part[2 * g], part[2 * g + 1]);
+  int32_t o = 0;
+  if constexpr (G::up) {
+    constexpr int F = frames_per_group<G::factor>();
+    constexpr int kOuts = F * G::factor;
+    for (int32_t i = 0; i + F <= in_frames; i += F, o += kOuts) {
+      for (int g = 0; g < kOuts / 4; ++g) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * (o + 4 * g)),
+                         round_pack8(stereo_group<Mode, false>(work + 2 * i, 4 * g, kOuts)));
+      }
     }
-    const int32_t left = outs - o;
-    store_part(out + 2 * o, round_pack8(reduce8(part)), left < 4 ? static_cast<int>(2 * left) : 8);
+  }
+  for (; o + 4 <= outs; o += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * o),
+                     round_pack8(stereo_group<Mode, false>(work, o, outs)));
+  }
+  if (o < outs) {
+    store_part(out + 2 * o, round_pack8(stereo_group<Mode, true>(work, o, outs)),
+               static_cast<int>(2 * (outs - o)));
   }
   return outs;
 }

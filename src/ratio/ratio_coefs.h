@@ -134,18 +134,41 @@ constexpr SpreadCoefs<N> spread_coefs(const int16_t* h) {
   return s;
 }
 
-// Spread forms of every phase (interpolators) or of the filter (decimators).
+// Pair forms of a coefficient array for interleaved stereo frames: taps 2k
+// and 2k+1 stand twice in a row (h0 h1 h0 h1 h2 h3 h2 h3 ...), matching two
+// frames regrouped as L(t) L(t+1) R(t) R(t+1), so one pairwise multiply-add
+// yields a left and a right partial sum.
+template <int N>
+struct PairCoefs {
+  alignas(32) int16_t v[2 * N];
+};
+
+template <int N>
+constexpr PairCoefs<N> pair_coefs(const int16_t* h) {
+  PairCoefs<N> p{};
+  for (int k = 0; k < N / 2; ++k) {
+    p.v[4 * k] = h[2 * k];
+    p.v[4 * k + 1] = h[2 * k + 1];
+    p.v[4 * k + 2] = h[2 * k];
+    p.v[4 * k + 3] = h[2 * k + 1];
+  }
+  return p;
+}
+
+// Spread and pair forms of every phase (interpolators) or of the filter (decimators).
 template <int Mode>
 struct RatioSpread {
   static constexpr int rows = RatioGeom<Mode>::up ? RatioGeom<Mode>::factor : 1;
   static constexpr int n = RatioGeom<Mode>::stored_taps;
   struct Rows {
     SpreadCoefs<n> row[rows];
+    PairCoefs<n> pair[rows];
   };
   static constexpr Rows make() {
     Rows r{};
     for (int k = 0; k < rows; ++k) {
       r.row[k] = spread_coefs<n>(RatioGeom<Mode>::coef + k * n);
+      r.pair[k] = pair_coefs<n>(RatioGeom<Mode>::coef + k * n);
     }
     return r;
   }
