@@ -29,13 +29,30 @@ struct FftSize {
   fftw_plan plan = nullptr;
   std::vector<double> window;
   double window_energy = 0;
+  FftSize() = default;
+  FftSize(const FftSize&) = delete;
+  FftSize& operator=(const FftSize&) = delete;
+  ~FftSize() { fftw_destroy_plan(plan); }
+};
+
+// Plans live until the process ends; then FFTW's own planner data goes too.
+struct FftCache {
+  std::map<size_t, std::unique_ptr<FftSize>> sizes;
+  FftCache() = default;
+  FftCache(const FftCache&) = delete;
+  FftCache& operator=(const FftCache&) = delete;
+  ~FftCache() {
+    sizes.clear();
+    fftw_cleanup();
+  }
 };
 
 std::mutex g_fft_mutex;
-std::map<size_t, std::unique_ptr<FftSize>> g_fft_sizes;
+FftCache g_fft_cache;
 
 const FftSize& fft_size(size_t n) {
   std::lock_guard<std::mutex> lock(g_fft_mutex);
+  auto& g_fft_sizes = g_fft_cache.sizes;
   auto it = g_fft_sizes.find(n);
   if (it != g_fft_sizes.end()) {
     return *it->second;

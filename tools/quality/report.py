@@ -359,6 +359,19 @@ def main():
 
 DEFINITIONS = """## How each number is measured
 
+**Converters.** This library: `ZIR_Resampler_Create(fi, fo, 1)`, then
+`ZIR_Resampler_Process` on each block into a buffer of
+`ZIR_Resampler_GetMaxOutputNum` frames; a pair that create refuses is "not
+available". libsamplerate: `src_new` with SRC_SINC_FASTEST or SRC_LINEAR and
+`src_process` with the ratio fo/fi and end_of_input 0. speexdsp:
+`speex_resampler_init` with quality 2 or 4 (its default) and
+`speex_resampler_process_float`; its start-up zeros are not skipped, as a
+plain streaming user gets them. soxr: `soxr_create` with float samples and
+`soxr_quality_spec(SOXR_QQ)` or `(SOXR_HQ)` (its default), `soxr_process`
+with the default run-time settings. Every converter is fed the whole test
+signal in blocks of the same length (480 frames unless a table says otherwise)
+and everything it returns is kept; nothing is flushed at the end.
+
 All signals are mono 16-bit, full scale 32768. Every converter gets the same
 16-bit input in blocks of the same length and its output is taken as 16-bit
 samples: this library's directly, the peers' (which work on floats; input
@@ -406,9 +419,11 @@ rejection* is minus the loudest line (its own fold included) over the tones from
 0.6 × the lower rate to fi/2; only falling pairs with fi > 1.2·fo have such
 tones. A dash means the pair has no such line at all (equal rates; images of
 an integer fall that land on the tone itself). Tones between 0.4 and 0.6 × the
-lower rate, the transition band, count for neither. With 16-bit output the
-floor of a single line is about -120 … -135 dB, so values above about 120 dB
-mean "at the floor".
+lower rate, the transition band, count for neither. With 16-bit input and
+output, the rounding noise that falls on one line reads about -120 dB re the
+tone, and the loudest of the several hundred lines some pairs have about
+-110 dB: rejections from about 110 dB up say "at the measurement floor" rather
+than describe the converter.
 
 **THD+N.** 10 log10 of the energy of all bins from 20 Hz to fo/2, except the
 tone's 13 bins, over the energy of those 13 bins, for the 1006.25 Hz, -1 dBFS
