@@ -42,7 +42,11 @@ RES_API NewResamplerState* RES_new_resampler_create(int32_t in_rate, int32_t out
 /* Releases a state of either form; NULL is ignored. */
 RES_API void RES_new_resampler_free(NewResamplerState* state);
 
-/* Reconfigures a table-driven state for another pair: 0 done, -1 left unchanged. */
+/*
+ * Reconfigures a table-driven state for another pair with a table row: 0
+ * done (phase restarts, the newest history is kept), -1 left unchanged (no
+ * row, limits exceeded, non-positive rates, NULL or a delegating state).
+ */
 RES_API int32_t RES_resample_config(NewResamplerState* state, int32_t in_rate, int32_t out_rate);
 
 /* Returns a table-driven state to its just-created condition; ignores NULL and delegating states. */
@@ -61,8 +65,12 @@ RES_API int32_t RES_new_resampler_check(const NewResamplerState* state, int32_t 
 RES_API int32_t RES_new_resampler_get_max_output_num(const void* state, int32_t in_samps);
 
 /*
- * Converts one block described by *params. `out` must have room for the bound
- * above. Returns the number of output frames, or one of the RES_ERR_* codes
+ * Converts one block described by *params; rates other than the state's
+ * reconfigure it first (a refused reconfiguration keeps the old rates).
+ * `in` holds int16 samples for bit width 16, int32 words otherwise; `out`
+ * receives int16 samples (bit width 16, wide_out 0) or int32 words, always
+ * interleaved, and must have room for the bound above at the rates used.
+ * Returns the number of output frames, or one of the RES_ERR_* codes
  * (RES_ERR_NULL_POINTER for a NULL params).
  */
 RES_API int32_t RES_new_resampler_process_frame(NewResamplerState* state, const void* in, void* out,

@@ -21,3 +21,23 @@ add_test(NAME exported_symbols
   COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIB=$<TARGET_FILE:mulo_RES>
           -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/exported_symbols.txt
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.cmake)
+
+# Polyphase engine with the external coefficient library on the loader's path
+# (LD_LIBRARY_PATH), once complete and once lacking one of its ten arrays.
+# The tests without it (tests/polyphase_*_test.cpp) run with the library
+# absent, since it is built into a directory of its own.
+foreach(setup present incomplete)
+  set(target polyphase_ext_${setup})
+  add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/polyphase_ext_${setup}.cpp)
+  target_link_libraries(${target} PRIVATE mulo_res_testutil GTest::gtest_main)
+  mulo_res_warnings(${target})
+  if(setup STREQUAL "present")
+    set(dir ${MULO_RES_EXT_DIR})
+    add_dependencies(${target} mulo_RES_ext)
+  else()
+    set(dir ${MULO_RES_EXT_INCOMPLETE_DIR})
+    add_dependencies(${target} mulo_RES_ext_incomplete)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "ext_${setup}."
+    PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${dir};MULO_RES_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endforeach()

@@ -49,6 +49,12 @@ struct NewResamplerState {
   int32_t engine_kind;  // always 0
   LinearSrcState* linear_src;
   int32_t kernel_form;  // res::KernelForm chosen at create
+  // Appended by the polyphase engine (no counterpart in the other record):
+  int32_t ext_ref;          // nonzero: this state holds one reference to the external library
+  int32_t deleg_channels;   // delegating state: channels, bit width and wide_out it was made for
+  int32_t deleg_bit_width;
+  int32_t deleg_wide_out;
+  void* deleg_buf;  // delegating stereo state: planar input is interleaved here (2048 frames)
 };
 
 struct Resampler2xState {
@@ -76,6 +82,11 @@ struct Resampler2xState {
   int32_t engine_kind;  // always 1
   LinearSrcState* unused_linear_src;
   int32_t kernel_form;  // res::KernelForm chosen at create
+  int32_t unused_ext_ref;
+  int32_t unused_deleg_channels;
+  int32_t unused_deleg_bit_width;
+  int32_t unused_deleg_wide_out;
+  void* unused_deleg_buf;
 };
 
 #define RES_SAME_PLACE(a, b) \

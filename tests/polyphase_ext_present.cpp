@@ -1,0 +1,246 @@
+// Polyphase engine with libmulo_RES_ext.so on the loader's path: mid rows,
+// their conversion, and the references that keep the library loaded exactly
+// while a live state holds one.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/res_states.h"
+#include "mulo_res_polyphase.h"
+#include "mulo_res_polyphase_tables.h"
+#include "polyphase/poly_ext_lib.h"
+#include "polyphase/poly_rate_table.h"
+#include "polyphase_reference.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Whether the library is mapped into the process right now.
+bool library_loaded() {
+  void* h = dlopen("libmulo_RES_ext.so", RTLD_LAZY | RTLD_NOLOAD);
+  if (h == nullptr) {
+    return false;
+  }
+  dlclose(h);
+  return true;
+}
+
+// The library's own array, looked up independently of the engine.
+const int16_t* library_array(const char* name) {
+  void* h = dlopen("libmulo_RES_ext.so", RTLD_LAZY);
+  if (h == nullptr) {
+    return nullptr;
+  }
+  const auto* p = static_cast<const int16_t*>(dlsym(h, name));
+  dlclose(h);  // the engine's own reference keeps it mapped while it matters
+  return p;
+}
+
+struct FormatCase {
+  int bit_width;
+  int wide_out;
+};
+constexpr FormatCase kFormats[] = {{16, 0}, {16, 1}, {18, 0}, {20, 0}, {24, 0}};
+
+std::vector<int64_t> model_of(const NewResamplerState* s, const std::vector<int64_t>& raw,
+                              int channels, FormatCase f, int64_t frames = -1) {
+  auto stream = poly_test::filter_stream(raw, channels, f.bit_width, f.wide_out);
+  if (frames >= 0) {
+    stream.values.resize(static_cast<size_t>(frames * channels));
+  }
+  return poly_test::model_outputs(
+      stream, poly_test::config_for(s->in_rate, s->out_rate, s->taps, s->filttab),
+      poly_test::format_for(channels, f.bit_width, f.wide_out), 0, 0);
+}
+
+class ExtPresent : public testing::Test {
+ protected:
+  void TearDown() override {
+    // Every test frees what it made: no reference may outlive its states.
+    EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
+    EXPECT_FALSE(library_loaded());
+    res::testing::set_ext_lib_file_name(nullptr);
+  }
+};
+
+TEST_F(ExtPresent, MidPairIsTableDrivenWithTheLibrarysArray) {
+  res_test::StderrCapture err;
+  NewResamplerState* s = RES_new_resampler_create(8000, 11025, 1, 16, 0);
+  EXPECT_EQ(err.text(), "");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->use_linear, 0);
+  EXPECT_EQ(s->taps, 8);
+  EXPECT_EQ(s->up_factor, 441);
+  EXPECT_EQ(s->down_factor, 320);
+  EXPECT_EQ(s->hist_count, 16);
+  EXPECT_EQ(s->nextphasetab, RES_g_res_8_11_good_nextphasetab);
+  EXPECT_EQ(res::testing::ext_lib_ref_count(), 1);
+  ASSERT_NE(g_res_8_11_mid_filttab, nullptr);
+  EXPECT_EQ(s->filttab, g_res_8_11_mid_filttab);
+  EXPECT_EQ(s->filttab, library_array("g_res_8_11_mid_filttab"));
+  // Every one of the ten lookups found its array.
+  for (const res::MidTableSymbol& sym : res::g_res_mid_symbols) {
+    EXPECT_EQ(*sym.slot, library_array(sym.name)) << sym.name;
+  }
+  for (const res::RateTableEntry& row : res::g_res_mid_rate_table) {
+    EXPECT_NE(row.filttab, nullptr);
+  }
+
+  std::vector<int16_t> in(160, 500), out(223);
+  const FrameParams p{160, 8000, 11025, 1};
+  for (int b = 0; b < 6; ++b) {
+    EXPECT_EQ(RES_new_resampler_process_frame(s, in.data(), out.data(), &p), b % 2 == 0 ? 221 : 220)
+        << b;
+  }
+  RES_new_resampler_free(s);
+}
+
+TEST_F(ExtPresent, EveryMidRowFormatAndLayoutMatchesTheStreamModel) {
+  uint32_t seed = 100;
+  for (const res::RateTableEntry& row : res::g_res_mid_rate_table) {
+    for (const FormatCase& fmt : kFormats) {
+      for (int channels : {1, 2}) {
+        for (bool interleaved : {true, false}) {
+          if (channels == 1 && !interleaved) {
+            continue;
+          }
+          SCOPED_TRACE(testing::Message()
+                       << row.in_rate << " -> " << row.out_rate << " x" << channels << " bits "
+                       << fmt.bit_width << "/" << fmt.wide_out << (interleaved ? "" : " planar"));
+          std::mt19937 gen(seed++);
+          NewResamplerState* s = RES_new_resampler_create(row.in_rate, row.out_rate, channels,
+                                                          fmt.bit_width, fmt.wide_out);
+          ASSERT_NE(s, nullptr);
+          ASSERT_EQ(s->filttab, row.filttab);
+          const auto raw = poly_test::random_raw(2500 * channels, fmt.bit_width, gen);
+          const auto got = poly_test::run_engine(s, raw, channels, fmt.bit_width, fmt.wide_out,
+                                                 poly_test::random_blocks(2500, channels, gen),
+                                                 interleaved, row.in_rate, row.out_rate);
+          EXPECT_TRUE(got.within_bound);
+          EXPECT_EQ(got.out, model_of(s, raw, channels, fmt));
+          RES_new_resampler_free(s);
+        }
+      }
+    }
+  }
+}
+
+// A state made while the library could not be opened holds no reference, so
+// its free must not close the library under a state that filters with it.
+TEST_F(ExtPresent, FreeOfAStateWithoutReferenceKeepsTheLibraryForOthers) {
+  res::testing::set_ext_lib_file_name("libmulo_RES_ext_not_here.so");
+  NewResamplerState* early;
+  {
+    res_test::StderrCapture err;
+    early = RES_new_resampler_create(8000, 12000, 1, 16, 0);
+    EXPECT_EQ(err.text(),
+              "[Func]:resampler_open_ext_lib [Line]:260 [Info]:dlopen libmulo_res_ext.so failed, "
+              "unsupport extern resampler.\n");
+  }
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(early->ext_ref, 0);
+  EXPECT_FALSE(library_loaded());
+  res::testing::set_ext_lib_file_name(nullptr);
+
+  NewResamplerState* mid = RES_new_resampler_create(8000, 11025, 1, 16, 0);
+  ASSERT_NE(mid, nullptr);
+  ASSERT_EQ(mid->taps, 8);
+  RES_new_resampler_free(early);
+  EXPECT_TRUE(library_loaded());
+  EXPECT_EQ(res::testing::ext_lib_ref_count(), 1);
+
+  std::mt19937 gen(9);
+  const auto raw = poly_test::random_raw(3000, 16, gen);
+  const auto got = poly_test::run_engine(mid, raw, 1, 16, 0, {1000, 1000, 1000}, true, 8000, 11025);
+  EXPECT_EQ(got.out, model_of(mid, raw, 1, {16, 0}));
+  RES_new_resampler_free(mid);
+  EXPECT_FALSE(library_loaded());
+}
+
+// A reconfiguration onto a mid row takes a reference of its own.
+TEST_F(ExtPresent, ReconfigurationOntoAMidRowHoldsTheLibrary) {
+  res::testing::set_ext_lib_file_name("libmulo_RES_ext_not_here.so");
+  NewResamplerState* a;
+  {
+    res_test::StderrCapture err;  // the dlopen message
+    a = RES_new_resampler_create(8000, 12000, 1, 16, 0);
+  }
+  ASSERT_NE(a, nullptr);
+  res::testing::set_ext_lib_file_name(nullptr);
+  // No library open: the mid pair has no row.
+  EXPECT_EQ(RES_resample_config(a, 8000, 11025), -1);
+  EXPECT_EQ(a->ext_ref, 0);
+
+  NewResamplerState* b = RES_new_resampler_create(11025, 16000, 1, 16, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(res::testing::ext_lib_ref_count(), 1);
+  EXPECT_EQ(RES_resample_config(a, 8000, 11025), 0);
+  EXPECT_EQ(a->ext_ref, 1);
+  EXPECT_EQ(a->filttab, g_res_8_11_mid_filttab);
+  EXPECT_EQ(a->hist_count, 16);
+  EXPECT_EQ(res::testing::ext_lib_ref_count(), 2);
+  // A second move between mid rows takes no further reference.
+  EXPECT_EQ(RES_resample_config(a, 16000, 22050), 0);
+  EXPECT_EQ(res::testing::ext_lib_ref_count(), 2);
+  EXPECT_EQ(RES_resample_config(a, 8000, 11025), 0);
+
+  RES_new_resampler_free(b);
+  EXPECT_TRUE(library_loaded());
+  // `a` has converted nothing yet, so it now behaves as a fresh mid state.
+  std::mt19937 gen(10);
+  const auto raw = poly_test::random_raw(2000, 16, gen);
+  const auto got = poly_test::run_engine(a, raw, 1, 16, 0, {700, 1300}, true, 8000, 11025);
+  EXPECT_EQ(got.out, model_of(a, raw, 1, {16, 0}));
+  RES_new_resampler_free(a);
+}
+
+TEST_F(ExtPresent, CreatesThatKeepNoStateLeaveTheLibraryClosed) {
+  {
+    // A rising pair without a row, mid table included: a delegating state
+    // holds no reference.
+    res_test::StderrCapture err;
+    NewResamplerState* s = RES_new_resampler_create(8000, 12001, 1, 16, 0);
+    EXPECT_EQ(err.text(),
+              "[Func]:RES_ra_init_resampler_rat [Line]:606 [Info]:srcinfoptr null, return.\n");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->use_linear, 1);
+    EXPECT_FALSE(library_loaded());
+    RES_new_resampler_free(s);
+  }
+  // A row whose factors exceed the limits.
+  NewResamplerState* s = RES_new_resampler_create(16001, 24001, 1, 16, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->use_linear, 1);
+  EXPECT_FALSE(library_loaded());
+  RES_new_resampler_free(s);
+}
+
+TEST_F(ExtPresent, LastFreeClosesAndTheNextCreateReopensAndRefills) {
+  NewResamplerState* good = RES_new_resampler_create(8000, 12000, 2, 16, 0);
+  NewResamplerState* mid = RES_new_resampler_create(12000, 22050, 2, 24, 0);
+  ASSERT_NE(good, nullptr);
+  ASSERT_NE(mid, nullptr);
+  EXPECT_EQ(good->ext_ref, 1);  // made while the library was available
+  EXPECT_EQ(res::testing::ext_lib_ref_count(), 2);
+  RES_new_resampler_free(mid);
+  EXPECT_TRUE(library_loaded());
+  RES_new_resampler_free(good);
+  EXPECT_FALSE(library_loaded());
+  EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
+
+  NewResamplerState* again = RES_new_resampler_create(11025, 48000, 1, 16, 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(library_loaded());
+  EXPECT_EQ(again->filttab, library_array("g_res_11_48_mid_filttab"));
+  EXPECT_EQ(g_res_11_48_mid_filttab, again->filttab);
+  std::mt19937 gen(12);
+  const auto raw = poly_test::random_raw(1000, 16, gen);
+  const auto got = poly_test::run_engine(again, raw, 1, 16, 0, {1000}, true, 11025, 48000);
+  EXPECT_EQ(got.out, model_of(again, raw, 1, {16, 0}));
+  RES_new_resampler_free(again);
+}
+
+}  // namespace
