@@ -252,6 +252,11 @@ def main():
               "image and alias rejection).\n")
     md.append(md_table(["Route", "Pairs measured", "Ripple (dB)", "Stopband rej. (dB)",
                         "THD+N (dB)", "Latency (frames)"], ours_by_route(data)) + "\n")
+    md.append("The linear-interpolation converter writes its 16-bit results as multiples of 4 "
+              "(14 significant bits), which keeps its THD+N above about -85 dB even where it "
+              "makes no images. On falling pairs it has no anti-alias filter: alias rejection "
+              "is about 0 … 1 dB, and on the integer falls by 2, 3, 4 and 8 it picks input "
+              "frames (as the peers' linear and quick settings do).\n")
 
     md.append("## Headline table\n")
     md.append("Stopband rejection (dB, the smaller of image and alias rejection) / THD+N (dB) "
@@ -343,7 +348,8 @@ def main():
                             f"Gain at 1 kHz (dB), {nb}", f"Gain at 1 kHz (dB), {nk}",
                             f"Ripple (dB), {nb}", f"Ripple (dB), {nk}"], rows) + "\n")
         md.append("Callers of these pairs should hand over blocks whose length is a multiple of "
-                  "the decimation factor (the report uses 480).\n")
+                  "the decimation factor (the report uses 480); note that the largest block, 2048 "
+                  "frames, is not a multiple of 6.\n")
 
     md.append("## Full table\n")
     md.append("Every accepted pair, this library's route in brackets.\n")
