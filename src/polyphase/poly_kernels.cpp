@@ -6,6 +6,7 @@
 #include "core/res_bounded_mem.h"
 #include "core/res_diag.h"
 #include "core/res_fixed.h"
+#include "polyphase/poly_forms.h"
 #include "polyphase/poly_kernel_core.h"
 #include "polyphase/poly_state.h"
 
@@ -67,16 +68,6 @@ bool keep_history(const NewResamplerState* s, T* buf, int32_t values, KernelId i
 }
 
 template <int T, int C>
-int32_t filter16(NewResamplerState* s, int32_t n, int16_t* out) {
-  return poly_filter_block<T, C>(s, s->work_buf, n, poly_dot16<T, C>,
-                                 [out](int32_t k, const uint32_t* sums) {
-                                   for (int c = 0; c < C; ++c) {
-                                     out[k * C + c] = round_q15_sat16(sums[c]);
-                                   }
-                                 });
-}
-
-template <int T, int C>
 int32_t filter_wide(NewResamplerState* s, int32_t n, int32_t* out, const WideFormat& fmt) {
   return poly_filter_block<T, C>(
       s, s->wide_buf, n, poly_dot_wide<T, C>, [out, &fmt](int32_t k, const uint32_t* sums) {
@@ -87,9 +78,11 @@ int32_t filter_wide(NewResamplerState* s, int32_t n, int32_t* out, const WideFor
 }
 
 // Taps come from the rate tables: 16, or 8 (mid rows and the 48000/48000 row).
+// The 16-bit filter loop runs in the form (instruction set) the converter
+// took at create.
 template <int C>
 int32_t run16(NewResamplerState* s, int32_t n, int16_t* out) {
-  return s->taps == 16 ? filter16<16, C>(s, n, out) : filter16<8, C>(s, n, out);
+  return poly16_blocks(s->kernel_form).fn[s->taps == 16 ? 1 : 0][C - 1](s, n, out);
 }
 
 template <int C>

@@ -115,7 +115,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   s->in_rate = in_rate;
   s->out_rate = out_rate;
   s->engine_kind = kEnginePolyphase;
-  s->kernel_form = kFormScalar;  // the only form of these kernels so far
+  s->kernel_form = select_kernel_form();
   if (lib_open) {
     // Every state made while the library is available keeps it loaded.
     ext_lib_acquire();

@@ -1,0 +1,182 @@
+// AVX2 form of the 16-bit polyphase filter loop (this unit alone is compiled
+// with -mavx2; a converter uses it only when the CPU reports AVX2).
+//
+// Each output sums the past-side frames, nearest first, against the phase
+// row and the future-side frames against the mirror row: exact 16 x 16
+// products summed in 32-bit lanes by pairwise multiply-adds, then
+// (sum + 16384) >> 15 with wrap-around and saturating narrowing, exactly as
+// the scalar form. The past window is loaded oldest first and reversed in
+// registers. Eight outputs (four stereo frames) are reduced together.
+//
+// Self-contained on purpose: nothing inline is shared with other units.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "polyphase/poly_forms.h"
+
+namespace res {
+namespace {
+
+inline __m256i load256(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m128i load128(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Reverses the sixteen int16 of v.
+inline __m256i reverse16(__m256i v) {
+  const __m256i m = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,
+                                     14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, m), 0x4E);
+}
+inline __m128i reverse8(__m128i v) {
+  const __m128i m = _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+  return _mm_shuffle_epi8(v, m);
+}
+// Reverses the eight stereo frames (32-bit units) of v.
+inline __m256i reverse_frames(__m256i v) {
+  return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+}
+// Regroups each pair of frames L(a) R(a) L(b) R(b) as L(a) L(b) R(a) R(b).
+inline __m256i pair_frames(__m256i v) {
+  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,
+                                     0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  return _mm256_shuffle_epi8(v, m);
+}
+// Tap pairs (2k, 2k+1) for frame pairs k = first .. first+3, each twice.
+inline __m256i pair_taps(__m256i row_pairs, int first) {
+  const __m256i idx = first == 0 ? _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)
+                                 : _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  return _mm256_permutevar8x32_epi32(row_pairs, idx);
+}
+
+inline __m256i reduce8(const __m256i* q) {
+  const __m256i a = _mm256_hadd_epi32(_mm256_hadd_epi32(q[0], q[1]), _mm256_hadd_epi32(q[2], q[3]));
+  const __m256i b = _mm256_hadd_epi32(_mm256_hadd_epi32(q[4], q[5]), _mm256_hadd_epi32(q[6], q[7]));
+  return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+inline __m128i round_pack8(__m256i s) {
+  const __m256i r = _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(16384)), 15);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(r, r), 0x08));
+}
+
+// Partial sums of one output (mono) or one stereo frame (lanes alternating
+// left and right) at value position p of the buffer.
+template <int T, int C>
+inline __m256i output_sums(const int16_t* buf, int32_t p, const int16_t* past_row,
+                           const int16_t* future_row) {
+  if constexpr (C == 1 && T == 16) {
+    const __m256i past = reverse16(load256(buf + p - 16));
+    return _mm256_add_epi32(_mm256_madd_epi16(past, load256(past_row)),
+                            _mm256_madd_epi16(load256(buf + p), load256(future_row)));
+  } else if constexpr (C == 1 && T == 8) {
+    const __m128i past = reverse8(load128(buf + p - 8));
+    const __m128i s = _mm_add_epi32(_mm_madd_epi16(past, load128(past_row)),
+                                    _mm_madd_epi16(load128(buf + p), load128(future_row)));
+    return _mm256_castsi128_si256(s);  // upper lanes are never read
+  } else {
+    // Stereo: past frames nearest first are the reversed run of T frames
+    // before p; frame pairs meet tap pairs, one multiply-add per 16 products.
+    __m256i acc;
+    if constexpr (T == 16) {
+      const __m256i pr = load256(past_row);
+      const __m256i fr = load256(future_row);
+      const __m256i near = pair_frames(reverse_frames(load256(buf + p - 16)));  // frames p-1 .. p-8
+      const __m256i far = pair_frames(reverse_frames(load256(buf + p - 32)));   // frames p-9 .. p-16
+      acc = _mm256_add_epi32(_mm256_madd_epi16(near, pair_taps(pr, 0)),
+                             _mm256_madd_epi16(far, pair_taps(pr, 4)));
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair_frames(load256(buf + p)), pair_taps(fr, 0)));
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair_frames(load256(buf + p + 16)), pair_taps(fr, 4)));
+    } else {
+      // Rows of eight taps: read exactly the row.
+      const __m256i pr = _mm256_castsi128_si256(load128(past_row));
+      const __m256i fr = _mm256_castsi128_si256(load128(future_row));
+      const __m256i near = pair_frames(reverse_frames(load256(buf + p - 16)));  // frames p-1 .. p-8
+      acc = _mm256_add_epi32(_mm256_madd_epi16(near, pair_taps(pr, 0)),
+                             _mm256_madd_epi16(pair_frames(load256(buf + p)), pair_taps(fr, 0)));
+    }
+    return acc;
+  }
+}
+
+// Folds the partial sums of a group into output order: eight mono outputs,
+// or four stereo frames as L R L R ...
+template <int T, int C>
+inline __m256i fold(const __m256i* part) {
+  if constexpr (C == 1 && T == 8) {
+    // Four 128-bit partials per half: reduce each half separately.
+    __m128i h[8];
+    for (int g = 0; g < 8; ++g) {
+      h[g] = _mm256_castsi256_si128(part[g]);
+    }
+    const __m128i a = _mm_hadd_epi32(_mm_hadd_epi32(h[0], h[1]), _mm_hadd_epi32(h[2], h[3]));
+    const __m128i b = _mm_hadd_epi32(_mm_hadd_epi32(h[4], h[5]), _mm_hadd_epi32(h[6], h[7]));
+    return _mm256_set_m128i(b, a);
+  } else if constexpr (C == 1) {
+    return reduce8(part);
+  } else {
+    // part[g] alternates left and right partials of frame g (g < 4).
+    const __m256i a = _mm256_add_epi32(_mm256_unpacklo_epi64(part[0], part[1]), _mm256_unpackhi_epi64(part[0], part[1]));
+    const __m256i b = _mm256_add_epi32(_mm256_unpacklo_epi64(part[2], part[3]), _mm256_unpackhi_epi64(part[2], part[3]));
+    // a = [f0 f1 | f0' f1'] as (L, R) partials of each half, b likewise for f2, f3.
+    const __m256i s = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+    return s;  // [L0 R0 L1 R1 L2 R2 L3 R3]
+  }
+}
+
+template <int T, int C>
+int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+  constexpr int kGroup = C == 1 ? 8 : 4;
+  const int16_t* const buf = s->work_buf;
+  const int16_t* const filttab = s->filttab;
+  const uint32_t* const steps = s->nextphasetab;
+  const int32_t base = s->hist_count - (T - 1) * C;
+  const int32_t end = base + in_frames * C;
+  int32_t p = base + s->in_pos;
+  int32_t phase = s->phase;
+  const int16_t* past_row = s->phase_row;
+  const int16_t* future_row = s->mirror_row;
+  int32_t produced = 0;
+  while (p < end) {
+    PolyGroup g;
+    g.count = 0;
+    while (g.count < kGroup && p < end) {
+      g.pos[g.count] = p;
+      g.past_row[g.count] = past_row;
+      g.future_row[g.count] = future_row;
+      ++g.count;
+      const uint32_t e = steps[phase];
+      p += static_cast<int32_t>(e & 0xFFu) / 2 * C;
+      future_row = filttab + static_cast<int32_t>((e >> 8) & 0xFFFu) * T;
+      phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
+      past_row = filttab + phase * T;
+    }
+    __m256i part[8];
+    for (int k = 0; k < kGroup; ++k) {
+      const int u = k < g.count ? k : g.count - 1;
+      part[k] = output_sums<T, C>(buf, g.pos[u], g.past_row[u], g.future_row[u]);
+    }
+    const __m128i v = round_pack8(fold<T, C>(part));
+    const int values = g.count * C;
+    if (values == 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced * C), v);
+    } else {
+      alignas(16) int16_t tmp[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
+      std::memcpy(out + produced * C, tmp, static_cast<std::size_t>(values) * sizeof(int16_t));
+    }
+    produced += g.count;
+  }
+  s->in_pos = p - end;
+  s->phase = phase;
+  s->phase_row = past_row;
+  s->mirror_row = future_row;
+  return produced;
+}
+
+const Poly16BlockSet kAvx2Set = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};
+
+}  // namespace
+
+const Poly16BlockSet* poly16_blocks_avx2() { return &kAvx2Set; }
+
+}  // namespace res

@@ -1,0 +1,124 @@
+// NEON form of the 16-bit polyphase filter loop (ARMv7-A; this unit is
+// compiled with -mfpu=neon).
+//
+// Same arithmetic as the scalar form: exact 16 x 16 -> 32-bit products
+// (vmull/vmlal) summed in 32-bit lanes, (sum + 16384) >> 15 with wrap-around
+// and saturating narrowing. The past window is loaded oldest first and each
+// group of four reversed in registers; stereo frames are split into channels
+// by the de-interleaving loads. Four outputs (or stereo frames) are finished
+// together.
+//
+// Self-contained on purpose: nothing inline is shared with other units.
+#if defined(__arm__) && !defined(__ARM_NEON)
+#error "this unit needs NEON: build it with -mfpu=neon"
+#endif
+#include <arm_neon.h>
+
+#include <cstring>
+
+#include "polyphase/poly_forms.h"
+
+namespace res {
+namespace {
+
+template <int T>
+inline int32x4_t mono_sums(const int16_t* buf, int32_t p, const int16_t* pr, const int16_t* fr) {
+  int32x4_t acc = vmull_s16(vrev64_s16(vld1_s16(buf + p - 4)), vld1_s16(pr));
+  acc = vmlal_s16(acc, vld1_s16(buf + p), vld1_s16(fr));
+  for (int k = 1; k < T / 4; ++k) {
+    acc = vmlal_s16(acc, vrev64_s16(vld1_s16(buf + p - 4 - 4 * k)), vld1_s16(pr + 4 * k));
+    acc = vmlal_s16(acc, vld1_s16(buf + p + 4 * k), vld1_s16(fr + 4 * k));
+  }
+  return acc;
+}
+
+template <int T>
+inline void stereo_sums(const int16_t* buf, int32_t p, const int16_t* pr, const int16_t* fr,
+                        int32x4_t& l, int32x4_t& r) {
+  l = vdupq_n_s32(0);
+  r = vdupq_n_s32(0);
+  for (int k = 0; k < T / 4; ++k) {
+    const int16x4_t pc = vld1_s16(pr + 4 * k);
+    const int16x4_t fc = vld1_s16(fr + 4 * k);
+    const int16x4x2_t past = vld2_s16(buf + p - 8 - 8 * k);  // frames oldest first
+    const int16x4x2_t future = vld2_s16(buf + p + 8 * k);
+    l = vmlal_s16(vmlal_s16(l, vrev64_s16(past.val[0]), pc), future.val[0], fc);
+    r = vmlal_s16(vmlal_s16(r, vrev64_s16(past.val[1]), pc), future.val[1], fc);
+  }
+}
+
+inline int32x4_t reduce4(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
+  const int32x2_t ab = vpadd_s32(vadd_s32(vget_low_s32(a), vget_high_s32(a)),
+                                 vadd_s32(vget_low_s32(b), vget_high_s32(b)));
+  const int32x2_t cd = vpadd_s32(vadd_s32(vget_low_s32(c), vget_high_s32(c)),
+                                 vadd_s32(vget_low_s32(d), vget_high_s32(d)));
+  return vcombine_s32(ab, cd);
+}
+
+inline int16x4_t round_narrow(int32x4_t s) {
+  return vqmovn_s32(vshrq_n_s32(vaddq_s32(s, vdupq_n_s32(16384)), 15));
+}
+
+template <int T, int C>
+int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+  constexpr int kGroup = 4;
+  const int16_t* const buf = s->work_buf;
+  const int16_t* const filttab = s->filttab;
+  const uint32_t* const steps = s->nextphasetab;
+  const int32_t base = s->hist_count - (T - 1) * C;
+  const int32_t end = base + in_frames * C;
+  int32_t p = base + s->in_pos;
+  int32_t phase = s->phase;
+  const int16_t* past_row = s->phase_row;
+  const int16_t* future_row = s->mirror_row;
+  int32_t produced = 0;
+  while (p < end) {
+    PolyGroup g;
+    g.count = 0;
+    while (g.count < kGroup && p < end) {
+      g.pos[g.count] = p;
+      g.past_row[g.count] = past_row;
+      g.future_row[g.count] = future_row;
+      ++g.count;
+      const uint32_t e = steps[phase];
+      p += static_cast<int32_t>(e & 0xFFu) / 2 * C;
+      future_row = filttab + static_cast<int32_t>((e >> 8) & 0xFFFu) * T;
+      phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
+      past_row = filttab + phase * T;
+    }
+    int16_t tmp[8];
+    if constexpr (C == 1) {
+      int32x4_t q[4];
+      for (int k = 0; k < kGroup; ++k) {
+        const int u = k < g.count ? k : g.count - 1;
+        q[k] = mono_sums<T>(buf, g.pos[u], g.past_row[u], g.future_row[u]);
+      }
+      vst1_s16(tmp, round_narrow(reduce4(q[0], q[1], q[2], q[3])));
+    } else {
+      int32x4_t l[4], r[4];
+      for (int k = 0; k < kGroup; ++k) {
+        const int u = k < g.count ? k : g.count - 1;
+        stereo_sums<T>(buf, g.pos[u], g.past_row[u], g.future_row[u], l[k], r[k]);
+      }
+      int16x4x2_t frames;
+      frames.val[0] = round_narrow(reduce4(l[0], l[1], l[2], l[3]));
+      frames.val[1] = round_narrow(reduce4(r[0], r[1], r[2], r[3]));
+      vst2_s16(tmp, frames);
+    }
+    std::memcpy(out + produced * C, tmp, static_cast<std::size_t>(g.count * C) * sizeof(int16_t));
+    produced += g.count;
+  }
+  s->in_pos = p - end;
+  s->phase = phase;
+  s->phase_row = past_row;
+  s->mirror_row = future_row;
+  return produced;
+}
+
+const Poly16BlockSet kNeonSet = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};
+
+}  // namespace
+
+const Poly16BlockSet* poly16_blocks_neon() { return &kNeonSet; }
+
+}  // namespace res

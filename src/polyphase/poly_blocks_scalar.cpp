@@ -1,0 +1,46 @@
+// The scalar 16-bit polyphase filter loop (the reference form) and the choice
+// of a form's set.
+#include "core/res_cpu.h"
+#include "core/res_fixed.h"
+#include "polyphase/poly_forms.h"
+#include "polyphase/poly_kernel_core.h"
+
+namespace res {
+
+namespace {
+
+template <int T, int C>
+int32_t filter16(NewResamplerState* s, int32_t n, int16_t* out) {
+  return poly_filter_block<T, C>(s, s->work_buf, n, poly_dot16<T, C>,
+                                 [out](int32_t k, const uint32_t* sums) {
+                                   for (int c = 0; c < C; ++c) {
+                                     out[k * C + c] = round_q15_sat16(sums[c]);
+                                   }
+                                 });
+}
+
+const Poly16BlockSet kScalarSet = {
+    {{filter16<8, 1>, filter16<8, 2>}, {filter16<16, 1>, filter16<16, 2>}}};
+
+}  // namespace
+
+const Poly16BlockSet* poly16_blocks_scalar() { return &kScalarSet; }
+
+#if !(defined(__x86_64__) || defined(__i386__))
+const Poly16BlockSet* poly16_blocks_sse2() { return nullptr; }
+const Poly16BlockSet* poly16_blocks_avx2() { return nullptr; }
+#endif
+#if !defined(__arm__) && !defined(__aarch64__)
+const Poly16BlockSet* poly16_blocks_neon() { return nullptr; }
+#endif
+
+const Poly16BlockSet& poly16_blocks(int32_t form) {
+  static const Poly16BlockSet* const sets[kFormCount] = {
+      poly16_blocks_scalar(), poly16_blocks_sse2(), poly16_blocks_avx2(), poly16_blocks_neon()};
+  if (form > kFormScalar && form < kFormCount && sets[form] != nullptr) {
+    return *sets[form];
+  }
+  return kScalarSet;
+}
+
+}  // namespace res

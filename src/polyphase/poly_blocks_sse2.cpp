@@ -1,0 +1,134 @@
+// SSE2 form of the 16-bit polyphase filter loop.
+//
+// Same arithmetic as the scalar form: exact 16 x 16 products summed in 32-bit
+// lanes by pairwise multiply-adds, (sum + 16384) >> 15 with wrap-around and
+// saturating narrowing. The past window is loaded oldest first and reversed in
+// registers; stereo frame pairs are regrouped L L R R to meet tap pairs.
+// Four outputs (mono) or four stereo frames are finished together.
+//
+// Self-contained on purpose: nothing inline is shared with other units.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "polyphase/poly_forms.h"
+
+namespace res {
+namespace {
+
+inline __m128i load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i load64(const int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+inline __m128i reverse8(__m128i v) {
+  v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+  return _mm_shuffle_epi32(v, 0x4E);
+}
+inline __m128i reverse_frames(__m128i v) { return _mm_shuffle_epi32(v, 0x1B); }
+inline __m128i pair_frames(__m128i v) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xD8), 0xD8);
+}
+// The two tap pairs in the low half of v, each twice: p0 p0 p1 p1.
+inline __m128i pair_taps(__m128i v) { return _mm_shuffle_epi32(v, 0x50); }
+
+inline __m128i reduce4(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+  const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+  return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+}
+// Two stereo frames from their alternating (L, R) partials: [L0 R0 L1 R1].
+inline __m128i reduce_frames2(__m128i a, __m128i b) {
+  return _mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+}
+inline __m128i round_q15(__m128i s) { return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(16384)), 15); }
+
+template <int T>
+inline __m128i mono_sums(const int16_t* buf, int32_t p, const int16_t* pr, const int16_t* fr) {
+  __m128i acc = _mm_add_epi32(_mm_madd_epi16(reverse8(load(buf + p - 8)), load(pr)),
+                              _mm_madd_epi16(load(buf + p), load(fr)));
+  if constexpr (T == 16) {
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(reverse8(load(buf + p - 16)), load(pr + 8)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(load(buf + p + 8), load(fr + 8)));
+  }
+  return acc;
+}
+
+// Alternating (L, R) partial sums of one stereo frame.
+template <int T>
+inline __m128i stereo_sums(const int16_t* buf, int32_t p, const int16_t* pr, const int16_t* fr) {
+  __m128i acc = _mm_setzero_si128();
+  for (int k = 0; k < T / 4; ++k) {
+    // Past frames 4k .. 4k+3 nearest first, future frames likewise.
+    // Taps 4k .. 4k+3 as two tap pairs, each twice.
+    const __m128i pp = pair_taps(load64(pr + 4 * k));
+    const __m128i fp = pair_taps(load64(fr + 4 * k));
+    const __m128i past = pair_frames(reverse_frames(load(buf + p - 8 - 8 * k)));
+    const __m128i future = pair_frames(load(buf + p + 8 * k));
+    acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(past, pp), _mm_madd_epi16(future, fp)));
+  }
+  return acc;
+}
+
+template <int T, int C>
+int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+  constexpr int kGroup = 4;
+  const int16_t* const buf = s->work_buf;
+  const int16_t* const filttab = s->filttab;
+  const uint32_t* const steps = s->nextphasetab;
+  const int32_t base = s->hist_count - (T - 1) * C;
+  const int32_t end = base + in_frames * C;
+  int32_t p = base + s->in_pos;
+  int32_t phase = s->phase;
+  const int16_t* past_row = s->phase_row;
+  const int16_t* future_row = s->mirror_row;
+  int32_t produced = 0;
+  while (p < end) {
+    PolyGroup g;
+    g.count = 0;
+    while (g.count < kGroup && p < end) {
+      g.pos[g.count] = p;
+      g.past_row[g.count] = past_row;
+      g.future_row[g.count] = future_row;
+      ++g.count;
+      const uint32_t e = steps[phase];
+      p += static_cast<int32_t>(e & 0xFFu) / 2 * C;
+      future_row = filttab + static_cast<int32_t>((e >> 8) & 0xFFFu) * T;
+      phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
+      past_row = filttab + phase * T;
+    }
+    __m128i q[4];
+    for (int k = 0; k < kGroup; ++k) {
+      const int u = k < g.count ? k : g.count - 1;
+      q[k] = C == 1 ? mono_sums<T>(buf, g.pos[u], g.past_row[u], g.future_row[u])
+                    : stereo_sums<T>(buf, g.pos[u], g.past_row[u], g.future_row[u]);
+    }
+    __m128i v;
+    if constexpr (C == 1) {
+      const __m128i r = round_q15(reduce4(q[0], q[1], q[2], q[3]));
+      v = _mm_packs_epi32(r, r);
+    } else {
+      v = _mm_packs_epi32(round_q15(reduce_frames2(q[0], q[1])), round_q15(reduce_frames2(q[2], q[3])));
+    }
+    const int values = g.count * C;
+    if (values == 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced * C), v);
+    } else {
+      alignas(16) int16_t tmp[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
+      std::memcpy(out + produced * C, tmp, static_cast<std::size_t>(values) * sizeof(int16_t));
+    }
+    produced += g.count;
+  }
+  s->in_pos = p - end;
+  s->phase = phase;
+  s->phase_row = past_row;
+  s->mirror_row = future_row;
+  return produced;
+}
+
+const Poly16BlockSet kSse2Set = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};
+
+}  // namespace
+
+const Poly16BlockSet* poly16_blocks_sse2() { return &kSse2Set; }
+
+}  // namespace res

@@ -1,0 +1,122 @@
+// Every instruction-set form of the 16-bit polyphase kernels gives exactly the
+// values of the scalar reference.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "core/res_cpu.h"
+#include "core/res_states.h"
+#include "mulo_res_polyphase.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+class FormGuard {
+ public:
+  explicit FormGuard(res::KernelForm f) { res::testing::force_kernel_form(f); }
+  ~FormGuard() { res::testing::force_kernel_form(res::kFormCount); }
+};
+
+Samples pattern(int kind, size_t n, uint32_t seed) {
+  Samples v = res_test::random_samples(n, seed);
+  for (size_t i = 0; i < n; ++i) {
+    if (kind == 1) {
+      v[i] = ((i / 5) % 2) ? int16_t{-32768} : int16_t{32767};  // full-scale square: overshoots
+    } else if (kind == 2) {
+      v[i] = (v[i] & 1) ? int16_t{-32768} : int16_t{32767};  // extremes: saturating sums
+    }
+  }
+  return v;
+}
+
+struct Pair {
+  int32_t in_rate, out_rate;
+  bool reconfigure_48;  // then reconfigure to 48000/48000 (8-tap rows)
+};
+
+// Runs blocks through a 16-bit converter of the given form, with input and
+// output shifted by `offset` values to test unaligned buffers.
+Samples run(res::KernelForm form, const Pair& pair, int ch, const Samples& in,
+            const std::vector<int>& blocks, int offset) {
+  FormGuard guard(form);
+  NewResamplerState* s = RES_new_resampler_create(pair.in_rate, pair.out_rate, ch, 16, 0);
+  EXPECT_NE(s, nullptr);
+  EXPECT_EQ(s->use_linear, 0);
+  EXPECT_EQ(s->kernel_form, form);
+  if (pair.reconfigure_48) {
+    EXPECT_EQ(RES_resample_config(s, 48000, 48000), 0);
+  }
+  Samples inbuf(2048 * 2 + 8), outbuf(2048 * 6 * 2 + 16), result;
+  size_t pos = 0;
+  for (int n : blocks) {
+    std::copy(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos) + n * ch,
+              inbuf.begin() + offset);
+    const FrameParams params{n, s->in_rate, s->out_rate, 1};
+    const int32_t r = RES_new_resampler_process_frame(s, inbuf.data() + offset, outbuf.data() + offset, &params);
+    EXPECT_GE(r, 0);
+    result.insert(result.end(), outbuf.begin() + offset, outbuf.begin() + offset + r * ch);
+    result.push_back(static_cast<int16_t>(r));
+    pos += static_cast<size_t>(n * ch);
+  }
+  result.push_back(static_cast<int16_t>(s->phase));
+  RES_new_resampler_free(s);
+  return result;
+}
+
+TEST(PolyphaseForms, EqualTheScalarReference) {
+  std::vector<res::KernelForm> forms;
+  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
+    if (res::form_available(f)) {
+      forms.push_back(f);
+    }
+  }
+  ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
+  const Pair pairs[] = {{8000, 12000, false},  {8000, 24000, false}, {8000, 16000, false},
+                        {8000, 32000, false},  {8000, 48000, false}, {12000, 16000, false},
+                        {12000, 32000, false}, {32000, 44100, false}, {44100, 48000, false},
+                        {8000, 12000, true}};
+  std::mt19937 gen(77);
+  for (const Pair& pair : pairs) {
+    for (int ch : {1, 2}) {
+      std::vector<int> blocks = {0, 2, 2048, 4, 6, 8, 10, 14, 16, 18, 30, 32, 34};
+      std::uniform_int_distribution<int> len(0, 1024);
+      for (int i = 0; i < 6; ++i) {
+        blocks.push_back(len(gen) * 2);
+      }
+      if (ch == 1) {
+        blocks.insert(blocks.end(), {1, 3, 5, 7, 9, 15, 17, 2047});
+      }
+      int total = 0;
+      for (int n : blocks) {
+        total += n;
+      }
+      for (int kind = 0; kind < 3; ++kind) {
+        const Samples in = pattern(kind, static_cast<size_t>(total * ch), static_cast<uint32_t>(pair.out_rate + ch));
+        const Samples ref = run(res::kFormScalar, pair, ch, in, blocks, 0);
+        for (res::KernelForm f : forms) {
+          for (int offset : {0, 1}) {
+            EXPECT_EQ(run(f, pair, ch, in, blocks, offset), ref)
+                << res::form_name(f) << " " << pair.in_rate << "->" << pair.out_rate
+                << (pair.reconfigure_48 ? " (48000/48000 row)" : "") << " channels " << ch
+                << " input " << kind << " offset " << offset;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PolyphaseForms, ConvertersTakeTheBestFormOfTheTarget) {
+  NewResamplerState* s = RES_new_resampler_create(44100, 48000, 2, 16, 0);
+#if defined(__arm__)
+  EXPECT_EQ(s->kernel_form, res::kFormNeon);
+#elif defined(__x86_64__)
+  EXPECT_EQ(s->kernel_form, res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);
+#endif
+  RES_new_resampler_free(s);
+}
+
+}  // namespace
