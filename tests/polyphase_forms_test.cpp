@@ -14,11 +14,6 @@ namespace {
 
 using Samples = std::vector<int16_t>;
 
-class FormGuard {
- public:
-  explicit FormGuard(res::KernelForm f) { res::testing::force_kernel_form(f); }
-  ~FormGuard() { res::testing::force_kernel_form(res::kFormCount); }
-};
 
 Samples pattern(int kind, size_t n, uint32_t seed) {
   Samples v = res_test::random_samples(n, seed);
@@ -41,7 +36,7 @@ struct Pair {
 // output shifted by `offset` values to test unaligned buffers.
 Samples run(res::KernelForm form, const Pair& pair, int ch, const Samples& in,
             const std::vector<int>& blocks, int offset) {
-  FormGuard guard(form);
+  res_test::KernelFormGuard guard(form);
   NewResamplerState* s = RES_new_resampler_create(pair.in_rate, pair.out_rate, ch, 16, 0);
   EXPECT_NE(s, nullptr);
   EXPECT_EQ(s->use_linear, 0);

@@ -13,11 +13,6 @@ namespace {
 
 using Samples = std::vector<int16_t>;
 
-class FormGuard {
- public:
-  explicit FormGuard(res::KernelForm f) { res::testing::force_kernel_form(f); }
-  ~FormGuard() { res::testing::force_kernel_form(res::kFormCount); }
-};
 
 // Input patterns: random full range, a full-scale square (overshoots and
 // saturates in the filters), and extremes that drive the sums to their limits.
@@ -37,7 +32,7 @@ Samples pattern(int kind, size_t n, uint32_t seed) {
 // output by a number of int16 values to test unaligned buffers.
 Samples run(res::KernelForm form, int mode, int ch, const Samples& in, const std::vector<int>& blocks,
             int offset) {
-  FormGuard guard(form);
+  res_test::KernelFormGuard guard(form);
   Resampler2xState* s = RES_resampler2x_create(8000, 8000, mode, ch);
   EXPECT_EQ(s->kernel_form, form);
   Samples inbuf(2048 * 2 + 8), outbuf(12288 * 2 + 8), result;

@@ -29,7 +29,7 @@ int injected_failure() {
 
 }  // namespace
 
-int mem_copy_s(void* dest, std::size_t dest_cap, const void* src, std::size_t count) {
+int mem_move_s(void* dest, std::size_t dest_cap, const void* src, std::size_t count) {
   if (int code = injected_failure()) {
     return code;
   }
@@ -50,25 +50,10 @@ int mem_copy_s(void* dest, std::size_t dest_cap, const void* src, std::size_t co
   return 0;
 }
 
-int mem_move_s(void* dest, std::size_t dest_cap, const void* src, std::size_t count) {
-  if (int code = injected_failure()) {
-    return code;
-  }
-  if (dest == nullptr || dest_cap > kMaxCapacity) {
-    return dest == nullptr ? kMemErrNull : kMemErrRange;
-  }
-  if (src == nullptr) {
-    std::memset(dest, 0, dest_cap);
-    return kMemErrNull;
-  }
-  if (count > dest_cap) {
-    std::memset(dest, 0, dest_cap);
-    return kMemErrRange;
-  }
-  if (count != 0) {
-    std::memmove(dest, src, count);
-  }
-  return 0;
+// The copy has the move's contract and result; overlapping areas are moved
+// rather than refused, so an in-place call keeps its data.
+int mem_copy_s(void* dest, std::size_t dest_cap, const void* src, std::size_t count) {
+  return mem_move_s(dest, dest_cap, src, count);
 }
 
 int mem_set_s(void* dest, std::size_t dest_cap, int value, std::size_t count) {

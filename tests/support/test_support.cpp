@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "core/res_cpu.h"
+
 namespace res_test {
 
 StderrCapture::StderrCapture() {
@@ -38,6 +40,12 @@ std::string StderrCapture::text() {
   }
   return text_;
 }
+
+KernelFormGuard::KernelFormGuard(int32_t form) {
+  res::testing::force_kernel_form(static_cast<res::KernelForm>(form));
+}
+
+KernelFormGuard::~KernelFormGuard() { res::testing::force_kernel_form(res::kFormCount); }
 
 std::vector<int16_t> random_samples(std::size_t count, uint32_t seed) {
   std::mt19937 gen(seed);

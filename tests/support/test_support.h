@@ -25,6 +25,16 @@ class StderrCapture {
   bool done_ = false;
 };
 
+// Makes converters created while it lives take the given kernel form
+// (instruction set); restores automatic selection when it ends.
+class KernelFormGuard {
+ public:
+  explicit KernelFormGuard(int32_t form);
+  ~KernelFormGuard();
+  KernelFormGuard(const KernelFormGuard&) = delete;
+  KernelFormGuard& operator=(const KernelFormGuard&) = delete;
+};
+
 // Deterministic pseudo-random int16 values (full range).
 std::vector<int16_t> random_samples(std::size_t count, uint32_t seed);
 
