@@ -72,15 +72,19 @@ int32_t pick_width(FuzzedDataProvider& fdp) {
   return kWidths[fdp.ConsumeIntegralInRange<size_t>(0, 3)];
 }
 
-// A block length: mostly 0..2048, sometimes just outside, sometimes anything.
+// A block length: mostly short (many calls per input), often anywhere in
+// 0..2048, sometimes at or just past either end, sometimes anything.
 int32_t pick_count(FuzzedDataProvider& fdp) {
   switch (fdp.ConsumeIntegralInRange<int>(0, 7)) {
     case 0:
       return fdp.ConsumeIntegral<int32_t>();
     case 1:
       return fdp.ConsumeIntegralInRange<int32_t>(-3, 3) + (fdp.ConsumeBool() ? 2048 : 0);
-    default:
+    case 2:
+    case 3:
       return fdp.ConsumeIntegralInRange<int32_t>(0, 2048);
+    default:
+      return fdp.ConsumeIntegralInRange<int32_t>(0, 256);
   }
 }
 
@@ -177,7 +181,7 @@ int32_t poly_process(NewResamplerState* s, const PolyFormat& fmt, FuzzedDataProv
   // must be refused (a delegating state hands any count to the linear
   // converter, so it only gets counts it can be given buffers for).
   const bool count_ok = n >= 0 && n <= 2048;
-  if (delegating && !(n >= 0 && n <= 8192)) {
+  if (delegating && !(n >= 0 && n <= 4096)) {
     return 0;
   }
   const int32_t ch = delegating ? fmt.channels : s->channels;
