@@ -46,10 +46,12 @@ RES_API int32_t RES_resampler2x_get_min_input_num(const Resampler2xState* state,
 
 /*
  * Converts one block of in_samps frames (0..2048) from `in` into `out`, which
- * must hold the frames the mode writes: in_samps * R for a rise by R, in_samps
- * / D rounded down for a fall by D. Stereo decimators accept only multiples of
- * D. Returns the number of output frames, or 0 when the block is empty,
- * refused, or a history move failed (the failure is printed on stderr).
+ * must hold the frames the mode writes: in_samps * R for a rise by R; for a
+ * fall by D, the output frames whose grid point (every D-th input frame of the
+ * stream) lies in the block, which is in_samps / D rounded down or up, so
+ * blocks of any length join without losing samples. Stereo decimators accept
+ * only multiples of D. Returns the number of output frames, or 0 when the
+ * block is empty, refused, or a history move failed (printed on stderr).
  */
 RES_API int32_t RES_resampler2x_process(Resampler2xState* state, const int16_t* in, int32_t in_samps,
                                         int16_t* out);

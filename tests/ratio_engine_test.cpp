@@ -49,8 +49,9 @@ int16_t q15(int64_t acc) {
 }
 
 // Stream model of one channel: x is the whole stream (samples before 0 are
-// zero); blocks gives the block lengths in order. Decimators restart their
-// grid at every block, interpolators never do.
+// zero); blocks gives the block lengths in order. Output m of a decimator
+// stands at stream sample D*m and comes out of the block that holds that
+// sample, whatever the block lengths.
 Samples model_channel(const ModeInfo& m, const Samples& x, const std::vector<int>& blocks) {
   auto at = [&](int64_t t) -> int64_t { return t < 0 ? 0 : x[static_cast<size_t>(t)]; };
   Samples y;
@@ -67,10 +68,10 @@ Samples model_channel(const ModeInfo& m, const Samples& x, const std::vector<int
         }
       }
     } else {
-      for (int64_t o = 0; o < n / m.factor; ++o) {
+      for (int64_t o = (start + m.factor - 1) / m.factor; m.factor * o < start + n; ++o) {
         int64_t acc = 0;
         for (int j = 0; j < m.taps; ++j) {
-          acc += m.coef[j] * at(start - m.taps + m.factor * o + j);
+          acc += m.coef[j] * at(m.factor * o - m.taps + j);
         }
         y.push_back(q15(acc));
       }
@@ -204,8 +205,13 @@ TEST(RatioKernels, EqualStreamModelForRandomBlocks) {
       const Samples in = res_test::random_samples(static_cast<size_t>(total(blocks) * ch), 99u + static_cast<uint32_t>(m.mode));
       std::vector<int32_t> results;
       const Samples out = run_blocks(m.mode, ch, in, blocks, &results);
+      // A decimator's block yields the grid points D*m that fall inside it.
+      int start = 0;
       for (size_t b = 0; b < blocks.size(); ++b) {
-        EXPECT_EQ(results[b], m.up ? blocks[b] * m.factor : blocks[b] / m.factor);
+        const int end = start + blocks[b];
+        const int grid = (end + m.factor - 1) / m.factor - (start + m.factor - 1) / m.factor;
+        EXPECT_EQ(results[b], m.up ? blocks[b] * m.factor : grid);
+        start = end;
       }
       for (int c = 0; c < ch; ++c) {
         EXPECT_EQ(channel_of(out, ch, c), model_channel(m, channel_of(in, ch, c), blocks))
@@ -215,20 +221,34 @@ TEST(RatioKernels, EqualStreamModelForRandomBlocks) {
   }
 }
 
-TEST(RatioKernels, MonoDecimatorsRestartTheirGridOnShortBlocks) {
-  // Blocks that are not whole output periods: the trailing samples make no
-  // output but still enter the history.
+TEST(RatioKernels, MonoDecimatorsKeepTheirGridAcrossShortBlocks) {
+  // Blocks that are not whole output periods: no sample is lost, and the
+  // stream equals the same input in one block.
   for (const auto& m : kModes) {
     if (m.up) {
       continue;
     }
-    const std::vector<int> blocks = {7, m.factor - 1, 1, 13, 2048, 5};
+    const std::vector<int> blocks = {7, m.factor - 1, 1, 13, 2048, 5, 441, 0, 3};
     const Samples in = res_test::random_samples(static_cast<size_t>(total(blocks)), 5);
     std::vector<int32_t> results;
     const Samples out = run_blocks(m.mode, 1, in, blocks, &results);
-    EXPECT_EQ(results[0], 7 / m.factor);
-    EXPECT_EQ(results[1], 0);
+    EXPECT_EQ(results[0], (7 + m.factor - 1) / m.factor);  // grid points 0, D, ... below 7
     EXPECT_EQ(out, model_channel(m, in, blocks)) << "mode " << m.mode;
+    const std::vector<int> whole = {total(blocks)};
+    if (total(blocks) <= 2048 * 2) {
+      EXPECT_EQ(out, model_channel(m, in, whole)) << "mode " << m.mode;
+    }
+    // The same stream in blocks of 2048 and in blocks of 441 and 1 frame.
+    const Samples big = res_test::random_samples(4 * 2048, 6);
+    const Samples a = run_blocks(m.mode, 1, big, {2048, 2048, 2048, 2048});
+    std::vector<int> cut;
+    for (int left = 4 * 2048; left > 0; left -= 442) {
+      cut.push_back(std::min(left, 441));
+      if (left > 441) {
+        cut.push_back(1);
+      }
+    }
+    EXPECT_EQ(a, run_blocks(m.mode, 1, big, cut)) << "mode " << m.mode;
   }
 }
 
@@ -284,7 +304,7 @@ TEST(RatioKernels, ImpulseResponsesWalkTheTaps) {
         }
       }
     } else {
-      for (int o = 0; o < len / m.factor; ++o) {
+      for (int o = 0; o < (len + m.factor - 1) / m.factor; ++o) {
         const int tap = m.taps - m.factor * o;
         expect.push_back(tap < 0 || tap >= m.taps ? 0 : q15(32767 * m.coef[tap]));
       }

@@ -374,9 +374,9 @@ TEST(VqeFrameProcess, FrameIsCutIntoChunks) {
   }
 }
 
-// The cut matters: a mono decimator restarts its output grid with every
-// block, so the same frame cut differently gives other samples.
-TEST(VqeFrameProcess, AnotherCutWouldGiveOtherSamples) {
+// A mono decimator keeps its output grid across blocks, so the same frame
+// cut into other pieces gives the same samples.
+TEST(VqeFrameProcess, AnotherCutGivesTheSameSamples) {
   ResVqeCtx* ctx = init_ok(48000, 8000, 1);
   ResamplerHandle other = zir_resample_create(48000, 8000, 1);
   Samples in = res_test::random_samples(4096, 11);
@@ -387,7 +387,8 @@ TEST(VqeFrameProcess, AnotherCutWouldGiveOtherSamples) {
   int32_t nb = zir_resample_process(other, in.data(), 2048, b.data());
   nb += zir_resample_process(other, in.data() + 2048, 2048, b.data() + nb);
   ASSERT_EQ(na, nb);
-  EXPECT_FALSE(std::equal(a.begin(), a.begin() + na, b.begin()));
+  EXPECT_EQ(na, 683);  // grid points 0, 6, ... 4092 of 4096 samples
+  EXPECT_TRUE(std::equal(a.begin(), a.begin() + na, b.begin()));
   zir_resample_destroy(other);
   zir_resampler_deinit(ctx);
 }
@@ -593,7 +594,7 @@ TEST(VqeHost, MonoStreamThroughTheDescriptorEqualsThePublicProcessCall) {
       }
     }
     ZIR_Resampler_Destroy(ref);
-    EXPECT_EQ(want.size(), total / 6);
+    EXPECT_EQ(want.size(), (total + 5) / 6);  // grid points 0, 6, ... of the stream
     EXPECT_EQ(got, want) << out_rate_or_mode;
   }
 }

@@ -136,27 +136,39 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   const int16_t* past_row = s->phase_row;
   const int16_t* future_row = s->mirror_row;
   int32_t produced = 0;
-  while (p < end) {
-    PolyGroup g;
-    g.count = 0;
-    while (g.count < kGroup && p < end) {
-      g.pos[g.count] = p;
-      g.past_row[g.count] = past_row;
-      g.future_row[g.count] = future_row;
-      ++g.count;
-      const uint32_t e = steps[phase];
-      p += static_cast<int32_t>(e & 0xFFu) / 2 * C;
-      future_row = filttab + static_cast<int32_t>((e >> 8) & 0xFFFu) * T;
-      phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
-      past_row = filttab + phase * T;
-    }
+  // Takes one phase step: the input advance and the rows of the next output.
+  auto step = [&]() {
+    const uint32_t e = steps[phase];
+    p += static_cast<int32_t>((e & 0xFFu) >> 1) * C;
+    future_row = filttab + ((e >> 8) & 0xFFFu) * T;
+    phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
+    past_row = filttab + phase * T;
+  };
+  // No step advances more than one frame, so while kGroup frames remain
+  // before the end, the next kGroup outputs all belong to this block.
+  while (end - p >= kGroup * C) {
     __m256i part[8];
     for (int k = 0; k < kGroup; ++k) {
-      const int u = k < g.count ? k : g.count - 1;
-      part[k] = output_sums<T, C>(buf, g.pos[u], g.past_row[u], g.future_row[u]);
+      part[k] = output_sums<T, C>(buf, p, past_row, future_row);
+      step();
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced * C), round_pack8(fold<T, C>(part)));
+    produced += kGroup;
+  }
+  while (p < end) {
+    // Each output's sums are formed as its position and rows are found;
+    // lanes past the end of the block stay zero and are not stored.
+    __m256i part[8];
+    int count = 0;
+    for (; count < kGroup && p < end; ++count) {
+      part[count] = output_sums<T, C>(buf, p, past_row, future_row);
+      step();
+    }
+    for (int k = count; k < kGroup; ++k) {
+      part[k] = _mm256_setzero_si256();
     }
     const __m128i v = round_pack8(fold<T, C>(part));
-    const int values = g.count * C;
+    const int values = count * C;
     if (values == 8) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced * C), v);
     } else {
@@ -164,7 +176,7 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
       _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
       std::memcpy(out + produced * C, tmp, static_cast<std::size_t>(values) * sizeof(int16_t));
     }
-    produced += g.count;
+    produced += count;
   }
   s->in_pos = p - end;
   s->phase = phase;

@@ -127,6 +127,7 @@ void RES_resample2x_flush(Resampler2xState* state) {
     return;
   }
   state->write_pos = state->work_buf + state->hist_count;
+  state->grid_offset = 0;
 }
 
 int32_t RES_resampler2x_get_max_output_num(const Resampler2xState* state, int32_t in_samps) {

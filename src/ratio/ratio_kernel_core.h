@@ -85,12 +85,20 @@ struct KernelName {
 
 // The frame around every filter kernel: copy the block behind the history,
 // filter it with the converter's kernel form, then move the newest history to
-// the front. Stereo decimators refuse a block that is not a whole number of
-// output periods, so their grid never restarts.
+// the front.
+//
+// Decimators keep one output grid over the whole stream: output m stands at
+// stream sample D*m, and a block makes the outputs whose grid point falls
+// inside it, so blocks of any length join without dropping or repeating
+// samples. A mono decimator carries the grid position from block to block in
+// grid_offset (the work frame where its next window starts); stereo
+// decimators accept only whole output periods, so their grid position is
+// always the start of the block.
 template <int Mode, int C>
 inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t in_samps,
                                  int16_t* out, KernelName id) {
-  if (!RatioGeom<Mode>::up && C == 2 && in_samps % RatioGeom<Mode>::factor != 0) {
+  using G = RatioGeom<Mode>;
+  if (!G::up && C == 2 && in_samps % G::factor != 0) {
     return 0;
   }
   const int32_t values = in_samps * C;
@@ -98,12 +106,28 @@ inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t
   for (int32_t v = 0; v < values; ++v) {
     dst[v] = in[v];
   }
-  const int32_t produced = ratio_blocks(s->kernel_form).fn[Mode][C - 1](s->work_buf, in_samps, out);
+  const RatioBlockFn filter = ratio_blocks(s->kernel_form).fn[Mode][C - 1];
+  int32_t produced;
+  int32_t next_offset = 0;
+  if constexpr (G::up) {
+    produced = filter(s->work_buf, in_samps, out);
+  } else {
+    // Windows start at work frames offset, offset + D, ... up to the last
+    // frame of the block; the block functions count windows from their
+    // first argument, D frames per output.
+    const int32_t offset = s->grid_offset;
+    const int32_t outs = offset < in_samps ? (in_samps - 1 - offset) / G::factor + 1 : 0;
+    produced = filter(s->work_buf + offset * C, outs * G::factor, out);
+    next_offset = offset + outs * G::factor - in_samps;
+  }
   const std::size_t hist_bytes = static_cast<std::size_t>(s->hist_count) * sizeof(int16_t);
   const int rc = mem_move_s(s->work_buf, hist_bytes, s->work_buf + values, hist_bytes);
   if (rc != 0) {
     diag(id.name, id.line, "memmove_s fail, ret:0x%x\n", static_cast<unsigned>(rc));
     return 0;
+  }
+  if constexpr (!G::up) {
+    s->grid_offset = next_offset;
   }
   return produced;
 }

@@ -1,0 +1,62 @@
+// This library, through its public interface only.
+#include <dlfcn.h>
+
+#include "bench_common.h"
+#include "mulo_res.h"
+
+namespace bench {
+namespace {
+
+// Pairs whose only table rows come from the external coefficient library: the
+// polyphase engine serves them only when that library can be loaded (without
+// it the pair would quietly run on another engine, which is not what the row
+// of the report means).
+bool needs_ext_library(const Case& c) { return c.in_rate == 11025 && c.out_rate == 16000; }
+
+bool ext_library_loadable() {
+  void* h = dlopen("libmulo_RES_ext.so", RTLD_LAZY | RTLD_LOCAL);
+  if (h == nullptr) {
+    return false;
+  }
+  dlclose(h);
+  return true;
+}
+
+class Ours final : public Converter {
+ public:
+  Ours(const Case& c, ResamplerHandle h) : Converter(c), h_(h) {}
+  ~Ours() override { ZIR_Resampler_Destroy(h_); }
+  int32_t process(const int16_t* in, int32_t frames, int16_t* out) override {
+    return ZIR_Resampler_Process(h_, in, static_cast<uint32_t>(frames), out);
+  }
+  int32_t max_out(int32_t frames) const override {
+    return ZIR_Resampler_GetMaxOutputNum(h_, static_cast<uint32_t>(frames));
+  }
+
+ private:
+  ResamplerHandle h_;
+};
+
+std::unique_ptr<Converter> make_ours(const Case& c, std::string& why) {
+  if (needs_ext_library(c) && !ext_library_loadable()) {
+    why = "libmulo_RES_ext.so cannot be loaded (put it on LD_LIBRARY_PATH)";
+    return nullptr;
+  }
+  ResamplerHandle h = ZIR_Resampler_Create(c.in_rate, c.out_rate, c.channels);
+  if (h == nullptr) {
+    why = "ZIR_Resampler_Create returned NULL: this build cannot make the converter";
+    return nullptr;
+  }
+  auto conv = std::make_unique<Ours>(c, h);
+  if (conv->max_out(c.block) < 0) {
+    why = "ZIR_Resampler_GetMaxOutputNum refused the block";
+    return nullptr;
+  }
+  return conv;
+}
+
+}  // namespace
+
+void add_ours(std::vector<Impl>& impls) { impls.push_back({"ours", make_ours}); }
+
+}  // namespace bench

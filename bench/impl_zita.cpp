@@ -1,0 +1,56 @@
+// zita-resampler (fixed-ratio Resampler, half filter length 16), float API;
+// the int16 <-> float conversions are part of every timed call.
+#include <zita-resampler/resampler.h>
+
+#include "bench_common.h"
+
+namespace bench {
+namespace {
+
+class Zita final : public Converter {
+ public:
+  explicit Zita(const Case& c)
+      : Converter(c),
+        fin_(static_cast<std::size_t>(c.block * c.channels)),
+        fout_(static_cast<std::size_t>(max_out(c.block) * c.channels)) {}
+  int setup() {
+    return r_.setup(static_cast<unsigned>(case_.in_rate), static_cast<unsigned>(case_.out_rate),
+                    static_cast<unsigned>(case_.channels), 16);
+  }
+  int32_t process(const int16_t* in, int32_t frames, int16_t* out) override {
+    const int32_t ch = case_.channels;
+    const int32_t room = max_out(frames);
+    to_float(in, fin_.data(), frames * ch);
+    r_.inp_count = static_cast<unsigned>(frames);
+    r_.inp_data = fin_.data();
+    r_.out_count = static_cast<unsigned>(room);
+    r_.out_data = fout_.data();
+    r_.process();
+    if (r_.inp_count != 0) {
+      return -1;
+    }
+    const int32_t n = room - static_cast<int32_t>(r_.out_count);
+    to_int16(fout_.data(), out, n * ch);
+    return n;
+  }
+
+ private:
+  Resampler r_;
+  std::vector<float> fin_;
+  std::vector<float> fout_;
+};
+
+std::unique_ptr<Converter> make_zita(const Case& c, std::string& why) {
+  auto z = std::make_unique<Zita>(c);
+  if (z->setup() != 0) {
+    why = "Resampler::setup refused the ratio";
+    return nullptr;
+  }
+  return z;
+}
+
+}  // namespace
+
+void add_zita(std::vector<Impl>& impls) { impls.push_back({"zita_h16", make_zita}); }
+
+}  // namespace bench
