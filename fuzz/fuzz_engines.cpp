@@ -15,6 +15,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -35,11 +36,14 @@ constexpr size_t kGuardBytes = 64;
 // Largest output this target hands over; a call whose bound is larger is skipped.
 constexpr int64_t kMaxOutFrames = int64_t{1} << 18;
 
-void check(bool ok) {
+// A failed check names its line (visible when a finding is replayed) and aborts.
+void check_at(bool ok, int line) {
   if (!ok) {
+    std::fprintf(stderr, "fuzz_engines.cpp:%d: check failed\n", line);
     std::abort();
   }
 }
+#define check(ok) check_at((ok), __LINE__)
 
 int32_t pick_rate(FuzzedDataProvider& fdp) {
   switch (fdp.ConsumeIntegralInRange<int>(0, 15)) {
@@ -429,11 +433,14 @@ void fuzz_linear(FuzzedDataProvider& fdp) {
 
 // ------------------------------------------------------------ integer ratio
 
-// Frames the mode writes for a block of n frames (the room its contract names).
+// Frames the mode can write for a block of n frames (the room its contract
+// names): n * R for a rise by R; for a fall by D, n / D rounded up, since a
+// mono decimator keeps one output grid over the stream and a block of any
+// length holds n / D rounded down or up of its points.
 int32_t ratio_room(int32_t mode, int32_t n) {
   static const int32_t kUp[] = {1, 2, 1, 4, 1, 6, 1};
   static const int32_t kDown[] = {1, 1, 2, 1, 4, 1, 6};
-  return n * kUp[mode] / kDown[mode];
+  return (n * kUp[mode] + kDown[mode] - 1) / kDown[mode];
 }
 
 void fuzz_ratio(FuzzedDataProvider& fdp) {
@@ -464,6 +471,9 @@ void fuzz_ratio(FuzzedDataProvider& fdp) {
         const int32_t r = RES_resampler2x_process(s, in_ptr, n, out_ptr);
         check(out.intact());
         check(r >= 0 && r <= room);
+        if (op != 1 && op != 2 && ok && channels == 1) {
+          check(r >= ratio_room(mode, n) - 1);  // mono takes every block
+        }
         if (op == 1 || op == 2 || !ok) {
           check(r == 0);
         }
