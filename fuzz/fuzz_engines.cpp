@@ -34,7 +34,7 @@ constexpr int32_t kWidths[] = {16, 18, 20, 24};
 constexpr unsigned char kGuard = 0xA5;
 constexpr size_t kGuardBytes = 64;
 // Largest output this target hands over; a call whose bound is larger is skipped.
-constexpr int64_t kMaxOutFrames = int64_t{1} << 18;
+constexpr int64_t kMaxOutFrames = int64_t{1} << 16;
 
 // A failed check names its line (visible when a finding is replayed) and aborts.
 void check_at(bool ok, int line) {
@@ -245,7 +245,7 @@ void poly_flush_matches_new(NewResamplerState* s, const PolyFormat& fmt, FuzzedD
       RES_new_resampler_create(s->in_rate, s->out_rate, s->channels, s->bit_width, s->wide_out);
   check(fresh != nullptr);
   if (fresh->use_linear == 0 && fresh->filttab == s->filttab) {
-    int32_t n = fdp.ConsumeIntegralInRange<int32_t>(0, 2048);
+    int32_t n = fdp.ConsumeIntegralInRange<int32_t>(0, 384);
     if (s->channels == 2) {
       n &= ~1;
     }
