@@ -1,13 +1,43 @@
 #!/usr/bin/env bash
-# Builds the library (Release) and runs the example: a tone converted through
-# the public interface for a few representative rate pairs.
+# Main job: builds the library and the command-line tool (Release), writes a
+# test file (a 3 s stereo chirp at 48000 Hz), converts it with zir-resample to
+# a few rates and prints what each conversion did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh build-essential cmake libgtest-dev libgmock-dev
+scripts/deps.sh build-essential cmake pkg-config libsndfile1-dev libgtest-dev libgmock-dev
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
-for pair in "8000 48000 1" "48000 8000 2" "16000 8000 1" "44100 44100 2"; do
-  # shellcheck disable=SC2086
-  build/release/examples/tone_convert $pair
+tool=build/release/tools/cli/zir-resample
+work=build/release/example
+mkdir -p "$work"
+
+build/release/tools/cli/zir-test-signal -r 48000 -c 2 -s 3 "$work/chirp48k.wav"
+echo "test file: $work/chirp48k.wav (3 s stereo chirp at -6 dBFS, 50 Hz to 21.6 kHz, 48000 Hz)"
+
+# convert IN RATE OUT: prints the converter and the tool's report. A pair the
+# library does not convert (yet) is shown with the tool's message and skipped.
+convert() {
   echo
-done
+  echo "== zir-resample -r $2 $1 $3"
+  local info rc=0
+  info=$("$tool" --info -r "$2" "$1") || rc=$?
+  if [ "$rc" -eq 4 ]; then
+    echo "(skipped: the library does not convert this pair in this build)"
+    return
+  elif [ "$rc" -ne 0 ]; then
+    exit "$rc"
+  fi
+  echo "$info" | sed -n '3,$p'
+  "$tool" -r "$2" "$1" "$3"
+}
+
+# Integer-ratio decimators and interpolator, polyphase (a built-in and an
+# external-library table), linear interpolation.
+convert "$work/chirp48k.wav" 24000 "$work/chirp24k.wav"
+convert "$work/chirp48k.wav" 8000 "$work/chirp8k.wav"
+convert "$work/chirp8k.wav" 48000 "$work/chirp8k_48k.wav"
+convert "$work/chirp24k.wav" 32000 "$work/chirp24k_32k.wav"
+convert "$work/chirp8k.wav" 11025 "$work/chirp8k_11k.wav"
+convert "$work/chirp48k.wav" 44100 "$work/chirp44k.wav"
+echo
+echo "output files are in $work"

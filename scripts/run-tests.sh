@@ -6,7 +6,7 @@
 # lifecycle stress, and every fuzz target for MULO_RES_FUZZ_SECONDS (60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh build-essential cmake libgtest-dev libgmock-dev \
+scripts/deps.sh build-essential cmake pkg-config libsndfile1-dev libgtest-dev libgmock-dev \
   g++-arm-linux-gnueabihf gcc-arm-linux-gnueabihf qemu-user \
   valgrind clang libclang-rt-14-dev
 # release: host build; asan: the suite under ASan+UBSan+LSan; tsan: the suite

@@ -127,62 +127,25 @@ template <int T, int C>
 int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   constexpr int kGroup = C == 1 ? 8 : 4;
   const int16_t* const buf = s->work_buf;
-  const int16_t* const filttab = s->filttab;
-  const uint32_t* const steps = s->nextphasetab;
-  const int32_t base = s->hist_count - (T - 1) * C;
-  const int32_t end = base + in_frames * C;
-  int32_t p = base + s->in_pos;
-  int32_t phase = s->phase;
-  const int16_t* past_row = s->phase_row;
-  const int16_t* future_row = s->mirror_row;
-  int32_t produced = 0;
-  // Takes one phase step: the input advance and the rows of the next output.
-  auto step = [&]() {
-    const uint32_t e = steps[phase];
-    p += static_cast<int32_t>((e & 0xFFu) >> 1) * C;
-    future_row = filttab + ((e >> 8) & 0xFFFu) * T;
-    phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
-    past_row = filttab + phase * T;
+  __m256i part[8];
+  auto sums = [&](int k, int32_t p, const int16_t* pr, const int16_t* fr) {
+    part[k] = output_sums<T, C>(buf, p, pr, fr);
   };
-  // No step advances more than one frame, so while kGroup frames remain
-  // before the end, the next kGroup outputs all belong to this block.
-  while (end - p >= kGroup * C) {
-    __m256i part[8];
-    for (int k = 0; k < kGroup; ++k) {
-      part[k] = output_sums<T, C>(buf, p, past_row, future_row);
-      step();
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced * C), round_pack8(fold<T, C>(part)));
-    produced += kGroup;
-  }
-  while (p < end) {
-    // Each output's sums are formed as its position and rows are found;
-    // lanes past the end of the block stay zero and are not stored.
-    __m256i part[8];
-    int count = 0;
-    for (; count < kGroup && p < end; ++count) {
-      part[count] = output_sums<T, C>(buf, p, past_row, future_row);
-      step();
-    }
+  auto finish = [&](int count, int32_t first) {
     for (int k = count; k < kGroup; ++k) {
-      part[k] = _mm256_setzero_si256();
+      part[k] = _mm256_setzero_si256();  // lanes past the end of the block, not stored
     }
     const __m128i v = round_pack8(fold<T, C>(part));
     const int values = count * C;
     if (values == 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced * C), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first * C), v);
     } else {
       alignas(16) int16_t tmp[8];
       _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
-      std::memcpy(out + produced * C, tmp, static_cast<std::size_t>(values) * sizeof(int16_t));
+      std::memcpy(out + first * C, tmp, static_cast<std::size_t>(values) * sizeof(int16_t));
     }
-    produced += count;
-  }
-  s->in_pos = p - end;
-  s->phase = phase;
-  s->phase_row = past_row;
-  s->mirror_row = future_row;
-  return produced;
+  };
+  return poly_walk_groups<T, C, kGroup>(s, in_frames, sums, finish);
 }
 
 const Poly16BlockSet kAvx2Set = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};

@@ -61,58 +61,36 @@ inline int16x4_t round_narrow(int32x4_t s) {
 
 template <int T, int C>
 int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
-  constexpr int kGroup = 4;
   const int16_t* const buf = s->work_buf;
-  const int16_t* const filttab = s->filttab;
-  const uint32_t* const steps = s->nextphasetab;
-  const int32_t base = s->hist_count - (T - 1) * C;
-  const int32_t end = base + in_frames * C;
-  int32_t p = base + s->in_pos;
-  int32_t phase = s->phase;
-  const int16_t* past_row = s->phase_row;
-  const int16_t* future_row = s->mirror_row;
-  int32_t produced = 0;
-  while (p < end) {
-    PolyGroup g;
-    g.count = 0;
-    while (g.count < kGroup && p < end) {
-      g.pos[g.count] = p;
-      g.past_row[g.count] = past_row;
-      g.future_row[g.count] = future_row;
-      ++g.count;
-      const uint32_t e = steps[phase];
-      p += static_cast<int32_t>(e & 0xFFu) / 2 * C;
-      future_row = filttab + static_cast<int32_t>((e >> 8) & 0xFFFu) * T;
-      phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
-      past_row = filttab + phase * T;
-    }
-    int16_t tmp[8];
+  int32x4_t l[4], r[4];
+  auto sums = [&](int k, int32_t p, const int16_t* pr, const int16_t* fr) {
     if constexpr (C == 1) {
-      int32x4_t q[4];
-      for (int k = 0; k < kGroup; ++k) {
-        const int u = k < g.count ? k : g.count - 1;
-        q[k] = mono_sums<T>(buf, g.pos[u], g.past_row[u], g.future_row[u]);
-      }
-      vst1_s16(tmp, round_narrow(reduce4(q[0], q[1], q[2], q[3])));
+      l[k] = mono_sums<T>(buf, p, pr, fr);
     } else {
-      int32x4_t l[4], r[4];
-      for (int k = 0; k < kGroup; ++k) {
-        const int u = k < g.count ? k : g.count - 1;
-        stereo_sums<T>(buf, g.pos[u], g.past_row[u], g.future_row[u], l[k], r[k]);
-      }
+      stereo_sums<T>(buf, p, pr, fr, l[k], r[k]);
+    }
+  };
+  auto finish = [&](int count, int32_t first) {
+    for (int k = count; k < 4; ++k) {
+      l[k] = vdupq_n_s32(0);  // lanes past the end of the block, not stored
+      r[k] = vdupq_n_s32(0);
+    }
+    int16_t* dst = out + first * C;
+    int16_t tmp[8];
+    int16_t* to = count == 4 ? dst : tmp;
+    if constexpr (C == 1) {
+      vst1_s16(to, round_narrow(reduce4(l[0], l[1], l[2], l[3])));
+    } else {
       int16x4x2_t frames;
       frames.val[0] = round_narrow(reduce4(l[0], l[1], l[2], l[3]));
       frames.val[1] = round_narrow(reduce4(r[0], r[1], r[2], r[3]));
-      vst2_s16(tmp, frames);
+      vst2_s16(to, frames);
     }
-    std::memcpy(out + produced * C, tmp, static_cast<std::size_t>(g.count * C) * sizeof(int16_t));
-    produced += g.count;
-  }
-  s->in_pos = p - end;
-  s->phase = phase;
-  s->phase_row = past_row;
-  s->mirror_row = future_row;
-  return produced;
+    if (to == tmp) {
+      std::memcpy(dst, tmp, static_cast<std::size_t>(count * C) * sizeof(int16_t));
+    }
+  };
+  return poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
 }
 
 const Poly16BlockSet kNeonSet = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};

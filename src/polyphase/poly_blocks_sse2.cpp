@@ -70,36 +70,14 @@ inline __m128i stereo_sums(const int16_t* buf, int32_t p, const int16_t* pr, con
 
 template <int T, int C>
 int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
-  constexpr int kGroup = 4;
   const int16_t* const buf = s->work_buf;
-  const int16_t* const filttab = s->filttab;
-  const uint32_t* const steps = s->nextphasetab;
-  const int32_t base = s->hist_count - (T - 1) * C;
-  const int32_t end = base + in_frames * C;
-  int32_t p = base + s->in_pos;
-  int32_t phase = s->phase;
-  const int16_t* past_row = s->phase_row;
-  const int16_t* future_row = s->mirror_row;
-  int32_t produced = 0;
-  while (p < end) {
-    PolyGroup g;
-    g.count = 0;
-    while (g.count < kGroup && p < end) {
-      g.pos[g.count] = p;
-      g.past_row[g.count] = past_row;
-      g.future_row[g.count] = future_row;
-      ++g.count;
-      const uint32_t e = steps[phase];
-      p += static_cast<int32_t>(e & 0xFFu) / 2 * C;
-      future_row = filttab + static_cast<int32_t>((e >> 8) & 0xFFFu) * T;
-      phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
-      past_row = filttab + phase * T;
-    }
-    __m128i q[4];
-    for (int k = 0; k < kGroup; ++k) {
-      const int u = k < g.count ? k : g.count - 1;
-      q[k] = C == 1 ? mono_sums<T>(buf, g.pos[u], g.past_row[u], g.future_row[u])
-                    : stereo_sums<T>(buf, g.pos[u], g.past_row[u], g.future_row[u]);
+  __m128i q[4];
+  auto sums = [&](int k, int32_t p, const int16_t* pr, const int16_t* fr) {
+    q[k] = C == 1 ? mono_sums<T>(buf, p, pr, fr) : stereo_sums<T>(buf, p, pr, fr);
+  };
+  auto finish = [&](int count, int32_t first) {
+    for (int k = count; k < 4; ++k) {
+      q[k] = _mm_setzero_si128();  // lanes past the end of the block, not stored
     }
     __m128i v;
     if constexpr (C == 1) {
@@ -108,21 +86,16 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     } else {
       v = _mm_packs_epi32(round_q15(reduce_frames2(q[0], q[1])), round_q15(reduce_frames2(q[2], q[3])));
     }
-    const int values = g.count * C;
+    const int values = count * C;
     if (values == 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced * C), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first * C), v);
     } else {
       alignas(16) int16_t tmp[8];
       _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
-      std::memcpy(out + produced * C, tmp, static_cast<std::size_t>(values) * sizeof(int16_t));
+      std::memcpy(out + first * C, tmp, static_cast<std::size_t>(values) * sizeof(int16_t));
     }
-    produced += g.count;
-  }
-  s->in_pos = p - end;
-  s->phase = phase;
-  s->phase_row = past_row;
-  s->mirror_row = future_row;
-  return produced;
+  };
+  return poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
 }
 
 const Poly16BlockSet kSse2Set = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};
