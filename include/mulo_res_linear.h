@@ -34,28 +34,28 @@ RES_API void RES_linear_src_destroy(LinearSrcState* handle);
  */
 RES_API int32_t RES_linear_src_get_max_output_num(const LinearSrcState* handle, int32_t in_samps);
 
-/* 0 when the converter was made for exactly these values, 1 otherwise. handle must not be NULL. */
+/* 0 when the converter was made for exactly these values, 1 otherwise (also for NULL). */
 RES_API int32_t RES_linear_src_check_update(const LinearSrcState* handle, int32_t in_rate,
                                             int32_t out_rate, int32_t bit_width, int32_t channels);
 
 /*
  * Reconfigures for new values, clearing phase and last frame. No change when
  * the values are the ones the converter has (phase and history carry on), nor
- * when create would refuse them. handle must not be NULL.
+ * when create would refuse them, nor for NULL.
  */
 RES_API void RES_linear_src_update_change(LinearSrcState* handle, int32_t in_rate, int32_t out_rate,
                                           int32_t bit_width, int32_t channels);
 
-/* 1 when the converter changes the rate (or has a pending change), else 0. handle must not be NULL. */
+/* 1 when the converter changes the rate (or has a pending change), else 0 (also for NULL). */
 RES_API int32_t RES_linear_src_check_do_src(const LinearSrcState* handle);
 
 /*
  * Converts in_samps frames from `in` into `out` (int16 samples for bit width
  * 16, otherwise int32 words whose result carries the 16-bit value in its upper
- * half). Equal rates copy the block unchanged. Nothing is validated: handle
- * must be a live converter, `in` must hold in_samps frames and `out` must have
- * room for RES_linear_src_get_max_output_num(handle, in_samps) frames.
- * Returns the number of output frames (0 for in_samps <= 0, reading nothing).
+ * half). Equal rates copy the block unchanged. `in` must hold in_samps
+ * frames and `out` must have room for RES_linear_src_get_max_output_num(handle,
+ * in_samps) frames. Returns the number of output frames; 0, reading and writing
+ * nothing, for in_samps <= 0 or a NULL handle, `in` or `out`.
  */
 RES_API int32_t RES_linear_src_process_frame(LinearSrcState* handle, const void* in, void* out,
                                              int32_t in_samps);
@@ -65,8 +65,8 @@ RES_API int32_t RES_linear_src_process_frame(LinearSrcState* handle, const void*
  * in the low 16 bits of `gain` (int16 samples when bit_width is 16, int32
  * words otherwise): x becomes 2 * floor(x * g / 65536), so every result is
  * even. No saturation: the most negative sample times -1.0 wraps to the most
- * negative value. A product below 1 or a NULL `data` leaves everything
- * untouched. Touches only `data`; takes no lock.
+ * negative value. A product below 1 or above 2^31 - 1 (the exact product,
+ * not a wrapped one) or a NULL `data` leaves everything untouched. Touches only `data`; takes no lock.
  */
 RES_API void RES_volume_process_frame(void* data, int32_t count_a, int32_t bit_width,
                                       int32_t count_b, int32_t gain);

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs every test: the Release build, then
-# the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# and the ARMv7-A NEON build with every test run under emulation.
+# the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer
+# (LeakSanitizer included), under ThreadSanitizer, and the ARMv7-A NEON build
+# with every test run under emulation; then valgrind memcheck over the
+# lifecycle stress, and every fuzz target for MULO_RES_FUZZ_SECONDS (60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build-essential cmake pkg-config libsndfile1-dev libgtest-dev libgmock-dev \
-  g++-arm-linux-gnueabihf gcc-arm-linux-gnueabihf qemu-user
-# release: host build; asan: the suite under ASan+UBSan; armhf: ARMv7-A NEON
-# cross build, every test run under qemu-arm -cpu cortex-a7.
-for preset in release asan armhf; do
+  g++-arm-linux-gnueabihf gcc-arm-linux-gnueabihf qemu-user \
+  valgrind clang libclang-rt-14-dev
+# release: host build; asan: the suite under ASan+UBSan+LSan; tsan: the suite
+# under ThreadSanitizer; armhf: ARMv7-A NEON cross build, every test run under
+# qemu-arm -cpu cortex-a7.
+for preset in release asan tsan armhf; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+echo "== valgrind"
+scripts/run-valgrind.sh
+echo "== fuzz"
+scripts/run-fuzz.sh
 echo "all tests passed"

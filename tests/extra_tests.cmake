@@ -41,3 +41,16 @@ foreach(setup present incomplete)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "ext_${setup}."
     PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${dir};MULO_RES_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+
+# Stress runs with the external coefficient library present: many threads
+# creating, feeding and destroying converters of every engine at once, and a
+# long create/process/destroy loop over every rate pair that checks mapped
+# objects and open files afterwards.
+foreach(target stress_threads_ext stress_lifecycle_ext)
+  add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${target}.cpp)
+  target_link_libraries(${target} PRIVATE mulo_res_testutil GTest::gtest_main)
+  mulo_res_warnings(${target})
+  add_dependencies(${target} mulo_RES_ext)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${target}."
+    PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${MULO_RES_EXT_DIR};MULO_RES_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endforeach()

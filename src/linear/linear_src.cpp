@@ -202,6 +202,10 @@ int32_t RES_linear_src_get_max_output_num(const LinearSrcState* handle, int32_t 
 
 int32_t RES_linear_src_check_update(const LinearSrcState* handle, int32_t in_rate, int32_t out_rate,
                                     int32_t bit_width, int32_t channels) {
+  // No converter was made for any values.
+  if (handle == nullptr) {
+    return 1;
+  }
   const bool same = handle->bit_width == bit_width && handle->channels == channels &&
                     handle->cfg_in_rate == in_rate && handle->out_rate == out_rate;
   return same ? 0 : 1;
@@ -209,7 +213,8 @@ int32_t RES_linear_src_check_update(const LinearSrcState* handle, int32_t in_rat
 
 void RES_linear_src_update_change(LinearSrcState* handle, int32_t in_rate, int32_t out_rate,
                                   int32_t bit_width, int32_t channels) {
-  if (RES_linear_src_check_update(handle, in_rate, out_rate, bit_width, channels) == 0) {
+  if (handle == nullptr ||
+      RES_linear_src_check_update(handle, in_rate, out_rate, bit_width, channels) == 0) {
     return;
   }
   // Values that create would refuse leave the converter as it was: a zero
@@ -222,12 +227,17 @@ void RES_linear_src_update_change(LinearSrcState* handle, int32_t in_rate, int32
 }
 
 int32_t RES_linear_src_check_do_src(const LinearSrcState* handle) {
+  if (handle == nullptr) {
+    return 0;
+  }
   return (handle->in_rate != handle->out_rate || handle->pending != 0) ? 1 : 0;
 }
 
 int32_t RES_linear_src_process_frame(LinearSrcState* handle, const void* in, void* out,
                                      int32_t in_samps) {
-  if (in_samps <= 0) {
+  // A missing converter or buffer is treated like an empty block: nothing is
+  // read or written.
+  if (in_samps <= 0 || handle == nullptr || in == nullptr || out == nullptr) {
     return 0;
   }
   const bool narrow = handle->bit_width == 16;

@@ -43,12 +43,14 @@ void scale32(int32_t* data, int32_t n, int16_t g) {
 
 extern "C" void RES_volume_process_frame(void* data, int32_t count_a, int32_t bit_width,
                                          int32_t count_b, int32_t gain) {
-  // 32-bit product of the two counts, wrapping as the counts' product does.
-  const int32_t n =
-      static_cast<int32_t>(static_cast<uint32_t>(count_a) * static_cast<uint32_t>(count_b));
-  if (n < 1 || data == nullptr) {
+  // The number of samples is the product of the two counts. A product that is
+  // not a positive int32 (zero, negative, or beyond 2^31 - 1, where a 32-bit
+  // product would wrap to an unrelated count) counts no samples.
+  const int64_t product = static_cast<int64_t>(count_a) * static_cast<int64_t>(count_b);
+  if (product < 1 || product > INT32_MAX || data == nullptr) {
     return;
   }
+  const auto n = static_cast<int32_t>(product);
   // Only the low 16 bits of gain count, read as a signed Q15 factor.
   const auto g = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(gain) & 0xFFFFu));
   if (bit_width == 16) {

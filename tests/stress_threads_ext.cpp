@@ -1,0 +1,224 @@
+// Thread stress with libmulo_RES_ext.so on the loader's path: many threads
+// create, feed and destroy converters of every engine at the same time
+// through the public interface (integer ratio, polyphase with built-in and
+// with external tables, delegating linear). Polyphase creates and frees on
+// several threads open, count and close the external library under the
+// library's mutex. Every stream's output must equal the same stream run
+// alone, and afterwards no reference and no mapping of the library remain.
+//
+// Run under ThreadSanitizer (tsan preset) this is the race check; in the
+// other builds it checks the results.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/res_states.h"
+#include "mulo_res.h"
+#include "polyphase/poly_ext_lib.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kThreads = 16;
+constexpr int kRoundsPerThread = 6;
+constexpr int kBlocksPerStream = 12;
+
+struct Pair {
+  int32_t in_rate;
+  int32_t out_rate;
+  const char* engine;
+};
+
+// One or more pairs of each engine and table kind.
+constexpr Pair kPairs[] = {
+    {8000, 8000, "ratio 1:1"},          {8000, 16000, "ratio 1x2"},
+    {48000, 24000, "ratio 2x1"},        {8000, 32000, "ratio 1x4"},
+    {48000, 12000, "ratio 4x1"},        {8000, 48000, "ratio 1x6"},
+    {48000, 8000, "ratio 6x1"},         {8000, 12000, "polyphase good"},
+    {44100, 48000, "polyphase good"},   {8000, 11025, "polyphase mid"},
+    {11025, 16000, "polyphase mid"},    {48000, 44100, "linear"},
+    {64000, 8000, "linear"},            {22050, 8000, "linear"},
+};
+constexpr int kPairCount = static_cast<int>(sizeof kPairs / sizeof kPairs[0]);
+
+struct Stream {
+  Pair pair;
+  int32_t channels;
+  std::vector<int16_t> input;     // all blocks, back to back
+  std::vector<uint32_t> blocks;   // frames per block
+  std::vector<int16_t> expected;  // the stream run alone
+};
+
+// Runs a stream through a new converter; empty result when create fails.
+bool run_stream(const Stream& s, std::vector<int16_t>& out) {
+  out.clear();
+  ResamplerHandle h = ZIR_Resampler_Create(s.pair.in_rate, s.pair.out_rate, s.channels);
+  if (h == nullptr) {
+    return false;
+  }
+  bool ok = true;
+  size_t pos = 0;
+  std::vector<int16_t> buf;
+  for (uint32_t n : s.blocks) {
+    const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
+    if (bound < 0) {
+      ok = false;
+      break;
+    }
+    buf.assign(static_cast<size_t>(bound) * static_cast<size_t>(s.channels), 0);
+    const int32_t r = ZIR_Resampler_Process(h, s.input.data() + pos, n, buf.data());
+    if (r < 0 || r > bound) {
+      ok = false;
+      break;
+    }
+    out.insert(out.end(), buf.begin(), buf.begin() + r * s.channels);
+    pos += static_cast<size_t>(n) * static_cast<size_t>(s.channels);
+  }
+  ZIR_Resampler_Destroy(h);
+  return ok;
+}
+
+std::vector<Stream> make_streams() {
+  std::vector<Stream> streams;
+  uint32_t seed = 1;
+  for (const Pair& p : kPairs) {
+    for (int32_t ch = 1; ch <= 2; ++ch) {
+      Stream s{p, ch, {}, {}, {}};
+      size_t frames = 0;
+      for (int b = 0; b < kBlocksPerStream; ++b) {
+        // Block lengths vary with the stream; multiples of 6 keep every
+        // decimator (stereo takes only multiples of its factor) busy.
+        const uint32_t n = 6u * ((seed * 7919u + static_cast<uint32_t>(b) * 104729u) % 80u + 1u);
+        s.blocks.push_back(n);
+        frames += n;
+      }
+      s.input = res_test::random_samples(frames * static_cast<size_t>(ch), seed++);
+      streams.push_back(std::move(s));
+    }
+  }
+  return streams;
+}
+
+bool ext_lib_mapped() {
+  void* h = dlopen("libmulo_RES_ext.so", RTLD_LAZY | RTLD_NOLOAD);
+  if (h == nullptr) {
+    return false;
+  }
+  dlclose(h);
+  return true;
+}
+
+TEST(StressThreads, ConcurrentStreamsOfEveryEngineMatchTheirSoloRuns) {
+  std::vector<Stream> streams = make_streams();
+  for (Stream& s : streams) {
+    SCOPED_TRACE(testing::Message() << s.pair.in_rate << "->" << s.pair.out_rate << " ch " << s.channels);
+    ASSERT_TRUE(run_stream(s, s.expected));
+    ASSERT_FALSE(s.expected.empty());
+  }
+  // The mid pairs really run on the library's tables (taps 8), so its
+  // loading and unloading are part of what the threads do.
+  for (const Pair& p : kPairs) {
+    if (std::string(p.engine) == "polyphase mid") {
+      ResamplerHandle h = ZIR_Resampler_Create(p.in_rate, p.out_rate, 1);
+      ASSERT_NE(h, nullptr);
+      const auto* st = static_cast<const NewResamplerState*>(h);
+      EXPECT_EQ(st->use_linear, 0);
+      EXPECT_EQ(st->taps, 8);
+      ZIR_Resampler_Destroy(h);
+    }
+  }
+  ASSERT_EQ(res::testing::ext_lib_ref_count(), 0);
+  ASSERT_FALSE(ext_lib_mapped());
+
+  std::atomic<int> mismatches{0};
+  std::atomic<int> failures{0};
+  std::atomic<int> streams_run{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  const int count = static_cast<int>(streams.size());
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) {
+        std::this_thread::yield();
+      }
+      std::vector<int16_t> out;
+      for (int r = 0; r < kRoundsPerThread; ++r) {
+        // Every thread walks all streams from its own starting point, so that
+        // at any moment different engines and pairs run side by side.
+        for (int k = 0; k < count; k += 3) {
+          const Stream& s = streams[static_cast<size_t>((t * 5 + r * 7 + k) % count)];
+          if (!run_stream(s, out)) {
+            failures.fetch_add(1);
+          } else if (out != s.expected) {
+            mismatches.fetch_add(1);
+          }
+          streams_run.fetch_add(1);
+        }
+      }
+    });
+  }
+  go.store(true);
+  for (std::thread& th : threads) {
+    th.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(streams_run.load(), kThreads * kRoundsPerThread * ((count + 2) / 3));
+  RecordProperty("threads", kThreads);
+  RecordProperty("streams", streams_run.load());
+  std::printf("stress: %d threads, %d streams of %d blocks, %d distinct streams\n", kThreads,
+              streams_run.load(), kBlocksPerStream, count);
+  // Every polyphase state is gone: no reference is held and the library is unloaded.
+  EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
+  EXPECT_FALSE(ext_lib_mapped());
+}
+
+// Converters that stay alive on some threads while others create and free
+// polyphase states of the mid table: the library must stay loaded for the
+// live ones (their output must still match) and go away with the last.
+TEST(StressThreads, LiveMidConvertersSurviveOtherThreadsFreeing) {
+  std::vector<Stream> streams = make_streams();
+  std::vector<const Stream*> mid;
+  for (Stream& s : streams) {
+    if (std::string(s.pair.engine) == "polyphase mid") {
+      ASSERT_TRUE(run_stream(s, s.expected));
+      mid.push_back(&s);
+    }
+  }
+  ASSERT_FALSE(mid.empty());
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      const Stream& s = *mid[static_cast<size_t>(t) % mid.size()];
+      std::vector<int16_t> out;
+      for (int r = 0; r < 10; ++r) {
+        if (t % 2 == 0) {
+          // Whole streams, each compared with its solo run.
+          if (!run_stream(s, out) || out != s.expected) {
+            mismatches.fetch_add(1);
+          }
+        } else {
+          // Short-lived: create and destroy only.
+          for (int i = 0; i < 20; ++i) {
+            ZIR_Resampler_Destroy(ZIR_Resampler_Create(s.pair.in_rate, s.pair.out_rate, s.channels));
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) {
+    th.join();
+  }
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
+  EXPECT_FALSE(ext_lib_mapped());
+}
+
+}  // namespace
