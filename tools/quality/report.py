@@ -339,17 +339,16 @@ def main():
                          fmt(base["ripple_db"], 2), fmt(r["ripple_db"], 2)])
         md.append("## Block length on falling integer ratios\n")
         md.append(
-            f"The integer-ratio engine's mono decimators by D produce no output from the last "
-            f"(block length mod D) frames of a block and restart their output grid at the next "
-            f"block. With blocks of {block.meta['settings']['block_frames']} frames (10 ms at "
-            f"44.1 kHz, a multiple of none of 2, 4, 6) the same measures give:\n")
+            f"The integer-ratio engine's mono decimators by D keep one output grid over the "
+            f"stream, so a block whose length is not a multiple of D loses nothing. With blocks "
+            f"of {block.meta['settings']['block_frames']} frames (10 ms at 44.1 kHz, a multiple "
+            f"of none of 2, 4, 6) the same measures give:\n")
         nb, nk = data.meta["settings"]["block_frames"], block.meta["settings"]["block_frames"]
         md.append(md_table(["Pair", f"THD+N (dB), {nb}", f"THD+N (dB), {nk}",
                             f"Gain at 1 kHz (dB), {nb}", f"Gain at 1 kHz (dB), {nk}",
                             f"Ripple (dB), {nb}", f"Ripple (dB), {nk}"], rows) + "\n")
-        md.append("Callers of these pairs should hand over blocks whose length is a multiple of "
-                  "the decimation factor (the report uses 480); note that the largest block, 2048 "
-                  "frames, is not a multiple of 6.\n")
+        md.append("Stereo decimators by D accept only blocks whose length is a multiple of D "
+                  "(the report uses 480).\n")
 
     md.append("## Full table\n")
     md.append("Every accepted pair, this library's route in brackets.\n")
