@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmarks this library against the peer resamplers and writes the table to
-# docs/performance.md (and prints it).
+# docs/performance.md (and prints it), and its largest-block rows into README.md.
 #
 # Installs the peers' -dev packages and Google Benchmark when missing,
 # configures a Release build with the benchmarks in build-bench/, runs every
@@ -37,3 +37,4 @@ fi
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$build/bench.json" --benchmark_out_format=json "$@" >&2
 python3 bench/report.py "$build/bench.json" docs/performance.md
+python3 bench/update_readme.py docs/performance.md README.md
