@@ -8,6 +8,7 @@
 #include "core/res_cpu.h"
 #include "core/res_states.h"
 #include "mulo_res_polyphase.h"
+#include "polyphase/poly_forms.h"
 #include "support/test_support.h"
 
 namespace {
@@ -112,6 +113,48 @@ TEST(PolyphaseForms, ConvertersTakeTheBestFormOfTheTarget) {
   EXPECT_EQ(s->kernel_form, res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);
 #endif
   RES_new_resampler_free(s);
+}
+
+}  // namespace
+
+namespace {
+
+// Every built-in phase-step table follows next = (phase + M) mod L, so the
+// vector forms may compute the next phase; a table that does not is walked
+// entry by entry, with the same outputs either way.
+TEST(PolyphaseForms, PhaseStepsFollowTheRuleOrAreReadFromTheTable) {
+  const int32_t pairs[][2] = {{8000, 12000}, {8000, 24000}, {12000, 16000}, {12000, 32000},
+                              {32000, 44100}, {44100, 48000}, {16000, 24000}, {32000, 48000}};
+  for (const auto& pr : pairs) {
+    for (int ch : {1, 2}) {
+      NewResamplerState* a = RES_new_resampler_create(pr[0], pr[1], ch, 16, 0);
+      NewResamplerState* b = RES_new_resampler_create(pr[0], pr[1], ch, 16, 0);
+      ASSERT_EQ(a->use_linear, 0);
+      EXPECT_EQ(a->steps_follow_rule, 1) << pr[0] << "->" << pr[1];
+      b->steps_follow_rule = 0;  // walk the table itself
+      const Samples in = res_test::random_samples(2 * 3000, static_cast<uint32_t>(pr[1]));
+      Samples oa(2 * 6200), ob(2 * 6200);
+      size_t pos = 0;
+      for (int n : {2048, 2, 100, 850}) {
+        const FrameParams params{n, pr[0], pr[1], 1};
+        const int32_t ra = RES_new_resampler_process_frame(a, in.data() + pos, oa.data(), &params);
+        const int32_t rb = RES_new_resampler_process_frame(b, in.data() + pos, ob.data(), &params);
+        ASSERT_EQ(ra, rb);
+        EXPECT_TRUE(std::equal(oa.begin(), oa.begin() + ra * ch, ob.begin()));
+        EXPECT_EQ(a->phase, b->phase);
+        pos += static_cast<size_t>(n * ch);
+      }
+      RES_new_resampler_free(a);
+      RES_new_resampler_free(b);
+    }
+  }
+  // A table that leaves the rule is recognised, and reading it stops there.
+  const uint32_t odd[3] = {1u << 20, 2u << 20, 0u << 20};  // 0 -> 1 -> 2: not (phase + 2) mod 3
+  EXPECT_FALSE(res::steps_follow_rule(odd, 3, 2));
+  const uint32_t rule[3] = {2u << 20, 0u << 20, 1u << 20};  // 0 -> 2 -> 1 -> 0
+  EXPECT_TRUE(res::steps_follow_rule(rule, 3, 2));
+  EXPECT_FALSE(res::steps_follow_rule(rule, 3, 1));
+  EXPECT_FALSE(res::steps_follow_rule(nullptr, 3, 2));
 }
 
 }  // namespace

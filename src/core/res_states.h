@@ -55,6 +55,7 @@ struct NewResamplerState {
   int32_t deleg_bit_width;
   int32_t deleg_wide_out;
   void* deleg_buf;  // delegating stereo state: planar input is interleaved here (2048 frames)
+  int32_t steps_follow_rule;  // nonzero: every phase step goes to (phase + M) mod L
 };
 
 struct Resampler2xState {
@@ -87,6 +88,7 @@ struct Resampler2xState {
   int32_t unused_deleg_bit_width;
   int32_t unused_deleg_wide_out;
   void* unused_deleg_buf;
+  int32_t unused_steps_follow_rule;
 };
 
 #define RES_SAME_PLACE(a, b) \

@@ -26,6 +26,22 @@ const Poly16BlockSet kScalarSet = {
 
 const Poly16BlockSet* poly16_blocks_scalar() { return &kScalarSet; }
 
+bool steps_follow_rule(const uint32_t* steps, int32_t up, int32_t down) {
+  if (steps == nullptr || up < 1 || down < 0) {
+    return false;
+  }
+  int32_t phase = 0;
+  for (int32_t k = 0; k < up; ++k) {
+    const int32_t listed = static_cast<int32_t>((steps[phase] >> 20) & 0xFFFu);
+    if (listed != (phase + down) % up) {
+      return false;
+    }
+    phase = listed;
+  }
+  return true;
+}
+
+
 #if !(defined(__x86_64__) || defined(__i386__))
 const Poly16BlockSet* poly16_blocks_sse2() { return nullptr; }
 const Poly16BlockSet* poly16_blocks_avx2() { return nullptr; }

@@ -27,6 +27,12 @@ const Poly16BlockSet* poly16_blocks_neon();
 // The set of the given form, falling back to the scalar set.
 const Poly16BlockSet& poly16_blocks(int32_t form);
 
+// Whether every phase step of `steps` that a state with up factor L and
+// down factor M reaches goes to (phase + M) mod L, as every built-in table
+// does. Walks the steps from phase 0 (so it reads only entries the table
+// itself leads to) and stops at the first that does not.
+bool steps_follow_rule(const uint32_t* steps, int32_t up, int32_t down);
+
 // The output walk every vector form shares: steps through the phase-step
 // table of the block staged in s and hands each output to the form in groups
 // of up to G. For output k of a group, sums(k, p, past_row, future_row) forms
@@ -36,10 +42,11 @@ const Poly16BlockSet& poly16_blocks(int32_t form);
 // number of outputs. The vector forms instantiate it with their own
 // functions (types local to their units), so no code compiled for one
 // instruction set is shared with another.
-template <int T, int C, int G, typename Sums, typename Finish>
-inline int32_t poly_walk_groups(NewResamplerState* s, int32_t in_frames, Sums sums, Finish finish) {
+template <int T, int C, int G, bool kRule, typename Sums, typename Finish>
+inline int32_t poly_walk(NewResamplerState* s, int32_t in_frames, Sums& sums, Finish& finish) {
   const int16_t* const filttab = s->filttab;
   const uint32_t* const steps = s->nextphasetab;
+  const int32_t up = s->up_factor, down = s->down_factor;
   const int32_t base = s->hist_count - (T - 1) * C;
   const int32_t end = base + in_frames * C;
   int32_t p = base + s->in_pos;
@@ -51,7 +58,14 @@ inline int32_t poly_walk_groups(NewResamplerState* s, int32_t in_frames, Sums su
     const uint32_t e = steps[phase];
     p += static_cast<int32_t>((e & 0xFFu) >> 1) * C;
     future_row = filttab + ((e >> 8) & 0xFFFu) * T;
-    phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
+    if constexpr (kRule) {
+      // The same next phase as the entry's, without waiting for the entry:
+      // the read of one step then no longer holds up the next.
+      const int32_t next = phase + down;
+      phase = next >= up ? next - up : next;
+    } else {
+      phase = static_cast<int32_t>((e >> 20) & 0xFFFu);
+    }
     past_row = filttab + phase * T;
   };
   // No step advances more than one frame, so while G frames remain before
@@ -78,6 +92,12 @@ inline int32_t poly_walk_groups(NewResamplerState* s, int32_t in_frames, Sums su
   s->phase_row = past_row;
   s->mirror_row = future_row;
   return produced;
+}
+
+template <int T, int C, int G, typename Sums, typename Finish>
+inline int32_t poly_walk_groups(NewResamplerState* s, int32_t in_frames, Sums sums, Finish finish) {
+  return s->steps_follow_rule != 0 ? poly_walk<T, C, G, true>(s, in_frames, sums, finish)
+                                   : poly_walk<T, C, G, false>(s, in_frames, sums, finish);
 }
 
 }  // namespace res

@@ -1,6 +1,7 @@
 // Polyphase state lifecycle: create (table-driven or delegating),
 // reconfiguration, flush, check and free.
 #include "polyphase/poly_state.h"
+#include "polyphase/poly_forms.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +100,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   s->hist_count = row->taps * channels * 2;
   s->up_factor = f.up;
   s->down_factor = f.down;
+  s->steps_follow_rule = steps_follow_rule(s->nextphasetab, f.up, f.down) ? 1 : 0;
   if (uses_wide_path(s)) {
     s->wide_buf = static_cast<int32_t*>(std::calloc(kWorkBufValues, sizeof(int32_t)));
   } else {
@@ -228,6 +230,7 @@ int32_t RES_resample_config(NewResamplerState* state, int32_t in_rate, int32_t o
   state->out_rate = out_rate;
   state->up_factor = f.up;
   state->down_factor = f.down;
+  state->steps_follow_rule = res::steps_follow_rule(state->nextphasetab, f.up, f.down) ? 1 : 0;
   res::reset_phase(state);
   if (res::uses_wide_path(state)) {
     res::keep_newest_history(state->wide_buf, old_hist, state->hist_count);
