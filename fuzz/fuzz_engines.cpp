@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/res_states.h"
+#include "fuzz_support.h"
 #include "mulo_res_common.h"
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"
@@ -35,15 +36,6 @@ constexpr unsigned char kGuard = 0xA5;
 constexpr size_t kGuardBytes = 64;
 // Largest output this target hands over; a call whose bound is larger is skipped.
 constexpr int64_t kMaxOutFrames = int64_t{1} << 16;
-
-// A failed check names its line (visible when a finding is replayed) and aborts.
-void check_at(bool ok, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "fuzz_engines.cpp:%d: check failed\n", line);
-    std::abort();
-  }
-}
-#define check(ok) check_at((ok), __LINE__)
 
 int32_t pick_rate(FuzzedDataProvider& fdp) {
   switch (fdp.ConsumeIntegralInRange<int>(0, 15)) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "mulo_res.h"
 #include "mulo_res_vqe.h"
 
@@ -18,25 +19,12 @@ constexpr int32_t kValues[] = {1,     2,     3,     4,     5,     6,     7,     
 constexpr int16_t kGuard = 0x2B2B;
 constexpr size_t kGuardValues = 32;
 
-int32_t pick(FuzzedDataProvider& fdp) {
-  if (fdp.ConsumeIntegralInRange<int>(0, 7) == 0) {
-    return fdp.ConsumeIntegral<int32_t>();
-  }
-  return kValues[fdp.ConsumeIntegralInRange<size_t>(0, sizeof kValues / sizeof kValues[0] - 1)];
-}
-
-void check(bool ok) {
-  if (!ok) {
-    std::abort();
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider fdp(data, size);
-  const int32_t in_rate = pick(fdp);
-  ResAttr attr{pick(fdp), fdp.ConsumeIntegral<int32_t>(),
+  const int32_t in_rate = fuzz::pick_listed(fdp, kValues, 8);
+  ResAttr attr{fuzz::pick_listed(fdp, kValues, 8), fdp.ConsumeIntegral<int32_t>(),
                fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 2) : fdp.ConsumeIntegral<int32_t>()};
   if (fdp.ConsumeBool()) {
     // The direct entry with the same arguments.

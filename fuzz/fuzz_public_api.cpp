@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "mulo_res.h"
 
 namespace {
@@ -21,25 +22,12 @@ constexpr int32_t kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44
 constexpr int16_t kGuard = 0x5A5A;
 constexpr size_t kGuardValues = 64;
 
-int32_t pick_rate(FuzzedDataProvider& fdp) {
-  if (fdp.ConsumeIntegralInRange<int>(0, 15) == 0) {
-    return fdp.ConsumeIntegral<int32_t>();
-  }
-  return kRates[fdp.ConsumeIntegralInRange<size_t>(0, sizeof kRates / sizeof kRates[0] - 1)];
-}
-
-void check(bool ok) {
-  if (!ok) {
-    std::abort();
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider fdp(data, size);
-  const int32_t in_rate = pick_rate(fdp);
-  const int32_t out_rate = pick_rate(fdp);
+  const int32_t in_rate = fuzz::pick_listed(fdp, kRates, 16);
+  const int32_t out_rate = fuzz::pick_listed(fdp, kRates, 16);
   const int32_t channels = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 2)
                                              : fdp.ConsumeIntegral<int32_t>();
   ResamplerHandle h = ZIR_Resampler_Create(in_rate, out_rate, channels);

@@ -1,7 +1,6 @@
 // Polyphase engine with a libmulo_RES_ext.so that lacks
 // g_res_11_12_mid_filttab: the library loads, the rows of the missing array
 // are no rows, and every other mid row still works.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,15 +15,6 @@
 
 namespace {
 
-bool library_loaded() {
-  void* h = dlopen("libmulo_RES_ext.so", RTLD_LAZY | RTLD_NOLOAD);
-  if (h == nullptr) {
-    return false;
-  }
-  dlclose(h);
-  return true;
-}
-
 TEST(ExtIncomplete, RowsOfTheMissingArrayAreNoRows) {
   for (const auto& pair : {std::pair<int32_t, int32_t>{11025, 12000}, {22050, 24000}}) {
     res_test::StderrCapture err;
@@ -37,7 +27,7 @@ TEST(ExtIncomplete, RowsOfTheMissingArrayAreNoRows) {
     EXPECT_EQ(s->use_linear, 1);
     RES_new_resampler_free(s);
     EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
-    EXPECT_FALSE(library_loaded());
+    EXPECT_FALSE(res_test::ext_library_mapped());
   }
 }
 
@@ -47,7 +37,7 @@ TEST(ExtIncomplete, OtherMidRowsServeAndNoStateMovesOntoTheMissingOne) {
   EXPECT_EQ(s->use_linear, 0);
   EXPECT_NE(s->filttab, nullptr);
   EXPECT_EQ(s->filttab, g_res_8_11_mid_filttab);
-  EXPECT_TRUE(library_loaded());
+  EXPECT_TRUE(res_test::ext_library_mapped());
   for (const res::RateTableEntry& row : res::g_res_mid_rate_table) {
     const bool missing = row.nextphasetab == RES_g_res_11_12_good_nextphasetab;
     EXPECT_EQ(row.filttab == nullptr, missing) << row.in_rate << " -> " << row.out_rate;
@@ -64,7 +54,7 @@ TEST(ExtIncomplete, OtherMidRowsServeAndNoStateMovesOntoTheMissingOne) {
   EXPECT_EQ(s->in_rate, 8000);
   EXPECT_EQ(s->out_rate, 11025);
   RES_new_resampler_free(s);
-  EXPECT_FALSE(library_loaded());
+  EXPECT_FALSE(res_test::ext_library_mapped());
 }
 
 }  // namespace

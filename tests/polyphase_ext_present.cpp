@@ -18,16 +18,6 @@
 
 namespace {
 
-// Whether the library is mapped into the process right now.
-bool library_loaded() {
-  void* h = dlopen("libmulo_RES_ext.so", RTLD_LAZY | RTLD_NOLOAD);
-  if (h == nullptr) {
-    return false;
-  }
-  dlclose(h);
-  return true;
-}
-
 // The library's own array, looked up independently of the engine.
 const int16_t* library_array(const char* name) {
   void* h = dlopen("libmulo_RES_ext.so", RTLD_LAZY);
@@ -61,7 +51,7 @@ class ExtPresent : public testing::Test {
   void TearDown() override {
     // Every test frees what it made: no reference may outlive its states.
     EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
-    EXPECT_FALSE(library_loaded());
+    EXPECT_FALSE(res_test::ext_library_mapped());
     res::testing::set_ext_lib_file_name(nullptr);
   }
 };
@@ -142,14 +132,14 @@ TEST_F(ExtPresent, FreeOfAStateWithoutReferenceKeepsTheLibraryForOthers) {
   }
   ASSERT_NE(early, nullptr);
   EXPECT_EQ(early->ext_ref, 0);
-  EXPECT_FALSE(library_loaded());
+  EXPECT_FALSE(res_test::ext_library_mapped());
   res::testing::set_ext_lib_file_name(nullptr);
 
   NewResamplerState* mid = RES_new_resampler_create(8000, 11025, 1, 16, 0);
   ASSERT_NE(mid, nullptr);
   ASSERT_EQ(mid->taps, 8);
   RES_new_resampler_free(early);
-  EXPECT_TRUE(library_loaded());
+  EXPECT_TRUE(res_test::ext_library_mapped());
   EXPECT_EQ(res::testing::ext_lib_ref_count(), 1);
 
   std::mt19937 gen(9);
@@ -157,7 +147,7 @@ TEST_F(ExtPresent, FreeOfAStateWithoutReferenceKeepsTheLibraryForOthers) {
   const auto got = poly_test::run_engine(mid, raw, 1, 16, 0, {1000, 1000, 1000}, true, 8000, 11025);
   EXPECT_EQ(got.out, model_of(mid, raw, 1, {16, 0}));
   RES_new_resampler_free(mid);
-  EXPECT_FALSE(library_loaded());
+  EXPECT_FALSE(res_test::ext_library_mapped());
 }
 
 // A reconfiguration onto a mid row takes a reference of its own.
@@ -188,7 +178,7 @@ TEST_F(ExtPresent, ReconfigurationOntoAMidRowHoldsTheLibrary) {
   EXPECT_EQ(RES_resample_config(a, 8000, 11025), 0);
 
   RES_new_resampler_free(b);
-  EXPECT_TRUE(library_loaded());
+  EXPECT_TRUE(res_test::ext_library_mapped());
   // `a` has converted nothing yet, so it now behaves as a fresh mid state.
   std::mt19937 gen(10);
   const auto raw = poly_test::random_raw(2000, 16, gen);
@@ -207,14 +197,14 @@ TEST_F(ExtPresent, CreatesThatKeepNoStateLeaveTheLibraryClosed) {
               "[Func]:RES_ra_init_resampler_rat [Line]:606 [Info]:srcinfoptr null, return.\n");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->use_linear, 1);
-    EXPECT_FALSE(library_loaded());
+    EXPECT_FALSE(res_test::ext_library_mapped());
     RES_new_resampler_free(s);
   }
   // A row whose factors exceed the limits.
   NewResamplerState* s = RES_new_resampler_create(16001, 24001, 1, 16, 0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->use_linear, 1);
-  EXPECT_FALSE(library_loaded());
+  EXPECT_FALSE(res_test::ext_library_mapped());
   RES_new_resampler_free(s);
 }
 
@@ -226,14 +216,14 @@ TEST_F(ExtPresent, LastFreeClosesAndTheNextCreateReopensAndRefills) {
   EXPECT_EQ(good->ext_ref, 1);  // made while the library was available
   EXPECT_EQ(res::testing::ext_lib_ref_count(), 2);
   RES_new_resampler_free(mid);
-  EXPECT_TRUE(library_loaded());
+  EXPECT_TRUE(res_test::ext_library_mapped());
   RES_new_resampler_free(good);
-  EXPECT_FALSE(library_loaded());
+  EXPECT_FALSE(res_test::ext_library_mapped());
   EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
 
   NewResamplerState* again = RES_new_resampler_create(11025, 48000, 1, 16, 0);
   ASSERT_NE(again, nullptr);
-  EXPECT_TRUE(library_loaded());
+  EXPECT_TRUE(res_test::ext_library_mapped());
   EXPECT_EQ(again->filttab, library_array("g_res_11_48_mid_filttab"));
   EXPECT_EQ(g_res_11_48_mid_filttab, again->filttab);
   std::mt19937 gen(12);

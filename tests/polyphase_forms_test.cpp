@@ -16,18 +16,6 @@ namespace {
 using Samples = std::vector<int16_t>;
 
 
-Samples pattern(int kind, size_t n, uint32_t seed) {
-  Samples v = res_test::random_samples(n, seed);
-  for (size_t i = 0; i < n; ++i) {
-    if (kind == 1) {
-      v[i] = ((i / 5) % 2) ? int16_t{-32768} : int16_t{32767};  // full-scale square: overshoots
-    } else if (kind == 2) {
-      v[i] = (v[i] & 1) ? int16_t{-32768} : int16_t{32767};  // extremes: saturating sums
-    }
-  }
-  return v;
-}
-
 struct Pair {
   int32_t in_rate, out_rate;
   bool reconfigure_48;  // then reconfigure to 48000/48000 (8-tap rows)
@@ -90,7 +78,7 @@ TEST(PolyphaseForms, EqualTheScalarReference) {
         total += n;
       }
       for (int kind = 0; kind < 3; ++kind) {
-        const Samples in = pattern(kind, static_cast<size_t>(total * ch), static_cast<uint32_t>(pair.out_rate + ch));
+        const Samples in = res_test::form_test_input(kind, static_cast<size_t>(total * ch), static_cast<uint32_t>(pair.out_rate + ch), 5);
         const Samples ref = run(res::kFormScalar, pair, ch, in, blocks, 0);
         for (res::KernelForm f : forms) {
           for (int offset : {0, 1}) {

@@ -14,20 +14,6 @@ namespace {
 using Samples = std::vector<int16_t>;
 
 
-// Input patterns: random full range, a full-scale square (overshoots and
-// saturates in the filters), and extremes that drive the sums to their limits.
-Samples pattern(int kind, size_t n, uint32_t seed) {
-  Samples v = res_test::random_samples(n, seed);
-  for (size_t i = 0; i < n; ++i) {
-    if (kind == 1) {
-      v[i] = ((i / 7) % 2) ? int16_t{-32768} : int16_t{32767};
-    } else if (kind == 2) {
-      v[i] = (v[i] & 1) ? int16_t{-32768} : int16_t{32767};
-    }
-  }
-  return v;
-}
-
 // Runs blocks through a converter of the given form; `offset` shifts input and
 // output by a number of int16 values to test unaligned buffers.
 Samples run(res::KernelForm form, int mode, int ch, const Samples& in, const std::vector<int>& blocks,
@@ -79,7 +65,7 @@ TEST(RatioForms, EqualTheScalarReference) {
         total += n;
       }
       for (int kind = 0; kind < 3; ++kind) {
-        const Samples in = pattern(kind, static_cast<size_t>(total * ch), static_cast<uint32_t>(mode * 10 + ch));
+        const Samples in = res_test::form_test_input(kind, static_cast<size_t>(total * ch), static_cast<uint32_t>(mode * 10 + ch), 7);
         const Samples ref = run(res::kFormScalar, mode, ch, in, blocks, 0);
         for (res::KernelForm f : forms) {
           for (int offset : {0, 1, 3}) {

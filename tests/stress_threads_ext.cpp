@@ -8,7 +8,6 @@
 //
 // Run under ThreadSanitizer (tsan preset) this is the race check; in the
 // other builds it checks the results.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -105,15 +104,6 @@ std::vector<Stream> make_streams() {
   return streams;
 }
 
-bool ext_lib_mapped() {
-  void* h = dlopen("libmulo_RES_ext.so", RTLD_LAZY | RTLD_NOLOAD);
-  if (h == nullptr) {
-    return false;
-  }
-  dlclose(h);
-  return true;
-}
-
 TEST(StressThreads, ConcurrentStreamsOfEveryEngineMatchTheirSoloRuns) {
   std::vector<Stream> streams = make_streams();
   for (Stream& s : streams) {
@@ -134,7 +124,7 @@ TEST(StressThreads, ConcurrentStreamsOfEveryEngineMatchTheirSoloRuns) {
     }
   }
   ASSERT_EQ(res::testing::ext_lib_ref_count(), 0);
-  ASSERT_FALSE(ext_lib_mapped());
+  ASSERT_FALSE(res_test::ext_library_mapped());
 
   std::atomic<int> mismatches{0};
   std::atomic<int> failures{0};
@@ -176,7 +166,7 @@ TEST(StressThreads, ConcurrentStreamsOfEveryEngineMatchTheirSoloRuns) {
               streams_run.load(), kBlocksPerStream, count);
   // Every polyphase state is gone: no reference is held and the library is unloaded.
   EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
-  EXPECT_FALSE(ext_lib_mapped());
+  EXPECT_FALSE(res_test::ext_library_mapped());
 }
 
 // Converters that stay alive on some threads while others create and free
@@ -218,7 +208,7 @@ TEST(StressThreads, LiveMidConvertersSurviveOtherThreadsFreeing) {
   }
   EXPECT_EQ(mismatches.load(), 0);
   EXPECT_EQ(res::testing::ext_lib_ref_count(), 0);
-  EXPECT_FALSE(ext_lib_mapped());
+  EXPECT_FALSE(res_test::ext_library_mapped());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,6 +47,27 @@ KernelFormGuard::KernelFormGuard(int32_t form) {
 }
 
 KernelFormGuard::~KernelFormGuard() { res::testing::force_kernel_form(res::kFormCount); }
+
+bool ext_library_mapped() {
+  void* h = dlopen("libmulo_RES_ext.so", RTLD_LAZY | RTLD_NOLOAD);
+  if (h == nullptr) {
+    return false;
+  }
+  dlclose(h);
+  return true;
+}
+
+std::vector<int16_t> form_test_input(int kind, std::size_t count, uint32_t seed, std::size_t period) {
+  std::vector<int16_t> v = random_samples(count, seed);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kind == 1) {
+      v[i] = ((i / period) % 2) ? int16_t{-32768} : int16_t{32767};
+    } else if (kind == 2) {
+      v[i] = (v[i] & 1) ? int16_t{-32768} : int16_t{32767};
+    }
+  }
+  return v;
+}
 
 std::vector<int16_t> random_samples(std::size_t count, uint32_t seed) {
   std::mt19937 gen(seed);
