@@ -113,32 +113,6 @@ constexpr int frames_per_group() {
   return P == 2 ? 4 : P == 4 ? 2 : 4;
 }
 
-template <int Mode>
-int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
-  using G = RatioGeom<Mode>;
-  const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
-  int32_t o = 0;
-  if constexpr (G::up) {
-    constexpr int F = frames_per_group<G::factor>();
-    constexpr int kOuts = F * G::factor;
-    for (int32_t i = 0; i + F <= in_frames; i += F, o += kOuts) {
-      for (int g = 0; g < kOuts / 8; ++g) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8 * g),
-                         round_pack8(mono_group<Mode, false>(work + i, 8 * g, kOuts)));
-      }
-    }
-  }
-  for (; o + 8 <= outs; o += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o),
-                     round_pack8(mono_group<Mode, false>(work, o, outs)));
-  }
-  if (o < outs) {
-    store_part(out + o, round_pack8(mono_group<Mode, true>(work, o, outs)),
-               static_cast<int>(outs - o));
-  }
-  return outs;
-}
-
 // Regroups each pair of stereo frames L(t) R(t) L(t+1) R(t+1) as
 // L(t) L(t+1) R(t) R(t+1), for the pair coefficient rows.
 inline __m256i pair_frames(__m256i v) {
@@ -180,40 +154,51 @@ inline __m256i stereo_group(const int16_t* work, int32_t o, int32_t outs) {
   return reduce_pairs4(part);
 }
 
-template <int Mode>
-int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
+// Eight output values at a time: eight mono outputs or four stereo frames.
+template <int Mode, int C, bool clamp>
+inline __m256i group8(const int16_t* work, int32_t o, int32_t outs) {
+  if constexpr (C == 1) {
+    return mono_group<Mode, clamp>(work, o, outs);
+  } else {
+    return stereo_group<Mode, clamp>(work, o, outs);
+  }
+}
+
+template <int Mode, int C>
+int32_t block(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
+  constexpr int kFrames = 8 / C;  // output frames per group
   const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
   int32_t o = 0;
   if constexpr (G::up) {
     constexpr int F = frames_per_group<G::factor>();
     constexpr int kOuts = F * G::factor;
     for (int32_t i = 0; i + F <= in_frames; i += F, o += kOuts) {
-      for (int g = 0; g < kOuts / 4; ++g) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * (o + 4 * g)),
-                         round_pack8(stereo_group<Mode, false>(work + 2 * i, 4 * g, kOuts)));
+      for (int g = 0; g < kOuts / kFrames; ++g) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + C * (o + kFrames * g)),
+                         round_pack8(group8<Mode, C, false>(work + C * i, kFrames * g, kOuts)));
       }
     }
   }
-  for (; o + 4 <= outs; o += 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * o),
-                     round_pack8(stereo_group<Mode, false>(work, o, outs)));
+  for (; o + kFrames <= outs; o += kFrames) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + C * o),
+                     round_pack8(group8<Mode, C, false>(work, o, outs)));
   }
   if (o < outs) {
-    store_part(out + 2 * o, round_pack8(stereo_group<Mode, true>(work, o, outs)),
-               static_cast<int>(2 * (outs - o)));
+    store_part(out + C * o, round_pack8(group8<Mode, C, true>(work, o, outs)),
+               static_cast<int>(C * (outs - o)));
   }
   return outs;
 }
 
 const RatioBlockSet kAvx2Set = {{
     {nullptr, nullptr},
-    {block_mono<1>, block_stereo<1>},
-    {block_mono<2>, block_stereo<2>},
-    {block_mono<3>, block_stereo<3>},
-    {block_mono<4>, block_stereo<4>},
-    {block_mono<5>, block_stereo<5>},
-    {block_mono<6>, block_stereo<6>},
+    {block<1, 1>, block<1, 2>},
+    {block<2, 1>, block<2, 2>},
+    {block<3, 1>, block<3, 2>},
+    {block<4, 1>, block<4, 2>},
+    {block<5, 1>, block<5, 2>},
+    {block<6, 1>, block<6, 2>},
 }};
 
 }  // namespace
