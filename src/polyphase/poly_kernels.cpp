@@ -34,10 +34,7 @@ void stage_block(Out* dst, const In* in, int32_t n, bool interleaved, Conv conv)
       dst[v] = conv(in[v]);
     }
   } else {
-    for (int32_t k = 0; k < n; ++k) {
-      dst[2 * k] = conv(in[k]);
-      dst[2 * k + 1] = conv(in[n + k]);
-    }
+    interleave_planar(dst, in, n, conv);
   }
 }
 
