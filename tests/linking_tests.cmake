@@ -28,3 +28,19 @@ if(CMAKE_CROSSCOMPILING)
 else()
   set_tests_properties(internal_calls_not_interposed PROPERTIES ENVIRONMENT "${preload_env}")
 endif()
+
+# A libmulo_RES_ext.so whose arrays are too short for the rows (8 values each)
+# is treated as not found. The fixture is built into a directory of its own.
+set(ext_short_dir ${CMAKE_BINARY_DIR}/ext_short)
+add_library(mulo_RES_ext_short SHARED ${CMAKE_CURRENT_SOURCE_DIR}/ext_short/short_arrays.cpp)
+set_target_properties(mulo_RES_ext_short PROPERTIES
+  OUTPUT_NAME mulo_RES_ext
+  LIBRARY_OUTPUT_DIRECTORY ${ext_short_dir}
+  CXX_VISIBILITY_PRESET hidden)
+mulo_res_warnings(mulo_RES_ext_short)
+add_executable(polyphase_ext_short ${CMAKE_CURRENT_SOURCE_DIR}/polyphase_ext_short.cpp)
+target_link_libraries(polyphase_ext_short PRIVATE mulo_res_testutil GTest::gtest_main)
+mulo_res_warnings(polyphase_ext_short)
+add_dependencies(polyphase_ext_short mulo_RES_ext_short)
+gtest_discover_tests(polyphase_ext_short DISCOVERY_TIMEOUT 60 TEST_PREFIX "ext_short."
+  PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${ext_short_dir};MULO_RES_BUILD_DIR=${CMAKE_BINARY_DIR}")

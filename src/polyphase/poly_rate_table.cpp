@@ -66,19 +66,41 @@ const MidTableSymbol g_res_mid_symbols[kMidTableCount] = {
     {"g_res_12_44_mid_filttab", &g_res_12_44_mid_filttab},
 };
 
-void copy_mid_pointers_to_rows() {
-  // Row order of the mid table, each row's coefficient variable.
-  const int16_t* const sources[kMidRowCount] = {
-      g_res_8_11_mid_filttab,  g_res_8_11_mid_filttab,  g_res_8_22_mid_filttab,
-      g_res_8_22_mid_filttab,  g_res_8_44_mid_filttab,  g_res_11_12_mid_filttab,
-      g_res_11_12_mid_filttab, g_res_11_16_mid_filttab, g_res_11_16_mid_filttab,
-      g_res_11_24_mid_filttab, g_res_11_24_mid_filttab, g_res_11_32_mid_filttab,
-      g_res_11_48_mid_filttab, g_res_12_22_mid_filttab, g_res_12_22_mid_filttab,
-      g_res_12_44_mid_filttab,
-  };
-  for (int i = 0; i < kMidRowCount; ++i) {
-    g_res_mid_rate_table[i].filttab = sources[i];
+namespace {
+
+// Row order of the mid table: the index in g_res_mid_symbols of each row's
+// coefficient array.
+constexpr int kMidRowSymbol[kMidRowCount] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6, 7, 8, 8, 9};
+
+int32_t gcd(int32_t a, int32_t b) {
+  while (b != 0) {
+    const int32_t t = a % b;
+    a = b;
+    b = t;
   }
+  return a;
+}
+
+}  // namespace
+
+void copy_mid_pointers_to_rows() {
+  for (int i = 0; i < kMidRowCount; ++i) {
+    g_res_mid_rate_table[i].filttab = *g_res_mid_symbols[kMidRowSymbol[i]].slot;
+  }
+}
+
+int32_t mid_symbol_value_count(int symbol) {
+  // A row filters with L polyphase rows of `taps` coefficients, L being the
+  // output side of the row's reduced ratio.
+  int32_t needed = 0;
+  for (int i = 0; i < kMidRowCount; ++i) {
+    if (kMidRowSymbol[i] == symbol) {
+      const RateTableEntry& row = g_res_mid_rate_table[i];
+      const int32_t l = row.out_rate / gcd(row.in_rate, row.out_rate);
+      needed = l * row.taps > needed ? l * row.taps : needed;
+    }
+  }
+  return needed;
 }
 
 namespace {
