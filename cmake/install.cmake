@@ -23,6 +23,7 @@ if(TARGET mulo_RES_ext)
 endif()
 if(TARGET zir-resample-installed)
   install(TARGETS zir-resample-installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${ZIR_RESAMPLE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 install(EXPORT mulo_RESTargets NAMESPACE mulo_RES:: DESTINATION ${MULO_RES_CMAKE_DIR})
