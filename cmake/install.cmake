@@ -1,6 +1,7 @@
 # Install rules: headers, the shared library with its SONAME links, the
-# optional coefficient library, the tool, a pkg-config file and a CMake
-# package with the imported target mulo_RES::mulo_RES.
+# optional coefficient library, the tool and its manual page, the licence, a
+# pkg-config file and a CMake package with the imported target
+# mulo_RES::mulo_RES.
 include(CMakePackageConfigHelpers)
 
 set(MULO_RES_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/mulo_RES)
@@ -25,6 +26,9 @@ if(TARGET zir-resample-installed)
   install(TARGETS zir-resample-installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${ZIR_RESAMPLE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+# The licence goes with every installation (share/doc/mulo_RES/LICENSE).
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT mulo_RESTargets NAMESPACE mulo_RES:: DESTINATION ${MULO_RES_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/mulo_RESConfig.cmake.in

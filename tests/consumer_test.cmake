@@ -25,7 +25,7 @@ set(expected
   ${LIBDIR}/libmulo_RES.so.1.0.0 ${LIBDIR}/pkgconfig/mulo_RES.pc
   ${LIBDIR}/cmake/mulo_RES/mulo_RESConfig.cmake
   ${LIBDIR}/cmake/mulo_RES/mulo_RESConfigVersion.cmake
-  ${LIBDIR}/cmake/mulo_RES/mulo_RESTargets.cmake)
+  ${LIBDIR}/cmake/mulo_RES/mulo_RESTargets.cmake share/doc/mulo_RES/LICENSE)
 if(EXPECT_EXT)
   list(APPEND expected ${LIBDIR}/libmulo_RES_ext.so)
 endif()
@@ -50,6 +50,11 @@ foreach(link_target "libmulo_RES.so;libmulo_RES.so.1" "libmulo_RES.so.1;libmulo_
   endif()
 endforeach()
 file(READ ${libdir}/pkgconfig/mulo_RES.pc pc)
+file(READ ${prefix}/share/doc/mulo_RES/LICENSE licence)
+file(READ ${SOURCE_DIR}/LICENSE source_licence)
+if(NOT licence STREQUAL source_licence OR NOT pc MATCHES "\nLicense: MIT\n")
+  message(FATAL_ERROR "the installed licence or the pkg-config License field is wrong")
+endif()
 if(NOT pc MATCHES "prefix=${prefix}\n")
   message(FATAL_ERROR "mulo_RES.pc does not name the install prefix ${prefix}:\n${pc}")
 endif()
