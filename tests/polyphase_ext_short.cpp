@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/res_states.h"
 #include "mulo_res.h"
 #include "mulo_res_polyphase.h"
 #include "polyphase/poly_ext_lib.h"
 #include "polyphase/poly_rate_table.h"
+#include "polyphase/poly_record.h"
 #include "support/test_support.h"
 
 namespace {
