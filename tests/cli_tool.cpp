@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res.h"
+#include "polyphase/poly_record.h"
 
 namespace {
 
@@ -350,7 +350,7 @@ struct Pair {
   int in_rate;
   int out_rate;
   int channels;
-  const char* kind;  // engine expected: "integer-ratio", "polyphase" or "linear"
+  const char* kind;  // engine expected: "integer ratio", "polyphase" or "linear"
 };
 
 void PrintTo(const Pair& p, std::ostream* os) {
@@ -389,28 +389,31 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   auto info = parse_info(info_run.out);
   const std::string engine = info["engine"];
   if (hdr.engine_kind == res::kEngineRatio) {
-    EXPECT_EQ(engine.rfind("integer-ratio", 0), 0u) << engine;
+    EXPECT_EQ(engine.rfind("integer ratio", 0), 0u) << engine;
   } else if (linear) {
-    EXPECT_EQ(engine.rfind("linear", 0), 0u) << engine;
+    EXPECT_EQ(engine, "linear interpolation");
+    EXPECT_EQ(info["table"], "none");
   } else {
     EXPECT_EQ(engine, "polyphase");
     EXPECT_EQ(info["taps"].rfind(std::to_string(taps) + " taps per phase", 0), 0u) << info["taps"];
-    const std::string& row = info["row"];
-    // "good row 19 (44100 -> 48000 Hz), coefficients RES_g_res_11_12_good_filttab",
-    // "mid table, coefficients g_res_8_11_mid_filttab from libmulo_RES_ext.so", ...
-    const std::size_t coef = row.find(", coefficients ");
-    ASSERT_NE(coef, std::string::npos) << row;
-    const std::string where = row.substr(0, coef);
-    const std::string name = row.substr(coef + 15);
-    const bool good = where.rfind("good ", 0) == 0;
-    EXPECT_TRUE(good || where.rfind("mid ", 0) == 0) << row;
-    if (good) {
-      EXPECT_EQ(name.rfind("RES_g_res_", 0), 0u) << row;
-      EXPECT_EQ(name.substr(name.size() - 13), "_good_filttab") << row;
-    } else {
-      EXPECT_EQ(name.rfind("g_res_", 0), 0u) << row;
-      EXPECT_EQ(name.substr(name.size() - 36), "_mid_filttab from libmulo_RES_ext.so") << row;
-    }
+    // "built-in, made for 8000 -> 12000 Hz, used here at twice those rates
+    // (same ratio)", "from libmulo_RES_ext.so, made for 8000 -> 11025 Hz
+    // (this pair)": the rates named are the pair's, halved or quartered.
+    const std::string& table = info["table"];
+    const std::size_t made = table.find(", made for ");
+    ASSERT_NE(made, std::string::npos) << table;
+    const std::string source = table.substr(0, made);
+    EXPECT_TRUE(source == "built-in" || source == "from libmulo_RES_ext.so") << table;
+    int table_in = 0, table_out = 0;
+    ASSERT_EQ(std::sscanf(table.c_str() + made, ", made for %d -> %d Hz", &table_in, &table_out), 2)
+        << table;
+    const int factor = p.in_rate / table_in;
+    EXPECT_EQ(table_in * factor, p.in_rate) << table;
+    EXPECT_EQ(table_out * factor, p.out_rate) << table;
+    const char* words = factor == 1   ? " Hz (this pair)"
+                        : factor == 2 ? " Hz, used here at twice those rates (same ratio)"
+                                      : " Hz, used here at 4 times those rates (same ratio)";
+    EXPECT_NE(table.find(words), std::string::npos) << table;
   }
   if (std::string(p.kind) != "polyphase" || !linear) {
     // A polyphase pair may fall back to the linear converter when its
@@ -419,7 +422,7 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   }
   const int g = std::gcd(p.in_rate, p.out_rate);
   EXPECT_EQ(info["L/M"], std::to_string(p.out_rate / g) + "/" + std::to_string(p.in_rate / g));
-  const double latency = std::stod(info["latency"]);
+  const double latency = std::stod(info["delay"]);
 
   const RunResult raw_run =
       run({"-q", "--raw", "-r", std::to_string(p.out_rate), in, path("raw.wav")});
@@ -478,8 +481,10 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   }
 
   // Another block length gives the same stream.
-  const int32_t granularity =
-      std::stoi(info["block"].substr(info["block"].find("multiple of ") + 12));
+  const std::string& block = info["block"];
+  const int32_t granularity = block.find("any length") != std::string::npos
+                                  ? 1
+                                  : std::stoi(block.substr(block.find("a multiple of ") + 14));
   const RunResult b_run = run({"-q", "-b", std::to_string(granularity * 37), "-r",
                                std::to_string(p.out_rate), in, path("blocks.wav")});
   ASSERT_EQ(b_run.exit_code, 0) << b_run.err;
@@ -488,10 +493,10 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     EngineKinds, CliPairTest,
-    ::testing::Values(Pair{8000, 8000, 1, "integer-ratio"}, Pair{44100, 44100, 2, "integer-ratio"},
-                      Pair{8000, 16000, 1, "integer-ratio"}, Pair{16000, 8000, 2, "integer-ratio"},
-                      Pair{8000, 32000, 2, "integer-ratio"}, Pair{44100, 11025, 1, "integer-ratio"},
-                      Pair{8000, 48000, 1, "integer-ratio"}, Pair{48000, 8000, 2, "integer-ratio"},
+    ::testing::Values(Pair{8000, 8000, 1, "integer ratio"}, Pair{44100, 44100, 2, "integer ratio"},
+                      Pair{8000, 16000, 1, "integer ratio"}, Pair{16000, 8000, 2, "integer ratio"},
+                      Pair{8000, 32000, 2, "integer ratio"}, Pair{44100, 11025, 1, "integer ratio"},
+                      Pair{8000, 48000, 1, "integer ratio"}, Pair{48000, 8000, 2, "integer ratio"},
                       Pair{44100, 48000, 2, "polyphase"}, Pair{8000, 12000, 1, "polyphase"},
                       Pair{16000, 48000, 1, "polyphase"}, Pair{8000, 11025, 1, "polyphase"},
                       Pair{48000, 44100, 1, "linear"}, Pair{44100, 8000, 2, "linear"},
@@ -509,69 +514,70 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   } cases[] = {
       {48000, 8000, 2,
        "pair:     48000 -> 8000 Hz, 2 channels\n"
-       "engine:   integer-ratio 6x1 (RatioMode 6)\n"
-       "row:      rule row 18 (48000 -> 8000 Hz)\n"
+       "engine:   integer ratio, decimation by 6\n"
+       "table:    built-in\n"
        "taps:     48 taps, step 6\n"
        "L/M:      1/6\n"
-       "latency:  4.0833 output frames\n"
-       "block:    480 frames (10 ms of input), multiple of 6\n"},
+       "delay:    4.0833 output frames\n"
+       "block:    480 frames (10 ms of input), a multiple of 6\n"},
       {11025, 22050, 1,
        "pair:     11025 -> 22050 Hz, 1 channel\n"
-       "engine:   integer-ratio 1x2 (RatioMode 1)\n"
-       "row:      rule row 4 (11025 -> 22050 Hz)\n"
+       "engine:   integer ratio, interpolation by 2\n"
+       "table:    built-in\n"
        "taps:     2 phases x 32 taps\n"
        "L/M:      2/1\n"
-       "latency:  33.5000 output frames\n"
-       "block:    110 frames (10 ms of input), multiple of 1\n"},
+       "delay:    33.5000 output frames\n"
+       "block:    110 frames (10 ms of input), any length\n"},
       {44100, 11025, 2,
        "pair:     44100 -> 11025 Hz, 2 channels\n"
-       "engine:   integer-ratio 4x1 (RatioMode 4)\n"
-       "row:      rule row 16 (44100 -> 11025 Hz)\n"
+       "engine:   integer ratio, decimation by 4\n"
+       "table:    built-in\n"
        "taps:     30 taps, step 4\n"
        "L/M:      1/4\n"
-       "latency:  3.8750 output frames\n"
-       "block:    440 frames (10 ms of input), multiple of 4\n"},
+       "delay:    3.8750 output frames\n"
+       "block:    440 frames (10 ms of input), a multiple of 4\n"},
       {12000, 48000, 2,
        "pair:     12000 -> 48000 Hz, 2 channels\n"
-       "engine:   integer-ratio 1x4 (RatioMode 3)\n"
-       "row:      rule row 7 (12000 -> 48000 Hz)\n"
+       "engine:   integer ratio, interpolation by 4\n"
+       "table:    built-in\n"
        "taps:     4 phases x 8 taps\n"
        "L/M:      4/1\n"
-       "latency:  19.5000 output frames\n"
-       "block:    120 frames (10 ms of input), multiple of 2\n"},
+       "delay:    19.5000 output frames\n"
+       "block:    120 frames (10 ms of input), a multiple of 2\n"},
       {22050, 22050, 1,
        "pair:     22050 -> 22050 Hz, 1 channel\n"
-       "engine:   integer-ratio 1:1 (RatioMode 0)\n"
-       "row:      equal rates (no rule row)\n"
+       "engine:   integer ratio, copy (equal rates)\n"
+       "table:    none\n"
        "taps:     none (copy)\n"
        "L/M:      1/1\n"
-       "latency:  0.0000 output frames\n"
-       "block:    220 frames (10 ms of input), multiple of 1\n"},
+       "delay:    0.0000 output frames\n"
+       "block:    220 frames (10 ms of input), any length\n"},
       {44100, 48000, 2,
        "pair:     44100 -> 48000 Hz, 2 channels\n"
        "engine:   polyphase\n"
-       "row:      good row 19 (44100 -> 48000 Hz), coefficients RES_g_res_11_12_good_filttab\n"
+       "table:    built-in, made for 44100 -> 48000 Hz (this pair)\n"
        "taps:     16 taps per phase, 160 phases\n"
        "L/M:      160/147\n"
-       "latency:  17.4116 output frames\n"
-       "block:    440 frames (10 ms of input), multiple of 2\n"},
+       "delay:    17.4116 output frames\n"
+       "block:    440 frames (10 ms of input), a multiple of 2\n"},
       // The halved pair of row 0 comes before the exact row 11.
       {16000, 24000, 1,
        "pair:     16000 -> 24000 Hz, 1 channel\n"
        "engine:   polyphase\n"
-       "row:      good row 0 (8000 -> 12000 Hz), coefficients RES_g_res_8_12_good_filttab\n"
+       "table:    built-in, made for 8000 -> 12000 Hz, used here at twice those rates (same "
+       "ratio)\n"
        "taps:     16 taps per phase, 3 phases\n"
        "L/M:      3/2\n"
-       "latency:  23.7500 output frames\n"
-       "block:    160 frames (10 ms of input), multiple of 1\n"},
+       "delay:    23.7500 output frames\n"
+       "block:    160 frames (10 ms of input), any length\n"},
       {48000, 44100, 1,
        "pair:     48000 -> 44100 Hz, 1 channel\n"
-       "engine:   linear interpolation (wrapped by the polyphase engine)\n"
-       "row:      no table row for this pair\n"
+       "engine:   linear interpolation\n"
+       "table:    none\n"
        "taps:     2 taps (a straight line between neighbouring frames)\n"
        "L/M:      147/160\n"
-       "latency:  0.9187 output frames\n"
-       "block:    480 frames (10 ms of input), multiple of 1\n"},
+       "delay:    0.9187 output frames\n"
+       "block:    480 frames (10 ms of input), any length\n"},
   };
   const double f[] = {440.0, 440.0};
   const double a[] = {0.3, 0.3};
@@ -594,15 +600,17 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto info = parse_info(r.out);
     if (info["engine"] == "polyphase") {
-      EXPECT_EQ(info["row"],
-                "mid row 0 (8000 -> 11025 Hz), coefficients g_res_8_11_mid_filttab from "
-                "libmulo_RES_ext.so");
+      EXPECT_EQ(info["table"], "from libmulo_RES_ext.so, made for 8000 -> 11025 Hz (this pair)");
       EXPECT_EQ(info["taps"], "8 taps per phase, 441 phases");
       EXPECT_EQ(info["L/M"], "441/320");
-      EXPECT_EQ(info["latency"], "11.0234 output frames");
+      EXPECT_EQ(info["delay"], "11.0234 output frames");
     } else {
-      EXPECT_EQ(info["engine"], "linear interpolation (wrapped by the polyphase engine)");
-      EXPECT_EQ(info["latency"], "1.3781 output frames");
+      EXPECT_EQ(info["engine"], "linear interpolation");
+      EXPECT_EQ(info["delay"], "1.3781 output frames");
+    }
+    // Nothing internal shows: no enum, row index or symbol names.
+    for (const char* internal : {"RatioMode", "row ", "g_res_", "filttab", "multiple of 1"}) {
+      EXPECT_EQ(r.out.find(internal), std::string::npos) << internal << " in\n" << r.out;
     }
   }
   write_audio(path("in.wav"), 22050, 1, sines(22050, 1, 1000, f, a));
@@ -610,7 +618,11 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   // choice is reported as it is.
   const RunResult r = run({"--info", "-b", "96", "-r", "11025", path("in.wav"), path("out.wav")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("block:    96 frames, multiple of 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("block:    96 frames, a multiple of 2\n"), std::string::npos) << r.out;
+  // The engine is described once, by --info; the report adds what was done.
+  EXPECT_EQ(r.out.find("decimation by 2"), r.out.rfind("decimation by 2")) << r.out;
+  EXPECT_NE(r.out.find("delay 8.25 output frames: dropped the first 8 frames"), std::string::npos)
+      << r.out;
   EXPECT_EQ(read_audio(path("out.wav")).frames(), 500);
 }
 

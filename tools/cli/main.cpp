@@ -86,13 +86,13 @@ void print_info(FILE* to, const zir_cli::InputFile& in, const Options& o, const 
                static_cast<long long>(in.frames()));
   std::fprintf(to, "pair:     %d -> %d Hz, %s\n", in.rate(), o.out_rate,
                channels_text(in.channels()).c_str());
-  std::fprintf(to, "engine:   %s\n", info.engine.c_str());
-  std::fprintf(to, "row:      %s\n", info.row.c_str());
+  std::fprintf(to, "engine:   %s\n", zir_cli::engine_words(info).c_str());
+  std::fprintf(to, "table:    %s\n", zir_cli::table_words(info, in.rate(), o.out_rate).c_str());
   std::fprintf(to, "taps:     %s\n", info.taps.c_str());
   std::fprintf(to, "L/M:      %d/%d\n", info.up, info.down);
-  std::fprintf(to, "latency:  %.4f output frames\n", info.latency);
-  std::fprintf(to, "block:    %d frames%s, multiple of %d\n", block,
-               default_block ? " (10 ms of input)" : "", info.granularity);
+  std::fprintf(to, "delay:    %.4f output frames\n", info.latency);
+  std::fprintf(to, "block:    %d frames%s, %s\n", block, default_block ? " (10 ms of input)" : "",
+               zir_cli::block_words(info).c_str());
 }
 
 int run(int argc, char** argv) {
@@ -287,8 +287,12 @@ int run(int argc, char** argv) {
                  in.rate(), channels_text(in.channels()).c_str(),
                  static_cast<long long>(r.in_frames), o.output.c_str(), o.out_rate,
                  frames_text(r.out_frames).c_str(), out.format_name().c_str());
-    std::fprintf(report, "%s, L/M %d/%d, filter: %s; blocks of %d frames\n", info.engine.c_str(),
-                 info.up, info.down, info.taps.c_str(), block);
+    // --info has described the converter already.
+    if (!o.info) {
+      std::fprintf(report, "%s, L/M %d/%d, filter: %s; blocks of %d frames\n",
+                   zir_cli::engine_words(info).c_str(), info.up, info.down, info.taps.c_str(),
+                   block);
+    }
     if (o.raw) {
       std::fprintf(report,
                    "raw stream: delay of %.2f output frames kept, no silence fed after the input\n",
