@@ -68,26 +68,23 @@ class CliTest : public ::testing::Test {
   RunResult run(const std::vector<std::string>& args) const {
     std::string cmd = quote(ZIR_RESAMPLE_EXE);
     for (const auto& a : args) cmd += " " + quote(a);
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    cmd += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    RunResult r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
+    return capture(cmd);
   }
 
   // Runs `command` with /bin/sh in the test directory, with the tool's path
   // in $ZIR; stdout and stderr are captured unless the command redirects them.
   RunResult run_shell(const std::string& command) const {
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
     const std::string script =
         "cd " + quote(dir_.string()) + " && ZIR=" + quote(ZIR_RESAMPLE_EXE) + " && " + command;
-    const std::string cmd = "/bin/sh -c " + quote(script) + " >" + quote(out.string()) + " 2>" +
-                            quote(err.string()) + " </dev/null";
+    return capture("/bin/sh -c " + quote(script));
+  }
+
+  // Runs the shell command line `cmd` with standard input from /dev/null and
+  // the two outputs captured.
+  RunResult capture(std::string cmd) const {
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    cmd += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
     const int status = std::system(cmd.c_str());
     RunResult r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

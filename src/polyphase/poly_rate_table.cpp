@@ -1,5 +1,7 @@
 #include "polyphase/poly_rate_table.h"
 
+#include <numeric>
+
 #include "mulo_res_polyphase_tables.h"
 
 namespace res {
@@ -72,15 +74,6 @@ namespace {
 // coefficient array.
 constexpr int kMidRowSymbol[kMidRowCount] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6, 7, 8, 8, 9};
 
-int32_t gcd(int32_t a, int32_t b) {
-  while (b != 0) {
-    const int32_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
-
 }  // namespace
 
 void copy_mid_pointers_to_rows() {
@@ -96,7 +89,7 @@ int32_t mid_symbol_value_count(int symbol) {
   for (int i = 0; i < kMidRowCount; ++i) {
     if (kMidRowSymbol[i] == symbol) {
       const RateTableEntry& row = g_res_mid_rate_table[i];
-      const int32_t l = row.out_rate / gcd(row.in_rate, row.out_rate);
+      const int32_t l = row.out_rate / std::gcd(row.in_rate, row.out_rate);
       needed = l * row.taps > needed ? l * row.taps : needed;
     }
   }
