@@ -41,12 +41,14 @@ bool steps_follow_rule(const uint32_t* steps, int32_t up, int32_t down) {
   return true;
 }
 
-
-#if !(defined(__x86_64__) || defined(__i386__))
+// Forms the build lacks (cmake/isa.cmake) have no set.
+#if !MULO_RES_HAVE_SSE2
 const Poly16BlockSet* poly16_blocks_sse2() { return nullptr; }
+#endif
+#if !MULO_RES_HAVE_AVX2
 const Poly16BlockSet* poly16_blocks_avx2() { return nullptr; }
 #endif
-#if !defined(__arm__) && !defined(__aarch64__)
+#if !MULO_RES_HAVE_NEON
 const Poly16BlockSet* poly16_blocks_neon() { return nullptr; }
 #endif
 

@@ -14,8 +14,6 @@
 
 namespace res {
 
-using Poly16BlockFn = int32_t (*)(NewResamplerState* s, int32_t in_frames, int16_t* out);
-
 struct Poly16BlockSet {
   Poly16BlockFn fn[2][2];  // [taps == 16][channels - 1]; taps are 8 or 16
 };
@@ -26,6 +24,10 @@ const Poly16BlockSet* poly16_blocks_avx2();
 const Poly16BlockSet* poly16_blocks_neon();
 // The set of the given form, falling back to the scalar set.
 const Poly16BlockSet& poly16_blocks(int32_t form);
+
+// Binds the 16-bit block function the state's taps, channels and kernel form
+// call for (none on the 32-bit path).
+void bind_block16(NewResamplerState* s);
 
 // Whether every phase step of `steps` that a state with up factor L and
 // down factor M reaches goes to (phase + M) mod L, as every built-in table

@@ -77,12 +77,10 @@ int32_t filter_wide(NewResamplerState* s, int32_t n, int32_t* out, const WideFor
       });
 }
 
-// Taps come from the rate tables: 16, or 8 (mid rows and the 48000/48000 row).
-// The 16-bit filter loop runs in the form (instruction set) the converter
-// took at create.
+// The 16-bit filter loop runs the block function bound to the state.
 template <int C>
 int32_t run16(NewResamplerState* s, int32_t n, int16_t* out) {
-  return poly16_blocks(s->kernel_form).fn[s->taps == 16 ? 1 : 0][C - 1](s, n, out);
+  return s->block16(s, n, out);
 }
 
 template <int C>

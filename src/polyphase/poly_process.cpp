@@ -97,11 +97,10 @@ extern "C" int32_t RES_new_resampler_process_frame(NewResamplerState* state, con
     // On failure the block is converted with the configuration in force.
     static_cast<void>(RES_resample_config(state, params->in_rate, params->out_rate));
   }
-  const int32_t bound = RES_new_resampler_get_max_output_num(state, n);
-  if (bound < 0) {
-    return (bound == RES_ERR_INVALID_SAMPLES || bound == RES_ERR_NULL_HANDLE)
-               ? bound
-               : RES_ERR_PROCESS_FAIL;
+  // The checks above leave the output bound one refusal of its own: a zero
+  // input rate (only a state made directly with one has it).
+  if (state->in_rate == 0) {
+    return RES_ERR_PROCESS_FAIL;
   }
   if (state->channels != 1 && state->channels != 2) {
     return RES_ERR_INVALID_CHANNELS;

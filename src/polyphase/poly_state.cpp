@@ -20,6 +20,13 @@
 
 namespace res {
 
+void bind_block16(NewResamplerState* s) {
+  // Taps come from the rate tables: 16, or 8 (mid rows and the 48000/48000 row).
+  s->block16 = uses_wide_path(s) || (s->channels != 1 && s->channels != 2)
+                   ? nullptr
+                   : poly16_blocks(s->kernel_form).fn[s->taps == 16 ? 1 : 0][s->channels - 1];
+}
+
 void reset_phase(NewResamplerState* s) {
   const int32_t up = s->up_factor;
   const int32_t down = s->down_factor;
@@ -120,6 +127,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   s->engine_kind = kEnginePolyphase;
   s->kernel_form = select_kernel_form();
   s->ops = &g_res_polyphase_ops;
+  bind_block16(s);
   if (lib_open) {
     // Every state made while the library is available keeps it loaded.
     ext_lib_acquire();
@@ -235,6 +243,7 @@ int32_t RES_resample_config(NewResamplerState* state, int32_t in_rate, int32_t o
   state->down_factor = f.down;
   state->steps_follow_rule = res::steps_follow_rule(state->nextphasetab, f.up, f.down) ? 1 : 0;
   res::reset_phase(state);
+  res::bind_block16(state);
   if (res::uses_wide_path(state)) {
     res::keep_newest_history(state->wide_buf, old_hist, state->hist_count);
   } else {

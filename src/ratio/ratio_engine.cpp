@@ -103,6 +103,8 @@ Resampler2xState* RES_resampler2x_create(int32_t in_rate, int32_t out_rate, int3
   s->write_pos = s->work_buf + hist_count;
   s->kernel_form = res::select_kernel_form();
   s->ops = &res::g_res_ratio_ops;
+  // Mode 0 copies and has no block function.
+  s->block = res::ratio_blocks(s->kernel_form).fn[mode][channels - 1];
   return s;
 }
 

@@ -27,12 +27,6 @@ extern const ResEngineOps g_res_ratio_ops;
 extern const ResampleKernel RES_g_res2x_mono_kernels[kKernelSlots];
 extern const ResampleKernel RES_g_res2x_stereo_kernels[kKernelSlots];
 
-// The filter part of one kernel: computes every output of a block from the
-// work buffer (history followed by the block) into out, and returns the number
-// of output frames. One such function exists per mode, channel count and
-// kernel form; all forms give identical values.
-using RatioBlockFn = int32_t (*)(const int16_t* work, int32_t in_frames, int16_t* out);
-
 struct RatioBlockSet {
   RatioBlockFn fn[kRatioModes][2];  // [RatioMode][channels - 1]; mode 0 has none
 };

@@ -106,7 +106,7 @@ inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t
   for (int32_t v = 0; v < values; ++v) {
     dst[v] = in[v];
   }
-  const RatioBlockFn filter = ratio_blocks(s->kernel_form).fn[Mode][C - 1];
+  const RatioBlockFn filter = s->block;
   int32_t produced;
   int32_t next_offset = 0;
   if constexpr (G::up) {
