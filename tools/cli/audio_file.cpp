@@ -74,15 +74,37 @@ void remove_temp_and_die(int sig) {
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Sets the path the signal handler removes ("" for none), with the handled
-// signals blocked so that the handler never sees half a path.
-void set_temp_path(const std::string& path) {
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : kCleanupSignals) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  std::snprintf(g_temp_path, sizeof g_temp_path, "%s", path.c_str());
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+// Holds the handled signals back while it lives, so that the handler never
+// sees half a path nor misses a file that exists.
+class CleanupSignalsBlocked {
+ public:
+  CleanupSignalsBlocked() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : kCleanupSignals) sigaddset(&block, sig);
+    sigprocmask(SIG_BLOCK, &block, &old_);
+  }
+  ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Creates the temporary file from `templ` (mkstemp) and hands its name to
+// the signal handler in one step; returns the descriptor or -1.
+int create_temp_file(std::string* templ) {
+  const CleanupSignalsBlocked blocked;
+  const int fd = mkstemp(templ->data());
+  if (fd >= 0) std::snprintf(g_temp_path, sizeof g_temp_path, "%s", templ->c_str());
+  return fd;
+}
+
+// The temporary file is gone or renamed: the handler has nothing to remove.
+void forget_temp_path() {
+  const CleanupSignalsBlocked blocked;
+  g_temp_path[0] = '\0';
 }
 
 int16_t clip_to_16(long v, int64_t* clipped) {
@@ -315,13 +337,12 @@ bool OutputFile::create(const std::string& path, const OutputFormat& format, int
       const std::string base =
           slash == std::string::npos ? final_path_ : final_path_.substr(slash + 1);
       std::string temp = dir + "." + base + ".zir-XXXXXX";
-      fd_ = mkstemp(temp.data());
+      fd_ = create_temp_file(&temp);
       if (fd_ < 0) {
         *message = std::strerror(errno);
         return false;
       }
       temp_path_ = temp;
-      set_temp_path(temp_path_);
       file_ = sf_open_fd(fd_, SFM_WRITE, &info_, SF_FALSE);
     }
   }
@@ -355,16 +376,17 @@ bool OutputFile::close(std::string* message) {
     return false;
   }
   if (!temp_path_.empty()) {
-    if (fchmod(fd_, mode_) != 0 || fsync(fd_) != 0 || ::close(fd_) != 0 ||
-        rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+    const int fd = fd_;
+    fd_ = -1;
+    bool ok = fchmod(fd, mode_) == 0 && fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
       *message = std::strerror(errno);
-      fd_ = -1;
       discard();
       return false;
     }
-    fd_ = -1;
     temp_path_.clear();
-    set_temp_path("");
+    forget_temp_path();
   }
   return true;
 }
@@ -381,7 +403,7 @@ void OutputFile::discard() {
   if (!temp_path_.empty()) {
     unlink(temp_path_.c_str());
     temp_path_.clear();
-    set_temp_path("");
+    forget_temp_path();
   }
 }
 
