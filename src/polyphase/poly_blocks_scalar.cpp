@@ -32,7 +32,7 @@ bool steps_follow_rule(const uint32_t* steps, int32_t up, int32_t down) {
   }
   int32_t phase = 0;
   for (int32_t k = 0; k < up; ++k) {
-    const int32_t listed = static_cast<int32_t>((steps[phase] >> 20) & 0xFFFu);
+    const int32_t listed = step_next_phase(steps[phase]);
     if (listed != (phase + down) % up) {
       return false;
     }

@@ -63,8 +63,7 @@ bool resampler_open_ext_lib() {
       close_library();
     }
     if (g_ext_handle == nullptr) {
-      diag("resampler_open_ext_lib", 260,
-           "dlopen libmulo_res_ext.so failed, unsupport extern resampler.\n");
+      diag(msg::kExtLibOpen);
       return false;
     }
   }

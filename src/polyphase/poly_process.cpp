@@ -13,15 +13,6 @@
 namespace res {
 namespace {
 
-// Interleaves a planar stereo block (all left, then all right samples).
-template <typename T>
-void interleave_planar(T* dst, const T* in, int32_t n) {
-  for (int32_t k = 0; k < n; ++k) {
-    dst[2 * k] = in[k];
-    dst[2 * k + 1] = in[n + k];
-  }
-}
-
 // Widens `values` int16 results at the start of `out` in place to the int32
 // form the wide kernels give for 16-bit samples: sign-extended in mono, at
 // full scale 2^31 (x 65536, low byte zero) in stereo. Works from the last
@@ -52,9 +43,11 @@ int32_t process_delegating(NewResamplerState* s, const void* in, void* out,
       return RES_ERR_INVALID_SAMPLES;
     }
     if (s->deleg_bit_width == 16) {
-      interleave_planar(static_cast<int16_t*>(s->deleg_buf), static_cast<const int16_t*>(in), n);
+      interleave_planar(static_cast<int16_t*>(s->deleg_buf), static_cast<const int16_t*>(in), n,
+                        [](int16_t x) { return x; });
     } else {
-      interleave_planar(static_cast<int32_t*>(s->deleg_buf), static_cast<const int32_t*>(in), n);
+      interleave_planar(static_cast<int32_t*>(s->deleg_buf), static_cast<const int32_t*>(in), n,
+                        [](int32_t x) { return x; });
     }
     src = s->deleg_buf;
   }

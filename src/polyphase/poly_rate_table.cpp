@@ -56,29 +56,26 @@ RateTableEntry g_res_mid_rate_table[kMidRowCount] = {
 };
 
 const MidTableSymbol g_res_mid_symbols[kMidTableCount] = {
-    {"g_res_8_11_mid_filttab", &g_res_8_11_mid_filttab},
-    {"g_res_8_22_mid_filttab", &g_res_8_22_mid_filttab},
-    {"g_res_8_44_mid_filttab", &g_res_8_44_mid_filttab},
-    {"g_res_11_12_mid_filttab", &g_res_11_12_mid_filttab},
-    {"g_res_11_16_mid_filttab", &g_res_11_16_mid_filttab},
-    {"g_res_11_24_mid_filttab", &g_res_11_24_mid_filttab},
-    {"g_res_11_32_mid_filttab", &g_res_11_32_mid_filttab},
-    {"g_res_11_48_mid_filttab", &g_res_11_48_mid_filttab},
-    {"g_res_12_22_mid_filttab", &g_res_12_22_mid_filttab},
-    {"g_res_12_44_mid_filttab", &g_res_12_44_mid_filttab},
+    {"g_res_8_11_mid_filttab", &g_res_8_11_mid_filttab, RES_g_res_8_11_good_nextphasetab},
+    {"g_res_8_22_mid_filttab", &g_res_8_22_mid_filttab, RES_g_res_8_22_good_nextphasetab},
+    {"g_res_8_44_mid_filttab", &g_res_8_44_mid_filttab, RES_g_res_8_44_good_nextphasetab},
+    {"g_res_11_12_mid_filttab", &g_res_11_12_mid_filttab, RES_g_res_11_12_good_nextphasetab},
+    {"g_res_11_16_mid_filttab", &g_res_11_16_mid_filttab, RES_g_res_11_16_good_nextphasetab},
+    {"g_res_11_24_mid_filttab", &g_res_11_24_mid_filttab, RES_g_res_11_24_good_nextphasetab},
+    {"g_res_11_32_mid_filttab", &g_res_11_32_mid_filttab, RES_g_res_11_32_good_nextphasetab},
+    {"g_res_11_48_mid_filttab", &g_res_11_48_mid_filttab, RES_g_res_11_48_good_nextphasetab},
+    {"g_res_12_22_mid_filttab", &g_res_12_22_mid_filttab, RES_g_res_12_22_good_nextphasetab},
+    {"g_res_12_44_mid_filttab", &g_res_12_44_mid_filttab, RES_g_res_12_44_good_nextphasetab},
 };
 
-namespace {
-
-// Row order of the mid table: the index in g_res_mid_symbols of each row's
-// coefficient array.
-constexpr int kMidRowSymbol[kMidRowCount] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6, 7, 8, 8, 9};
-
-}  // namespace
-
 void copy_mid_pointers_to_rows() {
-  for (int i = 0; i < kMidRowCount; ++i) {
-    g_res_mid_rate_table[i].filttab = *g_res_mid_symbols[kMidRowSymbol[i]].slot;
+  for (RateTableEntry& row : g_res_mid_rate_table) {
+    row.filttab = nullptr;
+    for (const MidTableSymbol& sym : g_res_mid_symbols) {
+      if (sym.steps == row.nextphasetab) {
+        row.filttab = *sym.slot;
+      }
+    }
   }
 }
 
@@ -86,9 +83,8 @@ int32_t mid_symbol_value_count(int symbol) {
   // A row filters with L polyphase rows of `taps` coefficients, L being the
   // output side of the row's reduced ratio.
   int32_t needed = 0;
-  for (int i = 0; i < kMidRowCount; ++i) {
-    if (kMidRowSymbol[i] == symbol) {
-      const RateTableEntry& row = g_res_mid_rate_table[i];
+  for (const RateTableEntry& row : g_res_mid_rate_table) {
+    if (row.nextphasetab == g_res_mid_symbols[symbol].steps) {
       const int32_t l = row.out_rate / std::gcd(row.in_rate, row.out_rate);
       needed = l * row.taps > needed ? l * row.taps : needed;
     }

@@ -49,8 +49,8 @@ struct NewResamplerState {
   // create and at every reconfiguration (nullptr on the 32-bit path).
   res::Poly16BlockFn block16;
   // The polyphase engine's own appended fields:
-  int32_t ext_ref;          // nonzero: this state holds one reference to the external library
-  int32_t deleg_channels;   // delegating state: channels, bit width and wide_out it was made for
+  int32_t ext_ref;         // nonzero: this state holds one reference to the external library
+  int32_t deleg_channels;  // delegating state: channels, bit width and wide_out it was made for
   int32_t deleg_bit_width;
   int32_t deleg_wide_out;
   void* deleg_buf;  // delegating stereo state: planar input is interleaved here (2048 frames)

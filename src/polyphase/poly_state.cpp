@@ -88,7 +88,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   const bool lib_open = resampler_open_ext_lib();
   const RateTableEntry* row = RES_ra_init_resampler_rat(in_rate, out_rate, lib_open);
   if (row == nullptr) {
-    diag("RES_ra_init_resampler_rat", 606, "srcinfoptr null, return.\n");
+    diag(msg::kNoRateRow);
     ext_lib_close_if_unused();
     return nullptr;
   }
@@ -151,7 +151,7 @@ NewResamplerState* create_delegating(int32_t in_rate, int32_t out_rate, int32_t 
   }
   s->use_linear = 1;
   s->engine_kind = kEnginePolyphase;
-  s->ops = &g_res_polyphase_ops;
+  s->ops = &g_res_delegating_ops;
   s->linear_src = linear;
   s->deleg_channels = channels;
   s->deleg_bit_width = bit_width;
@@ -216,7 +216,7 @@ int32_t RES_resample_config(NewResamplerState* state, int32_t in_rate, int32_t o
   const res::FractionResult fr =
       res::init_resample_fraction(in_rate, out_rate, state->channels, &f);
   if (fr == res::FractionResult::kBadDivisor) {
-    res::diag("RES_resample_config", 1468, "divisor(%d) is wrong\n", f.divisor);
+    res::diag(res::msg::kBadDivisor, f.divisor);
     return -1;
   }
   if (fr != res::FractionResult::kOk) {

@@ -39,22 +39,6 @@ const RatioBlockSet* ratio_blocks_neon();
 // The set of the given form, falling back to the scalar set.
 const RatioBlockSet& ratio_blocks(int32_t form);
 
-// The kernels of the two tables.
-int32_t RES_resampler2x_mono1x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo1x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono1x2_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo1x2_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono2x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo2x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono1x4_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo1x4_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono4x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo4x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono1x6_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo1x6_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono6x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo6x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-
 }  // namespace res
 
 #endif

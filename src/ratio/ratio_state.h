@@ -30,8 +30,8 @@ struct Resampler2xState {
   int32_t out_rate;
   int32_t mode;  // RatioMode, index of the kernel slot
   int32_t channels;
-  int32_t hist_len;    // history is 2 * hist_len frames per channel
-  int32_t hist_count;  // hist_len * channels * 2 int16 values
+  int32_t hist_len;     // history is 2 * hist_len frames per channel
+  int32_t hist_count;   // hist_len * channels * 2 int16 values
   int32_t grid_offset;  // mono decimators: work frame where the next output window starts
   int32_t unused_in_pos;
   int32_t unused_bit_width;

@@ -2,9 +2,7 @@ list(APPEND MULO_RES_SOURCES
   src/ratio/ratio_engine.cpp
   src/ratio/ratio_ops.cpp
   src/ratio/ratio_blocks_scalar.cpp
-  src/ratio/ratio_kernels_x2.cpp
-  src/ratio/ratio_kernels_x4.cpp
-  src/ratio/ratio_kernels_x6.cpp)
+  src/ratio/ratio_kernels.cpp)
 
 # One unit per instruction set the build has (cmake/isa.cmake), each with
 # its own flags; baseline code never gets them.
