@@ -141,6 +141,11 @@ def build(context, figures, errors):
     # Summary: ours against the fastest peer, with the target of the engine.
     lines.append("## Ours against the fastest peer")
     lines.append("")
+    lines.append("Speed-up is the fastest peer's ns/frame divided by ours. Target is the speed-up "
+                 "over the fastest peer set for the engine that serves the pair ("
+                 + ", ".join(f"{name} {value:.1f}x" for name, value in TARGETS.items())
+                 + "); Met says whether the measured speed-up reaches it.")
+    lines.append("")
     rows = []
     for case in cases:
         pair, chs, block = case_label(case)
@@ -183,6 +188,9 @@ def build(context, figures, errors):
                      "(two 256-bit multiply-adds per output frame, no horizontal sums), run as a "
                      "streaming converter (block copied behind its history); it is checked against "
                      "its plain C++ form before it is timed.")
+        lines.append("")
+        lines.append(f"Target: ours at most {LIMIT_TARGET:.1f}x the limit kernel's time; Met says "
+                     "whether the measured ratio stays within it.")
         lines.append("")
         lines += table(["Conversion", "Channels", "Block", "Ours ns/frame", "Limit ns/frame",
                         "Ours / limit", "Target", "Met"], limit_rows)

@@ -1,13 +1,18 @@
 # Install rules: headers, the shared library with its SONAME links, the
-# optional coefficient library, the tool, a pkg-config file and a CMake
-# package with the imported target mulo_RES::mulo_RES.
+# optional coefficient library, the tool and its manual page, the licence, a
+# pkg-config file and a CMake package with the imported target
+# mulo_RES::mulo_RES.
 include(CMakePackageConfigHelpers)
 
 set(MULO_RES_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/mulo_RES)
 
 # The polyphase engine opens libmulo_RES_ext.so by name; installed beside the
-# library, it is found through the library's run path.
-set_target_properties(mulo_RES PROPERTIES INSTALL_RPATH "$ORIGIN")
+# library, it is found through the library's run path. The build tree's copy
+# is linked with the same entry (the build directory, which holds no
+# libmulo_RES_ext.so): a build-tree run path that install rewrites in place
+# would be padded with empty entries, and the loader reads an empty entry as
+# the current directory.
+set_target_properties(mulo_RES PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 
 install(TARGETS mulo_RES EXPORT mulo_RESTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -17,9 +22,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INC
 if(TARGET mulo_RES_ext)
   install(TARGETS mulo_RES_ext LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
-if(TARGET zir-resample)
-  install(TARGETS zir-resample RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET zir-resample-installed)
+  install(TARGETS zir-resample-installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${ZIR_RESAMPLE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+# The licence goes with every installation (share/doc/mulo_RES/LICENSE).
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT mulo_RESTargets NAMESPACE mulo_RES:: DESTINATION ${MULO_RES_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/mulo_RESConfig.cmake.in

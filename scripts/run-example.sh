@@ -19,16 +19,16 @@ echo "test file: $work/chirp48k.wav (3 s stereo chirp at -6 dBFS, 50 Hz to 21.6 
 convert() {
   echo
   echo "== zir-resample -r $2 $1 $3"
-  local info rc=0
-  info=$("$tool" --info -r "$2" "$1") || rc=$?
+  local report rc=0
+  report=$("$tool" --info -r "$2" "$1" "$3") || rc=$?
   if [ "$rc" -eq 4 ]; then
     echo "(skipped: the library does not convert this pair in this build)"
     return
   elif [ "$rc" -ne 0 ]; then
     exit "$rc"
   fi
-  echo "$info" | sed -n '3,$p'
-  "$tool" -r "$2" "$1" "$3"
+  # Without the input and pair lines: the header above names them.
+  echo "$report" | sed -n '3,$p'
 }
 
 # Integer-ratio decimators and interpolator, polyphase (a built-in and an

@@ -6,8 +6,9 @@ if(TARGET zir-resample)
   target_link_libraries(cli_tool_test PRIVATE mulo_res_testutil zir_resample_core mulo_res_sndfile
     GTest::gtest_main)
   target_compile_definitions(cli_tool_test PRIVATE
-    ZIR_RESAMPLE_EXE="$<TARGET_FILE:zir-resample>")
+    ZIR_RESAMPLE_EXE="$<TARGET_FILE:zir-resample>" ZIR_RESAMPLE_MAN_PAGE="${ZIR_RESAMPLE_MAN_PAGE}")
   mulo_res_warnings(cli_tool_test)
+  add_dependencies(cli_tool_test zir-resample)
   # The test makes converters itself to know what the tool should report; it
   # finds libmulo_RES_ext.so the way the tool does.
   set_target_properties(cli_tool_test PROPERTIES BUILD_RPATH "${CMAKE_BINARY_DIR}/ext")

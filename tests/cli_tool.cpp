@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res.h"
+#include "polyphase/poly_record.h"
 
 namespace {
 
@@ -68,6 +68,20 @@ class CliTest : public ::testing::Test {
   RunResult run(const std::vector<std::string>& args) const {
     std::string cmd = quote(ZIR_RESAMPLE_EXE);
     for (const auto& a : args) cmd += " " + quote(a);
+    return capture(cmd);
+  }
+
+  // Runs `command` with /bin/sh in the test directory, with the tool's path
+  // in $ZIR; stdout and stderr are captured unless the command redirects them.
+  RunResult run_shell(const std::string& command) const {
+    const std::string script =
+        "cd " + quote(dir_.string()) + " && ZIR=" + quote(ZIR_RESAMPLE_EXE) + " && " + command;
+    return capture("/bin/sh -c " + quote(script));
+  }
+
+  // Runs the shell command line `cmd` with standard input from /dev/null and
+  // the two outputs captured.
+  RunResult capture(std::string cmd) const {
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
     cmd += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
@@ -87,8 +101,19 @@ class CliTest : public ::testing::Test {
     info.format = format;
     SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    // Floating-point files as other programs write them: without the peak
+    // chunk, which libsndfile would use to scale them back itself.
+    sf_command(f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     const sf_count_t frames = static_cast<sf_count_t>(s.size()) / channels;
-    EXPECT_EQ(sf_writef_short(f, s.data(), frames), frames);
+    const int sub = format & SF_FORMAT_SUBMASK;
+    if (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE) {
+      // Full scale 1.0: the 16-bit values exactly.
+      std::vector<double> d(s.begin(), s.end());
+      for (double& v : d) v /= 32768.0;
+      EXPECT_EQ(sf_writef_double(f, d.data(), frames), frames);
+    } else {
+      EXPECT_EQ(sf_writef_short(f, s.data(), frames), frames);
+    }
     sf_close(f);
   }
 
@@ -117,8 +142,8 @@ Samples sines(int rate, int channels, int64_t frames, const double* freq, const 
   Samples s(static_cast<std::size_t>(frames * channels));
   for (int64_t i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) {
-      s[static_cast<std::size_t>(i * channels + c)] = static_cast<int16_t>(
-          std::lround(32767.0 * amp[c] * std::sin(2.0 * kPi * freq[c] * static_cast<double>(i) / rate)));
+      s[static_cast<std::size_t>(i * channels + c)] = static_cast<int16_t>(std::lround(
+          32767.0 * amp[c] * std::sin(2.0 * kPi * freq[c] * static_cast<double>(i) / rate)));
     }
   }
   return s;
@@ -209,12 +234,20 @@ TEST_F(CliTest, ErrorsAreOneLineWithTheirExitStatus) {
        "cannot write '" + path("no/such/dir/out.wav") + "'"},
       {{"-r", "8000", path("mono16k.wav"), dir_.string()}, 5, "cannot write"},
       {{"-r", "8000", path("mono16k.wav"), "/dev/full"}, 5, "cannot write '/dev/full'"},
-      {{"-r", "24000", "-b", "7", path("stereo48k.wav"), out},
+      {{"-r", "8000", path("mono16k.wav"), path("out.mp3")},
        2,
-       "block length 7 is not a multiple of 2, which this converter needs"},
-      {{"-r", "8000", "-b", "9", path("stereo48k.wav"), out},
+       "'" + path("out.mp3") +
+           "': no output format for this extension; accepted: wav, w64, rf64, aiff (aif), au, "
+           "caf, flac (or choose one with --format)"},
+      {{"-r", "8000", path("mono16k.wav"), path("out.ogg")},
        2,
-       "block length 9 is not a multiple of 6, which this converter needs"},
+       "no output format for this extension"},
+      {{"-r", "8000", path("mono16k.wav"), path("out.data")},
+       2,
+       "no output format for this extension"},
+      {{"-r", "8000", "--format", "ogg", path("mono16k.wav"), out},
+       2,
+       "unknown output format 'ogg'; accepted: wav, w64, rf64, aiff (aif), au, caf, flac"},
       {{"-r", "8000", "-b", "0", path("mono16k.wav"), out}, 2, "invalid block length '0'"},
       {{"-r", "8000", "-b", "2049", path("mono16k.wav"), out}, 2, "invalid block length '2049'"},
       {{"-r", "8k", path("mono16k.wav"), out}, 2, "invalid output rate '8k'"},
@@ -232,8 +265,15 @@ TEST_F(CliTest, ErrorsAreOneLineWithTheirExitStatus) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists(out));
+    for (const char* name : {"out.mp3", "out.ogg", "out.data"})
+      EXPECT_FALSE(fs::exists(path(name)));
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      EXPECT_NE(entry.path().filename().string().rfind(".out.", 0), 0u)
+          << "temporary file left: " << entry.path();
+    }
   }
-  EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a failed output that is no regular file stays";
+  EXPECT_TRUE(fs::is_character_file("/dev/full"))
+      << "a failed output that is no regular file stays";
 }
 
 TEST_F(CliTest, NeverOverwritesTheInput) {
@@ -274,8 +314,8 @@ TEST_F(CliTest, EveryAcceptedPairConvertsToTheRoundedLengthOrIsReportedAsRefused
       ResamplerHandle h = ZIR_Resampler_Create(in_rate, out_rate, 2);
       if (h == nullptr) {
         EXPECT_EQ(r.exit_code, 4);
-        EXPECT_TRUE(one_line(r.err) || r.err.find("zir-resample: the library does not convert") !=
-                                           std::string::npos)
+        EXPECT_TRUE(one_line(r.err) ||
+                    r.err.find("zir-resample: the library does not convert") != std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("zir-resample: the library does not convert " +
                              std::to_string(in_rate) + " Hz to " + std::to_string(out_rate) +
@@ -307,7 +347,7 @@ struct Pair {
   int in_rate;
   int out_rate;
   int channels;
-  const char* kind;  // engine expected: "integer-ratio", "polyphase" or "linear"
+  const char* kind;  // engine expected: "integer ratio", "polyphase" or "linear"
 };
 
 void PrintTo(const Pair& p, std::ostream* os) {
@@ -346,28 +386,31 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   auto info = parse_info(info_run.out);
   const std::string engine = info["engine"];
   if (hdr.engine_kind == res::kEngineRatio) {
-    EXPECT_EQ(engine.rfind("integer-ratio", 0), 0u) << engine;
+    EXPECT_EQ(engine.rfind("integer ratio", 0), 0u) << engine;
   } else if (linear) {
-    EXPECT_EQ(engine.rfind("linear", 0), 0u) << engine;
+    EXPECT_EQ(engine, "linear interpolation");
+    EXPECT_EQ(info["table"], "none");
   } else {
     EXPECT_EQ(engine, "polyphase");
     EXPECT_EQ(info["taps"].rfind(std::to_string(taps) + " taps per phase", 0), 0u) << info["taps"];
-    const std::string& row = info["row"];
-    // "good row 19 (44100 -> 48000 Hz), coefficients RES_g_res_11_12_good_filttab",
-    // "mid table, coefficients g_res_8_11_mid_filttab from libmulo_RES_ext.so", ...
-    const std::size_t coef = row.find(", coefficients ");
-    ASSERT_NE(coef, std::string::npos) << row;
-    const std::string where = row.substr(0, coef);
-    const std::string name = row.substr(coef + 15);
-    const bool good = where.rfind("good ", 0) == 0;
-    EXPECT_TRUE(good || where.rfind("mid ", 0) == 0) << row;
-    if (good) {
-      EXPECT_EQ(name.rfind("RES_g_res_", 0), 0u) << row;
-      EXPECT_EQ(name.substr(name.size() - 13), "_good_filttab") << row;
-    } else {
-      EXPECT_EQ(name.rfind("g_res_", 0), 0u) << row;
-      EXPECT_EQ(name.substr(name.size() - 36), "_mid_filttab from libmulo_RES_ext.so") << row;
-    }
+    // "built-in, made for 8000 -> 12000 Hz, used here at twice those rates
+    // (same ratio)", "from libmulo_RES_ext.so, made for 8000 -> 11025 Hz
+    // (this pair)": the rates named are the pair's, halved or quartered.
+    const std::string& table = info["table"];
+    const std::size_t made = table.find(", made for ");
+    ASSERT_NE(made, std::string::npos) << table;
+    const std::string source = table.substr(0, made);
+    EXPECT_TRUE(source == "built-in" || source == "from libmulo_RES_ext.so") << table;
+    int table_in = 0, table_out = 0;
+    ASSERT_EQ(std::sscanf(table.c_str() + made, ", made for %d -> %d Hz", &table_in, &table_out), 2)
+        << table;
+    const int factor = p.in_rate / table_in;
+    EXPECT_EQ(table_in * factor, p.in_rate) << table;
+    EXPECT_EQ(table_out * factor, p.out_rate) << table;
+    const char* words = factor == 1   ? " Hz (this pair)"
+                        : factor == 2 ? " Hz, used here at twice those rates (same ratio)"
+                                      : " Hz, used here at 4 times those rates (same ratio)";
+    EXPECT_NE(table.find(words), std::string::npos) << table;
   }
   if (std::string(p.kind) != "polyphase" || !linear) {
     // A polyphase pair may fall back to the linear converter when its
@@ -376,9 +419,10 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   }
   const int g = std::gcd(p.in_rate, p.out_rate);
   EXPECT_EQ(info["L/M"], std::to_string(p.out_rate / g) + "/" + std::to_string(p.in_rate / g));
-  const double latency = std::stod(info["latency"]);
+  const double latency = std::stod(info["delay"]);
 
-  const RunResult raw_run = run({"-q", "--raw", "-r", std::to_string(p.out_rate), in, path("raw.wav")});
+  const RunResult raw_run =
+      run({"-q", "--raw", "-r", std::to_string(p.out_rate), in, path("raw.wav")});
   ASSERT_EQ(raw_run.exit_code, 0) << raw_run.err;
   const RunResult al_run = run({"-r", std::to_string(p.out_rate), in, path("aligned.wav")});
   ASSERT_EQ(al_run.exit_code, 0) << al_run.err;
@@ -424,7 +468,8 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
     double err2 = 0, ref2 = 0;
     for (int64_t k = edge; k < n_out - edge; ++k) {
       const double ideal =
-          32767.0 * amp[c] * std::sin(2.0 * kPi * freq[c] * (static_cast<double>(k) - residual) / p.out_rate);
+          32767.0 * amp[c] *
+          std::sin(2.0 * kPi * freq[c] * (static_cast<double>(k) - residual) / p.out_rate);
       const double e = al.samples[static_cast<std::size_t>(k * p.channels + c)] - ideal;
       err2 += e * e;
       ref2 += ideal * ideal;
@@ -433,7 +478,10 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   }
 
   // Another block length gives the same stream.
-  const int32_t granularity = std::stoi(info["block"].substr(info["block"].find("multiple of ") + 12));
+  const std::string& block = info["block"];
+  const int32_t granularity = block.find("any length") != std::string::npos
+                                  ? 1
+                                  : std::stoi(block.substr(block.find("a multiple of ") + 14));
   const RunResult b_run = run({"-q", "-b", std::to_string(granularity * 37), "-r",
                                std::to_string(p.out_rate), in, path("blocks.wav")});
   ASSERT_EQ(b_run.exit_code, 0) << b_run.err;
@@ -442,10 +490,10 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     EngineKinds, CliPairTest,
-    ::testing::Values(Pair{8000, 8000, 1, "integer-ratio"}, Pair{44100, 44100, 2, "integer-ratio"},
-                      Pair{8000, 16000, 1, "integer-ratio"}, Pair{16000, 8000, 2, "integer-ratio"},
-                      Pair{8000, 32000, 2, "integer-ratio"}, Pair{44100, 11025, 1, "integer-ratio"},
-                      Pair{8000, 48000, 1, "integer-ratio"}, Pair{48000, 8000, 2, "integer-ratio"},
+    ::testing::Values(Pair{8000, 8000, 1, "integer ratio"}, Pair{44100, 44100, 2, "integer ratio"},
+                      Pair{8000, 16000, 1, "integer ratio"}, Pair{16000, 8000, 2, "integer ratio"},
+                      Pair{8000, 32000, 2, "integer ratio"}, Pair{44100, 11025, 1, "integer ratio"},
+                      Pair{8000, 48000, 1, "integer ratio"}, Pair{48000, 8000, 2, "integer ratio"},
                       Pair{44100, 48000, 2, "polyphase"}, Pair{8000, 12000, 1, "polyphase"},
                       Pair{16000, 48000, 1, "polyphase"}, Pair{8000, 11025, 1, "polyphase"},
                       Pair{48000, 44100, 1, "linear"}, Pair{44100, 8000, 2, "linear"},
@@ -463,69 +511,70 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   } cases[] = {
       {48000, 8000, 2,
        "pair:     48000 -> 8000 Hz, 2 channels\n"
-       "engine:   integer-ratio 6x1 (RatioMode 6)\n"
-       "row:      rule row 18 (48000 -> 8000 Hz)\n"
+       "engine:   integer ratio, decimation by 6\n"
+       "table:    built-in\n"
        "taps:     48 taps, step 6\n"
        "L/M:      1/6\n"
-       "latency:  4.0833 output frames\n"
-       "block:    480 frames (10 ms of input), multiple of 6\n"},
+       "delay:    4.0833 output frames\n"
+       "block:    480 frames (10 ms of input), a multiple of 6\n"},
       {11025, 22050, 1,
        "pair:     11025 -> 22050 Hz, 1 channel\n"
-       "engine:   integer-ratio 1x2 (RatioMode 1)\n"
-       "row:      rule row 4 (11025 -> 22050 Hz)\n"
+       "engine:   integer ratio, interpolation by 2\n"
+       "table:    built-in\n"
        "taps:     2 phases x 32 taps\n"
        "L/M:      2/1\n"
-       "latency:  33.5000 output frames\n"
-       "block:    110 frames (10 ms of input), multiple of 1\n"},
+       "delay:    33.5000 output frames\n"
+       "block:    110 frames (10 ms of input), any length\n"},
       {44100, 11025, 2,
        "pair:     44100 -> 11025 Hz, 2 channels\n"
-       "engine:   integer-ratio 4x1 (RatioMode 4)\n"
-       "row:      rule row 16 (44100 -> 11025 Hz)\n"
+       "engine:   integer ratio, decimation by 4\n"
+       "table:    built-in\n"
        "taps:     30 taps, step 4\n"
        "L/M:      1/4\n"
-       "latency:  3.8750 output frames\n"
-       "block:    440 frames (10 ms of input), multiple of 4\n"},
+       "delay:    3.8750 output frames\n"
+       "block:    440 frames (10 ms of input), a multiple of 4\n"},
       {12000, 48000, 2,
        "pair:     12000 -> 48000 Hz, 2 channels\n"
-       "engine:   integer-ratio 1x4 (RatioMode 3)\n"
-       "row:      rule row 7 (12000 -> 48000 Hz)\n"
+       "engine:   integer ratio, interpolation by 4\n"
+       "table:    built-in\n"
        "taps:     4 phases x 8 taps\n"
        "L/M:      4/1\n"
-       "latency:  19.5000 output frames\n"
-       "block:    120 frames (10 ms of input), multiple of 2\n"},
+       "delay:    19.5000 output frames\n"
+       "block:    120 frames (10 ms of input), a multiple of 2\n"},
       {22050, 22050, 1,
        "pair:     22050 -> 22050 Hz, 1 channel\n"
-       "engine:   integer-ratio 1:1 (RatioMode 0)\n"
-       "row:      equal rates (no rule row)\n"
+       "engine:   integer ratio, copy (equal rates)\n"
+       "table:    none\n"
        "taps:     none (copy)\n"
        "L/M:      1/1\n"
-       "latency:  0.0000 output frames\n"
-       "block:    220 frames (10 ms of input), multiple of 1\n"},
+       "delay:    0.0000 output frames\n"
+       "block:    220 frames (10 ms of input), any length\n"},
       {44100, 48000, 2,
        "pair:     44100 -> 48000 Hz, 2 channels\n"
        "engine:   polyphase\n"
-       "row:      good row 19 (44100 -> 48000 Hz), coefficients RES_g_res_11_12_good_filttab\n"
+       "table:    built-in, made for 44100 -> 48000 Hz (this pair)\n"
        "taps:     16 taps per phase, 160 phases\n"
        "L/M:      160/147\n"
-       "latency:  17.4116 output frames\n"
-       "block:    440 frames (10 ms of input), multiple of 2\n"},
+       "delay:    17.4116 output frames\n"
+       "block:    440 frames (10 ms of input), a multiple of 2\n"},
       // The halved pair of row 0 comes before the exact row 11.
       {16000, 24000, 1,
        "pair:     16000 -> 24000 Hz, 1 channel\n"
        "engine:   polyphase\n"
-       "row:      good row 0 (8000 -> 12000 Hz), coefficients RES_g_res_8_12_good_filttab\n"
+       "table:    built-in, made for 8000 -> 12000 Hz, used here at twice those rates (same "
+       "ratio)\n"
        "taps:     16 taps per phase, 3 phases\n"
        "L/M:      3/2\n"
-       "latency:  23.7500 output frames\n"
-       "block:    160 frames (10 ms of input), multiple of 1\n"},
+       "delay:    23.7500 output frames\n"
+       "block:    160 frames (10 ms of input), any length\n"},
       {48000, 44100, 1,
        "pair:     48000 -> 44100 Hz, 1 channel\n"
-       "engine:   linear interpolation (wrapped by the polyphase engine)\n"
-       "row:      no table row for this pair\n"
+       "engine:   linear interpolation\n"
+       "table:    none\n"
        "taps:     2 taps (a straight line between neighbouring frames)\n"
        "L/M:      147/160\n"
-       "latency:  0.9187 output frames\n"
-       "block:    480 frames (10 ms of input), multiple of 1\n"},
+       "delay:    0.9187 output frames\n"
+       "block:    480 frames (10 ms of input), any length\n"},
   };
   const double f[] = {440.0, 440.0};
   const double a[] = {0.3, 0.3};
@@ -548,15 +597,17 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto info = parse_info(r.out);
     if (info["engine"] == "polyphase") {
-      EXPECT_EQ(info["row"],
-                "mid row 0 (8000 -> 11025 Hz), coefficients g_res_8_11_mid_filttab from "
-                "libmulo_RES_ext.so");
+      EXPECT_EQ(info["table"], "from libmulo_RES_ext.so, made for 8000 -> 11025 Hz (this pair)");
       EXPECT_EQ(info["taps"], "8 taps per phase, 441 phases");
       EXPECT_EQ(info["L/M"], "441/320");
-      EXPECT_EQ(info["latency"], "11.0234 output frames");
+      EXPECT_EQ(info["delay"], "11.0234 output frames");
     } else {
-      EXPECT_EQ(info["engine"], "linear interpolation (wrapped by the polyphase engine)");
-      EXPECT_EQ(info["latency"], "1.3781 output frames");
+      EXPECT_EQ(info["engine"], "linear interpolation");
+      EXPECT_EQ(info["delay"], "1.3781 output frames");
+    }
+    // Nothing internal shows: no enum, row index or symbol names.
+    for (const char* internal : {"RatioMode", "row ", "g_res_", "filttab", "multiple of 1"}) {
+      EXPECT_EQ(r.out.find(internal), std::string::npos) << internal << " in\n" << r.out;
     }
   }
   write_audio(path("in.wav"), 22050, 1, sines(22050, 1, 1000, f, a));
@@ -564,7 +615,11 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   // choice is reported as it is.
   const RunResult r = run({"--info", "-b", "96", "-r", "11025", path("in.wav"), path("out.wav")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("block:    96 frames, multiple of 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("block:    96 frames, a multiple of 2\n"), std::string::npos) << r.out;
+  // The engine is described once, by --info; the report adds what was done.
+  EXPECT_EQ(r.out.find("decimation by 2"), r.out.rfind("decimation by 2")) << r.out;
+  EXPECT_NE(r.out.find("delay 8.25 output frames: dropped the first 8 frames"), std::string::npos)
+      << r.out;
   EXPECT_EQ(read_audio(path("out.wav")).frames(), 500);
 }
 
@@ -581,9 +636,15 @@ TEST_F(CliTest, ReadsAnyLibsndfileInputAndWritesTheFormatTheNameAsksFor) {
     std::string in, out;
     int major;
   } cases[] = {
-      {"in.flac", "out.wav", SF_FORMAT_WAV},    {"in.flac", "out.FLAC", SF_FORMAT_FLAC},
-      {"in_float.wav", "out.aiff", SF_FORMAT_AIFF}, {"in.flac", "out.aif", SF_FORMAT_AIFF},
-      {"in.flac", "out.data", SF_FORMAT_WAV},   {"in.flac", "out", SF_FORMAT_WAV},
+      {"in.flac", "out.wav", SF_FORMAT_WAV},
+      {"in.flac", "out.FLAC", SF_FORMAT_FLAC},
+      {"in_float.wav", "out.aiff", SF_FORMAT_AIFF},
+      {"in.flac", "out.aif", SF_FORMAT_AIFF},
+      {"in.flac", "out", SF_FORMAT_WAV},
+      {"in.flac", "out.w64", SF_FORMAT_W64},
+      {"in.flac", "out.rf64", SF_FORMAT_RF64},
+      {"in.flac", "out.au", SF_FORMAT_AU},
+      {"in.flac", "out.caf", SF_FORMAT_CAF},
   };
   Audio first;
   for (const Case& c : cases) {
@@ -612,6 +673,392 @@ TEST_F(CliTest, HelpIsAManualPage) {
                               "--rate", "--block", "--info", "--quiet", "--raw"}) {
     EXPECT_NE(r.out.find(section), std::string::npos) << section;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Input sample formats, clipping and short files.
+
+TEST_F(CliTest, WideAndFloatInputConvertsLikeTheSame16BitSignalWithANote) {
+  const double f[] = {1000.0, 700.0};
+  const double a[] = {0.5, 0.5};  // -6 dBFS
+  const Samples s = sines(16000, 2, 1600, f, a);
+  write_audio(path("in16.wav"), 16000, 2, s);
+  struct Case {
+    const char* name;
+    int format;
+    const char* note;  // "" for none
+  } cases[] = {
+      {"in16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, ""},
+      {"in24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+       "has 24-bit samples; they were rounded to 16 bits"},
+      {"in32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32,
+       "has 32-bit samples; they were rounded to 16 bits"},
+      {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+       "has 32-bit float samples; they were rounded to 16 bits"},
+      {"double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE,
+       "has 64-bit float samples; they were rounded to 16 bits"},
+      {"float.au", SF_FORMAT_AU | SF_FORMAT_FLOAT,
+       "has 32-bit float samples; they were rounded to 16 bits"},
+  };
+  ASSERT_EQ(run({"-q", "-r", "32000", path("in16.wav"), path("ref.wav")}).exit_code, 0);
+  const Audio ref = read_audio(path("ref.wav"));
+  ASSERT_EQ(ref.frames(), 3200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_audio(path(c.name), 16000, 2, s, c.format);
+    const RunResult r = run({"-r", "32000", path(c.name), path("out.wav")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_audio(path("out.wav")).samples, ref.samples);
+    if (*c.note == '\0') {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err, "zir-resample: '" + path(c.name) + "' " + c.note + "\n");
+      // -q keeps the note back.
+      EXPECT_EQ(run({"-q", "-r", "32000", path(c.name), path("out.wav")}).err, "");
+    }
+  }
+}
+
+TEST_F(CliTest, ClippedInputAndFullScaleOutputAreCounted) {
+  // 100 samples at 1.5 in a float file are clipped on reading; a full-scale
+  // square wave makes the converter's output reach full scale.
+  const std::string in = path("over.wav");
+  {
+    SF_INFO info{};
+    info.samplerate = 16000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_command(f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    std::vector<float> v(1600, 0.0f);
+    for (int i = 0; i < 100; ++i) v[static_cast<std::size_t>(400 + i)] = 1.5f;
+    ASSERT_EQ(sf_writef_float(f, v.data(), 1600), 1600);
+    sf_close(f);
+  }
+  RunResult r = run({"-r", "8000", in, path("out.wav")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("zir-resample: warning: 100 input samples beyond full scale were clipped\n"),
+            std::string::npos)
+      << r.err;
+
+  Samples square(4800);
+  for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 20) % 2 ? INT16_MIN : INT16_MAX;
+  write_audio(path("square.wav"), 48000, 1, square);
+  r = run({"-r", "44100", path("square.wav"), path("out.wav")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Audio o = read_audio(path("out.wav"));
+  int64_t at_full_scale = 0;
+  for (int16_t v : o.samples) at_full_scale += v == INT16_MAX || v == INT16_MIN;
+  ASSERT_GT(at_full_scale, 0);
+  EXPECT_EQ(r.err, "zir-resample: warning: " + std::to_string(at_full_scale) +
+                       " output samples reached full scale, where the converter clips; a lower "
+                       "input level avoids it\n");
+}
+
+TEST_F(CliTest, TruncatedInputIsConvertedWithAWarning) {
+  const double f[] = {440.0};
+  const double a[] = {0.3};
+  for (const char* name : {"cut.wav", "cut.aiff", "cut.flac"}) {
+    SCOPED_TRACE(name);
+    const int major = std::string(name).find(".wav") != std::string::npos    ? SF_FORMAT_WAV
+                      : std::string(name).find(".aiff") != std::string::npos ? SF_FORMAT_AIFF
+                                                                             : SF_FORMAT_FLAC;
+    write_audio(path(name), 16000, 1, sines(16000, 1, 16000, f, a), major | SF_FORMAT_PCM_16);
+    const std::string whole = slurp(path(name));
+    std::ofstream(path(name), std::ios::binary | std::ios::trunc)
+        << whole.substr(0, whole.size() / 2);
+    const RunResult r = run({"-q", "-r", "8000", path(name), path("out.wav")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const RunResult loud = run({"-r", "8000", path(name), path("out.wav")});
+    EXPECT_EQ(loud.exit_code, 0);
+    EXPECT_NE(loud.err.find("zir-resample: warning: '" + path(name) +
+                            "' is cut short: its header announces more audio than it holds; "
+                            "converted the "),
+              std::string::npos)
+        << loud.err;
+    EXPECT_TRUE(one_line(loud.err)) << loud.err;
+  }
+  // A whole file gets no warning.
+  write_audio(path("whole.wav"), 16000, 1, sines(16000, 1, 1600, f, a));
+  EXPECT_EQ(run({"-r", "8000", path("whole.wav"), path("out.wav")}).err, "");
+}
+
+// ---------------------------------------------------------------------------
+// Block lengths: one the converter does not take is rounded, with a note.
+
+TEST_F(CliTest, BlockLengthIsRoundedToWhatTheConverterTakes) {
+  const double f[] = {440.0, 660.0};
+  const double a[] = {0.3, 0.3};
+  write_audio(path("mono48k.wav"), 48000, 1, sines(48000, 1, 4800, f, a));
+  write_audio(path("stereo48k.wav"), 48000, 2, sines(48000, 2, 4800, f, a));
+  struct Case {
+    const char* in;
+    const char* rate;
+    const char* block;
+    int rounded;
+    int multiple;
+  } cases[] = {
+      {"stereo48k.wav", "24000", "7", 6, 2},
+      {"stereo48k.wav", "8000", "9", 6, 6},
+      {"mono48k.wav", "8000", "7", 6, 6},
+      {"mono48k.wav", "8000", "1", 6, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.in) + " -b " + c.block);
+    const RunResult r = run({"-r", c.rate, "-b", c.block, path(c.in), path("out.wav")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "zir-resample: block length " + std::string(c.block) + " rounded to " +
+                         std::to_string(c.rounded) + ", a multiple of " +
+                         std::to_string(c.multiple) + " as this converter needs\n");
+    EXPECT_NE(r.out.find("blocks of " + std::to_string(c.rounded) + " frames"), std::string::npos)
+        << r.out;
+    const RunResult exact =
+        run({"-q", "-r", c.rate, "-b", std::to_string(c.rounded), path(c.in), path("exact.wav")});
+    ASSERT_EQ(exact.exit_code, 0);
+    EXPECT_EQ(exact.err, "");
+    EXPECT_EQ(read_audio(path("out.wav")).samples, read_audio(path("exact.wav")).samples);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Input and output by descriptor: standard input and output, /dev/fd names.
+
+TEST_F(CliTest, TheInputIsRecognisedThroughStandardStreamsAndDescriptorNames) {
+  const double f[] = {440.0};
+  const double a[] = {0.3};
+  write_audio(path("in.wav"), 16000, 1, sines(16000, 1, 1600, f, a));
+  const std::string before = slurp(path("in.wav"));
+  for (const char* command : {
+           "\"$ZIR\" -r 48000 - in.wav < in.wav",
+           "\"$ZIR\" -r 48000 /dev/fd/3 in.wav 3< in.wav",
+           "\"$ZIR\" -r 48000 in.wav /dev/fd/4 4>> in.wav",
+           "\"$ZIR\" -r 48000 in.wav /dev/stdout >> in.wav 2>stderr.txt",
+           "\"$ZIR\" -r 48000 in.wav - >> in.wav 2>stderr.txt",
+           "\"$ZIR\" -r 48000 - /dev/stdin < in.wav",
+       }) {
+    SCOPED_TRACE(command);
+    const RunResult r = run_shell(command);
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_TRUE(one_line(r.err)) << r.err;
+    EXPECT_NE(r.err.find("is the input file; it is never overwritten"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(path("in.wav")), before);
+  }
+}
+
+TEST_F(CliTest, ConvertsFromStandardInputAndToStandardOutput) {
+  const double f[] = {440.0};
+  const double a[] = {0.3};
+  write_audio(path("in.wav"), 16000, 1, sines(16000, 1, 1600, f, a));
+  ASSERT_EQ(run({"-q", "-r", "8000", path("in.wav"), path("ref.wav")}).exit_code, 0);
+  const Samples ref = read_audio(path("ref.wav")).samples;
+
+  RunResult r = run_shell("\"$ZIR\" -q -r 8000 - from_stdin.wav < in.wav");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_audio(path("from_stdin.wav")).samples, ref);
+  r = run_shell("cat in.wav | \"$ZIR\" -q -r 8000 - from_pipe.wav");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_audio(path("from_pipe.wav")).samples, ref);
+  // The report goes to standard error when the audio takes standard output.
+  r = run_shell("\"$ZIR\" -r 8000 in.wav - > to_stdout.wav");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("-> -: 8000 Hz, 800 frames"), std::string::npos) << r.err;
+  EXPECT_EQ(read_audio(path("to_stdout.wav")).samples, ref);
+}
+
+TEST_F(CliTest, AFailedWriteToStandardOutputRemovesNoFileNamedDash) {
+  const double f[] = {440.0};
+  const double a[] = {0.3};
+  write_audio(path("in.wav"), 16000, 1, sines(16000, 1, 16000, f, a));
+  std::ofstream(path("-")) << "keep me\n";
+  // The header fits, later writes fail (8 blocks of 512 bytes at most).
+  for (const char* command :
+       {"\"$ZIR\" -q -r 48000 in.wav - > /dev/full",
+        "trap '' XFSZ; ulimit -f 8; \"$ZIR\" -q -r 48000 in.wav - > sink.wav"}) {
+    SCOPED_TRACE(command);
+    const RunResult r = run_shell(command);
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_NE(r.err.find("cannot write '-'"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(path("-")), "keep me\n");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The output is replaced only by a finished conversion.
+
+std::vector<std::string> temporary_files(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".zir-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(CliTest, AFailedConversionLeavesThePreviousOutputAndNoTemporaryFile) {
+  const double f[] = {440.0};
+  const double a[] = {0.3};
+  write_audio(path("in.wav"), 16000, 1, sines(16000, 1, 32000, f, a));
+  std::ofstream(path("out.wav")) << "previous output\n";
+  fs::permissions(path("out.wav"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // Writes past 8 blocks of 512 bytes fail (the file-size signal ignored).
+  const RunResult r = run_shell("trap '' XFSZ; ulimit -f 8; \"$ZIR\" -r 48000 in.wav out.wav");
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_NE(r.err.find("cannot write '" + std::string("out.wav") + "'"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(path("out.wav")), "previous output\n");
+  EXPECT_TRUE(temporary_files(dir_).empty());
+
+  // A finished conversion replaces it and keeps its permissions; a link to
+  // it stays a link.
+  fs::create_symlink("out.wav", path("link.wav"));
+  ASSERT_EQ(run({"-q", "-r", "48000", path("in.wav"), path("link.wav")}).exit_code, 0);
+  EXPECT_TRUE(fs::is_symlink(path("link.wav")));
+  EXPECT_EQ(read_audio(path("out.wav")).frames(), 96000);
+  EXPECT_EQ(fs::status(path("out.wav")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(temporary_files(dir_).empty());
+}
+
+TEST_F(CliTest, AnInterruptRemovesTheTemporaryFileAndLeavesThePreviousOutput) {
+  const double f[] = {440.0};
+  const double a[] = {0.3};
+  write_audio(path("in.wav"), 16000, 1, sines(16000, 1, 16000, f, a));
+  const std::string whole = slurp(path("in.wav"));
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    std::ofstream(path("out.wav"), std::ios::trunc) << "previous output\n";
+    // The tool reads the input from a pipe that this test keeps open, so
+    // it is in the middle of the conversion when the signal comes.
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(pipe_fds[0], STDIN_FILENO);
+      close(pipe_fds[0]);
+      close(pipe_fds[1]);
+      const std::string out = path("out.wav");
+      execl(ZIR_RESAMPLE_EXE, ZIR_RESAMPLE_EXE, "-q", "-r", "48000", "-", out.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipe_fds[0]);
+    const std::string half = whole.substr(0, whole.size() / 2);
+    ASSERT_EQ(write(pipe_fds[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    // Wait (up to 20 s) for the temporary output to appear.
+    for (int i = 0; i < 2000 && temporary_files(dir_).empty(); ++i) usleep(10000);
+    EXPECT_EQ(temporary_files(dir_).size(), 1u);
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(pipe_fds[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(temporary_files(dir_).empty());
+    EXPECT_EQ(slurp(path("out.wav")), "previous output\n");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Containers: RF64 past the WAV size limit (lowered for the test), AIFF
+// refused there; --format whatever the name says.
+
+TEST_F(CliTest, LargeWavOutputBecomesRf64AndLargeAiffIsRefused) {
+  const double f[] = {440.0, 550.0};
+  const double a[] = {0.3, 0.3};
+  write_audio(path("in.wav"), 16000, 2, sines(16000, 2, 16000, f, a));
+  ASSERT_EQ(run({"-q", "-r", "48000", path("in.wav"), path("small.wav")}).exit_code, 0);
+  const Audio small = read_audio(path("small.wav"));
+  EXPECT_EQ(small.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+
+  // 48000 stereo frames take 192000 bytes; the limit is set below that.
+  RunResult r = run_shell("ZIR_RESAMPLE_TEST_SIZE_LIMIT=150000 \"$ZIR\" -r 48000 in.wav big.wav");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "zir-resample: 'big.wav' would pass the 4 GiB limit of WAV: written as RF64\n");
+  const Audio big = read_audio(path("big.wav"));
+  EXPECT_EQ(big.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
+  EXPECT_EQ(big.samples, small.samples);
+  // Just under the limit it stays WAV.
+  r = run_shell("ZIR_RESAMPLE_TEST_SIZE_LIMIT=250000 \"$ZIR\" -q -r 48000 in.wav under.wav");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_audio(path("under.wav")).format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+
+  r = run_shell("ZIR_RESAMPLE_TEST_SIZE_LIMIT=150000 \"$ZIR\" -r 48000 in.wav big.aiff");
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_TRUE(one_line(r.err)) << r.err;
+  EXPECT_NE(r.err.find("more than aiff can; use w64, rf64, caf or flac"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(path("big.aiff")));
+}
+
+TEST_F(CliTest, FormatOptionChoosesTheContainer) {
+  const double f[] = {440.0};
+  const double a[] = {0.3};
+  write_audio(path("in.wav"), 16000, 1, sines(16000, 1, 1600, f, a));
+  for (const auto& c : {std::pair<const char*, int>{"flac", SF_FORMAT_FLAC},
+                        {"caf", SF_FORMAT_CAF},
+                        {"WAV", SF_FORMAT_WAV}}) {
+    SCOPED_TRACE(c.first);
+    const RunResult r =
+        run({"-q", "--format", c.first, "-r", "8000", path("in.wav"), path("out.data")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Audio o = read_audio(path("out.data"));
+    EXPECT_EQ(o.format & SF_FORMAT_TYPEMASK, c.second);
+    EXPECT_EQ(o.frames(), 800);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The manual page holds the text --help prints.
+
+TEST_F(CliTest, ManualPageHoldsTheHelpText) {
+  const std::string help = run({"--help"}).out;
+  std::istringstream man(slurp(ZIR_RESAMPLE_MAN_PAGE));
+  std::string text;
+  std::string line;
+  while (std::getline(man, line)) {
+    if (line.rfind(".\\\"", 0) == 0 || line.rfind(".TH ", 0) == 0 || line == ".nf" ||
+        line == ".fi") {
+      continue;
+    }
+    if (line.rfind(".SH ", 0) == 0) {
+      text += line.substr(4) + "\n";
+      continue;
+    }
+    ASSERT_NE(line.rfind('.', 0), 0u) << "unexpected request: " << line;
+    std::string plain;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        const char e = line[++i];
+        if (e == '-')
+          plain += '-';
+        else if (e == 'e')
+          plain += '\\';
+        else if (e != '&')
+          ADD_FAILURE() << "unexpected escape in: " << line;
+        continue;
+      }
+      plain += line[i];
+    }
+    text += plain.empty() ? "\n" : "    " + plain + "\n";
+  }
+  // Blank lines before a heading are not kept in the page.
+  std::string help_lines;
+  std::istringstream h(help);
+  std::string previous;
+  std::vector<std::string> kept;
+  while (std::getline(h, line)) kept.push_back(line);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const bool before_heading =
+        kept[i].empty() &&
+        (i + 1 == kept.size() || (!kept[i + 1].empty() && kept[i + 1][0] != ' '));
+    if (!before_heading) help_lines += kept[i] + "\n";
+  }
+  EXPECT_EQ(text, help_lines);
+  EXPECT_NE(help.find("INPUT - reads"), std::string::npos);
+  EXPECT_NE(help.find("standard output"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "polyphase/poly_ext_lib.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include "core/res_diag.h"
 #include "polyphase/poly_rate_table.h"
@@ -22,6 +23,30 @@ void fill_mid_table(void* handle) {
   copy_mid_pointers_to_rows();
 }
 
+// True when every array the library exports has the size the mid rows read
+// (an array it lacks leaves its rows out and is no mismatch). The size comes
+// from the library's symbol table entry for the address dlsym gave.
+bool arrays_have_expected_sizes(void* handle) {
+  for (int i = 0; i < kMidTableCount; ++i) {
+    void* address = dlsym(handle, g_res_mid_symbols[i].name);
+    if (address == nullptr) {
+      continue;
+    }
+    Dl_info where{};
+    void* entry = nullptr;
+    if (dladdr1(address, &where, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr ||
+        where.dli_saddr != address) {
+      return false;
+    }
+    const auto* sym = static_cast<const ElfW(Sym)*>(entry);
+    const auto expected = static_cast<uint64_t>(mid_symbol_value_count(i)) * sizeof(int16_t);
+    if (static_cast<uint64_t>(sym->st_size) != expected) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void close_library() {
   dlclose(g_ext_handle);
   g_ext_handle = nullptr;
@@ -32,6 +57,11 @@ void close_library() {
 bool resampler_open_ext_lib() {
   if (g_ext_handle == nullptr) {
     g_ext_handle = dlopen(g_ext_file_name, RTLD_LAZY);
+    // A library whose arrays do not have the sizes the rows read is not
+    // this library's: it is treated as not found.
+    if (g_ext_handle != nullptr && !arrays_have_expected_sizes(g_ext_handle)) {
+      close_library();
+    }
     if (g_ext_handle == nullptr) {
       diag(msg::kExtLibOpen);
       return false;

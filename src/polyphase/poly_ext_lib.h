@@ -20,7 +20,8 @@ namespace res {
 constexpr const char kExtLibName[] = "libmulo_RES_ext.so";
 
 // Opens the library if it is not open (printing the dlopen message when that
-// fails) and, when it is open, looks the ten mid arrays up again and copies
+// fails, or when an array it exports does not have the size its rows read:
+// such a library counts as not found) and, when it is open, looks the ten mid arrays up again and copies
 // them into the mid table. Returns true when the library is open.
 bool resampler_open_ext_lib();
 

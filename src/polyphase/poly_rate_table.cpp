@@ -1,5 +1,7 @@
 #include "polyphase/poly_rate_table.h"
 
+#include <numeric>
+
 #include "mulo_res_polyphase_tables.h"
 
 namespace res {
@@ -75,6 +77,19 @@ void copy_mid_pointers_to_rows() {
       }
     }
   }
+}
+
+int32_t mid_symbol_value_count(int symbol) {
+  // A row filters with L polyphase rows of `taps` coefficients, L being the
+  // output side of the row's reduced ratio.
+  int32_t needed = 0;
+  for (const RateTableEntry& row : g_res_mid_rate_table) {
+    if (row.nextphasetab == g_res_mid_symbols[symbol].steps) {
+      const int32_t l = row.out_rate / std::gcd(row.in_rate, row.out_rate);
+      needed = l * row.taps > needed ? l * row.taps : needed;
+    }
+  }
+  return needed;
 }
 
 namespace {

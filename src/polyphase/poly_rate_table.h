@@ -45,6 +45,10 @@ extern const MidTableSymbol g_res_mid_symbols[kMidTableCount];
 // steps through its phase-step table.
 void copy_mid_pointers_to_rows();
 
+// Values (int16_t) the mid rows read from array `symbol` of
+// g_res_mid_symbols: L rows of `taps` each.
+int32_t mid_symbol_value_count(int symbol);
+
 // Row for (in_rate, out_rate): the first good row that matches the exact,
 // halved or quartered pair, else (only when mid_usable) the first mid row
 // that does. A matching mid row whose coefficient table the library did not

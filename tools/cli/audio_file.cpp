@@ -1,9 +1,17 @@
 #include "audio_file.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace zir_cli {
 namespace {
@@ -40,103 +48,318 @@ std::string subtype_name(int format) {
 
 std::string describe_format(int format) { return major_name(format) + ", " + subtype_name(format); }
 
-}  // namespace
-
-int output_major_format(const std::string& path) {
-  const std::string ext = extension(path);
-  if (ext.empty()) return SF_FORMAT_WAV;
-  // Common spellings libsndfile's own list does not carry.
-  if (ext == "aif") return SF_FORMAT_AIFF;
-  if (ext == "ogg") return SF_FORMAT_OGG;
-  int count = 0;
-  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-  for (int i = 0; i < count; ++i) {
-    SF_FORMAT_INFO fi{};
-    fi.format = i;
-    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &fi, sizeof fi) == 0 && fi.extension != nullptr &&
-        lower(fi.extension) == ext) {
-      return fi.format;
-    }
-  }
-  return SF_FORMAT_WAV;
+FileIdentity identity_of_stat(const struct stat& st) {
+  FileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.known = true;
+  return id;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+constexpr OutputFormat kFormats[] = {
+    {"wav", SF_FORMAT_WAV, true},    {"w64", SF_FORMAT_W64, false}, {"rf64", SF_FORMAT_RF64, false},
+    {"aiff", SF_FORMAT_AIFF, true},  {"au", SF_FORMAT_AU, true},    {"caf", SF_FORMAT_CAF, false},
+    {"flac", SF_FORMAT_FLAC, false},
+};
+
+// The temporary output, removed by the signal handler. Written only while
+// the handled signals are blocked.
+char g_temp_path[PATH_MAX];
+
+void remove_temp_and_die(int sig) {
+  if (g_temp_path[0] != '\0') unlink(g_temp_path);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds the handled signals back while it lives, so that the handler never
+// sees half a path nor misses a file that exists.
+class CleanupSignalsBlocked {
+ public:
+  CleanupSignalsBlocked() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : kCleanupSignals) sigaddset(&block, sig);
+    sigprocmask(SIG_BLOCK, &block, &old_);
+  }
+  ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Creates the temporary file from `templ` (mkstemp) and hands its name to
+// the signal handler in one step; returns the descriptor or -1.
+int create_temp_file(std::string* templ) {
+  const CleanupSignalsBlocked blocked;
+  const int fd = mkstemp(templ->data());
+  if (fd >= 0) std::snprintf(g_temp_path, sizeof g_temp_path, "%s", templ->c_str());
+  return fd;
+}
+
+// The temporary file is gone or renamed: the handler has nothing to remove.
+void forget_temp_path() {
+  const CleanupSignalsBlocked blocked;
+  g_temp_path[0] = '\0';
+}
+
+int16_t clip_to_16(long v, int64_t* clipped) {
+  if (v > INT16_MAX) {
+    ++*clipped;
+    return INT16_MAX;
+  }
+  if (v < INT16_MIN) {
+    ++*clipped;
+    return INT16_MIN;
+  }
+  return static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+const OutputFormat* output_format_named(const std::string& name) {
+  const std::string n = lower(name);
+  for (const OutputFormat& f : kFormats) {
+    if (n == f.name) return &f;
+  }
+  return nullptr;
+}
+
+const OutputFormat* output_format_for_path(const std::string& path) {
+  std::string ext = path == "-" ? "" : extension(path);
+  if (ext.empty()) return &kFormats[0];
+  if (ext == "aif" || ext == "aifc") ext = "aiff";
+  if (ext == "snd") ext = "au";
+  return output_format_named(ext);
+}
+
+std::string accepted_output_formats() { return "wav, w64, rf64, aiff (aif), au, caf, flac"; }
+
+const OutputFormat& rf64_format() { return kFormats[2]; }
+
+FileIdentity identity_of_output(const std::string& path) {
+  struct stat st {};
+  const int rc = path == "-" ? fstat(STDOUT_FILENO, &st) : stat(path.c_str(), &st);
+  return rc == 0 ? identity_of_stat(st) : FileIdentity{};
+}
+
+void remove_temporary_output_on_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = remove_temp_and_die;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kCleanupSignals) sigaddset(&sa.sa_mask, sig);
+  for (int sig : kCleanupSignals) sigaction(sig, &sa, nullptr);
 }
 
 InputFile::~InputFile() {
   if (file_ != nullptr) sf_close(file_);
+  if (own_fd_ && fd_ >= 0) ::close(fd_);
 }
 
 bool InputFile::open(const std::string& path, std::string* message) {
+  if (path == "-") {
+    fd_ = STDIN_FILENO;
+  } else {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      *message = std::strerror(errno);
+      return false;
+    }
+    own_fd_ = true;
+  }
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd_, &st) != 0) {
+    *message = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
     *message = "is a directory";
     return false;
   }
-  file_ = sf_open(path.c_str(), SFM_READ, &info_);
+  identity_ = identity_of_stat(st);
+  file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
   if (file_ == nullptr) {
     *message = sf_strerror(nullptr);
     return false;
   }
+  switch (info_.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+      reader_ = Reader::kInt;
+      break;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+      reader_ = Reader::kFloat;
+      sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+      break;
+    default:
+      reader_ = Reader::kShort;
+      break;
+  }
   return true;
 }
 
+int64_t InputFile::frames() const {
+  // libsndfile announces the largest count it can for a stream of unknown
+  // length.
+  return info_.frames >= 0 && info_.frames < SF_COUNT_MAX / 2 ? info_.frames : -1;
+}
+
 int64_t InputFile::read(int16_t* buf, int64_t frames) {
-  const sf_count_t n = sf_readf_short(file_, buf, frames);
+  sf_count_t n = 0;
+  const std::size_t count =
+      static_cast<std::size_t>(frames) * static_cast<std::size_t>(info_.channels);
+  switch (reader_) {
+    case Reader::kShort:
+      n = sf_readf_short(file_, buf, frames);
+      break;
+    case Reader::kInt: {
+      // Left-justified 32-bit values, rounded to the upper 16 bits.
+      ints_.resize(count);
+      n = sf_readf_int(file_, ints_.data(), frames);
+      const std::size_t got =
+          static_cast<std::size_t>(n) * static_cast<std::size_t>(info_.channels);
+      int64_t ignored = 0;  // rounding up to 32768 is a loss below one step, not a clip
+      for (std::size_t i = 0; i < got; ++i) {
+        const long v = static_cast<long>((static_cast<int64_t>(ints_[i]) + 0x8000) >> 16);
+        buf[i] = clip_to_16(v, &ignored);
+      }
+      break;
+    }
+    case Reader::kFloat: {
+      // Full scale is 1.0 = 32768, as libsndfile scales 16-bit PCM.
+      doubles_.resize(count);
+      n = sf_readf_double(file_, doubles_.data(), frames);
+      const std::size_t got =
+          static_cast<std::size_t>(n) * static_cast<std::size_t>(info_.channels);
+      for (std::size_t i = 0; i < got; ++i) {
+        const double x = doubles_[i] * 32768.0;
+        if (std::isnan(x)) {
+          buf[i] = 0;
+          ++clipped_;
+        } else if (x >= 32767.5) {
+          buf[i] = INT16_MAX;
+          ++clipped_;
+        } else if (x < -32768.5) {
+          buf[i] = INT16_MIN;
+          ++clipped_;
+        } else {
+          buf[i] = static_cast<int16_t>(std::lrint(x));
+        }
+      }
+      break;
+    }
+  }
   if (n == 0 && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
   return n;
 }
 
-std::string InputFile::format_name() const { return describe_format(info_.format); }
-
-OutputFile::~OutputFile() {
-  if (file_ != nullptr) sf_close(file_);
+bool InputFile::header_announces_more() const {
+  // libsndfile's log of the header has "data : 6400 (should be 1956)" when
+  // the data chunk (SSND in AIFF) is cut short.
+  char log[8192] = {0};
+  sf_command(file_, SFC_GET_LOG_INFO, log, sizeof log - 1);
+  const char* p = log;
+  while (*p != '\0') {
+    long long announced = 0;
+    long long present = 0;
+    char chunk[8] = {0};
+    if (std::sscanf(p, "%4s : %lld (should be %lld)", chunk, &announced, &present) == 3 &&
+        (std::strcmp(chunk, "data") == 0 || std::strcmp(chunk, "SSND") == 0) &&
+        present < announced) {
+      return true;
+    }
+    const char* nl = std::strchr(p, '\n');
+    if (nl == nullptr) break;
+    p = nl + 1;
+  }
+  return false;
 }
 
-bool OutputFile::create(const std::string& path, int32_t rate, int32_t channels,
-                        std::string* message) {
-  const int major = output_major_format(path);
+std::string InputFile::format_name() const { return describe_format(info_.format); }
+
+std::string InputFile::wider_samples() const {
+  switch (info_.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_24:
+      return "24-bit samples";
+    case SF_FORMAT_PCM_32:
+      return "32-bit samples";
+    case SF_FORMAT_FLOAT:
+      return "32-bit float samples";
+    case SF_FORMAT_DOUBLE:
+      return "64-bit float samples";
+    default:
+      return "";
+  }
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::create(const std::string& path, const OutputFormat& format, int32_t rate,
+                        int32_t channels, bool unknown_length, std::string* message) {
   info_ = SF_INFO{};
   info_.samplerate = rate;
   info_.channels = channels;
-  info_.format = major | SF_FORMAT_PCM_16;
+  const bool auto_rf64 = unknown_length && format.major == SF_FORMAT_WAV;
+  info_.format = (auto_rf64 ? SF_FORMAT_RF64 : format.major) | SF_FORMAT_PCM_16;
   if (!sf_format_check(&info_)) {
-    // Formats without 16-bit PCM (Ogg and the like): their first encoding.
-    int count = 0;
-    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i) {
-      SF_FORMAT_INFO fi{};
-      fi.format = i;
-      sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &fi, sizeof fi);
-      info_.format = major | fi.format;
-      found = sf_format_check(&info_) != 0;
-    }
-    if (!found) {
-      *message = "libsndfile cannot write " + major_name(major) + " with " +
-                 std::to_string(channels) + " channel(s) at " + std::to_string(rate) + " Hz";
-      return false;
-    }
-  }
-  // A partly written file is deleted on failure only when it is a regular
-  // file (or new), never a device or a pipe the name leads to.
-  struct stat st {};
-  const bool removable = stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-  file_ = sf_open(path.c_str(), SFM_WRITE, &info_);
-  if (file_ == nullptr) {
-    *message = sf_strerror(nullptr);
+    *message = "libsndfile cannot write " + major_name(format.major) + " with " +
+               std::to_string(channels) + " channel(s) at " + std::to_string(rate) + " Hz";
     return false;
   }
-  if (removable) path_ = path;
+  if (path == "-") {
+    file_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info_, SF_FALSE);
+  } else {
+    struct stat st {};
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+      // A device, a pipe or a directory: written directly, never removed.
+      file_ = sf_open(path.c_str(), SFM_WRITE, &info_);
+    } else {
+      // A link to a regular file is followed: the file it leads to is
+      // replaced, the link stays.
+      final_path_ = path;
+      if (exists) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr) final_path_ = resolved;
+        mode_ = st.st_mode & 07777;
+      } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode_ = 0666 & ~mask;
+      }
+      const std::size_t slash = final_path_.find_last_of('/');
+      const std::string dir = slash == std::string::npos ? "" : final_path_.substr(0, slash + 1);
+      const std::string base =
+          slash == std::string::npos ? final_path_ : final_path_.substr(slash + 1);
+      std::string temp = dir + "." + base + ".zir-XXXXXX";
+      fd_ = create_temp_file(&temp);
+      if (fd_ < 0) {
+        *message = std::strerror(errno);
+        return false;
+      }
+      temp_path_ = temp;
+      file_ = sf_open_fd(fd_, SFM_WRITE, &info_, SF_FALSE);
+    }
+  }
+  if (file_ == nullptr) {
+    *message = sf_strerror(nullptr);
+    discard();
+    return false;
+  }
+  if (auto_rf64) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   return true;
 }
 
 bool OutputFile::write(const int16_t* buf, int64_t frames) {
+  const int64_t count = frames * info_.channels;
+  for (int64_t i = 0; i < count; ++i) {
+    if (buf[i] == INT16_MAX || buf[i] == INT16_MIN) ++full_scale_;
+  }
   return sf_writef_short(file_, buf, frames) == frames;
 }
 
@@ -149,7 +372,21 @@ bool OutputFile::close(std::string* message) {
   file_ = nullptr;
   if (err != SF_ERR_NO_ERROR || rc != 0) {
     *message = text.empty() ? sf_error_number(rc) : text;
+    discard();
     return false;
+  }
+  if (!temp_path_.empty()) {
+    const int fd = fd_;
+    fd_ = -1;
+    bool ok = fchmod(fd, mode_) == 0 && fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+      *message = std::strerror(errno);
+      discard();
+      return false;
+    }
+    temp_path_.clear();
+    forget_temp_path();
   }
   return true;
 }
@@ -159,7 +396,15 @@ void OutputFile::discard() {
     sf_close(file_);
     file_ = nullptr;
   }
-  if (!path_.empty()) unlink(path_.c_str());
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_path_.empty()) {
+    unlink(temp_path_.c_str());
+    temp_path_.clear();
+    forget_temp_path();
+  }
 }
 
 std::string OutputFile::format_name() const { return describe_format(info_.format); }

@@ -1,58 +1,123 @@
-// Audio files through libsndfile: any readable input, output in the format
-// its name asks for (WAV when the name says nothing libsndfile knows).
+// Audio files through libsndfile: any readable input, read as 16-bit values
+// (wider and floating-point samples rounded, out-of-range ones clipped and
+// counted), and 16-bit PCM output in one of the lossless containers,
+// written to a temporary file beside the output that replaces it only once
+// the conversion has succeeded.
 #ifndef ZIR_RESAMPLE_AUDIO_FILE_H
 #define ZIR_RESAMPLE_AUDIO_FILE_H
 
 #include <sndfile.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "stream_convert.h"
 
 namespace zir_cli {
 
+// The file an open descriptor leads to.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+  bool same_as(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode;
+  }
+};
+
 class InputFile : public FrameSource {
  public:
   ~InputFile() override;
-  // false with a message when the file cannot be opened as audio.
+  // Opens `path` ("-": standard input); false with a message when it cannot
+  // be opened as audio.
   bool open(const std::string& path, std::string* message);
   int64_t read(int16_t* buf, int64_t frames) override;
   int32_t rate() const { return info_.samplerate; }
   int32_t channels() const { return info_.channels; }
-  int64_t frames() const { return info_.frames; }
+  // Frames the header announces; -1 when it does not say (a stream).
+  int64_t frames() const;
   // "WAV, 16-bit PCM" and the like.
   std::string format_name() const;
-  bool is_pcm16() const { return (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16; }
+  // What reading at 16 bits loses, as "24-bit samples" or "32-bit float
+  // samples"; empty when nothing is lost.
+  std::string wider_samples() const;
+  // Floating-point samples beyond full scale, clipped while reading.
+  int64_t clipped_samples() const { return clipped_; }
+  const FileIdentity& identity() const { return identity_; }
+  // True when the header announces more audio data than the file holds
+  // (libsndfile then reads what is there).
+  bool header_announces_more() const;
 
  private:
+  enum class Reader { kShort, kInt, kFloat };
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
+  int fd_ = -1;
+  bool own_fd_ = false;
+  Reader reader_ = Reader::kShort;
+  int64_t clipped_ = 0;
+  FileIdentity identity_;
+  std::vector<int32_t> ints_;
+  std::vector<double> doubles_;
 };
+
+// Containers the tool writes (16-bit PCM in each).
+struct OutputFormat {
+  const char* name;  // --format value and the usual extension
+  int major;         // SF_FORMAT_WAV, ...
+  bool limit_4gib;   // its sizes are 32-bit fields
+};
+
+// The format for --format `name`; nullptr when it is not one of them.
+const OutputFormat* output_format_named(const std::string& name);
+// The format the output name's extension asks for: WAV when the name has no
+// extension (or is "-"); nullptr for an extension of no accepted format.
+const OutputFormat* output_format_for_path(const std::string& path);
+// "wav, w64, rf64, aiff (aif), au, caf, flac".
+std::string accepted_output_formats();
+const OutputFormat& rf64_format();
 
 class OutputFile : public FrameSink {
  public:
   ~OutputFile() override;
-  // Creates the file; false with a message when it cannot be written.
-  bool create(const std::string& path, int32_t rate, int32_t channels, std::string* message);
+  // Opens the output `path` ("-": standard output) for `format`. A regular
+  // file (or a new name) is written through a temporary file in the same
+  // directory; anything else (a device, a pipe) is written directly. With
+  // unknown_length, a WAV output is written as RF64 that becomes plain WAV
+  // when it stays small.
+  bool create(const std::string& path, const OutputFormat& format, int32_t rate, int32_t channels,
+              bool unknown_length, std::string* message);
   bool write(const int16_t* buf, int64_t frames) override;
-  // Closes the file; false with a message when the last writes failed.
+  // Finishes the file and moves the temporary file into place; false with a
+  // message when the last writes or the rename failed (the temporary file is
+  // then gone and a previous output untouched).
   bool close(std::string* message);
-  // Closes and deletes a partly written regular file.
+  // Abandons the output: removes the temporary file; a previous output, a
+  // device or a pipe stays as it was.
   void discard();
   std::string format_name() const;
+  // Samples written at full scale (-32768 or 32767).
+  int64_t full_scale_samples() const { return full_scale_; }
 
  private:
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
-  std::string path_;  // deleted by discard(); empty when the name is not a regular file
+  int fd_ = -1;
+  std::string final_path_;  // where the temporary file goes on success
+  std::string temp_path_;   // empty when writing directly
+  mode_t mode_ = 0;
+  int64_t full_scale_ = 0;
 };
 
-// The major format (SF_FORMAT_WAV, ...) that the file name's extension asks for.
-int output_major_format(const std::string& path);
+// The file `path` names ("-": standard output), following links; unknown
+// when nothing exists there.
+FileIdentity identity_of_output(const std::string& path);
 
-// True when both names lead to the same existing file.
-bool same_file(const std::string& a, const std::string& b);
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary output file before
+// the tool ends.
+void remove_temporary_output_on_signals();
 
 }  // namespace zir_cli
 

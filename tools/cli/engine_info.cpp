@@ -61,13 +61,29 @@ bool describe_converter(ResamplerHandle handle, int32_t, int32_t, int32_t, Engin
     *message = ZIR_Resampler_StrError(rc);
     return false;
   }
+  info->copy = ri.engine_id == ZIR_ENGINE_COPY;
   switch (ri.engine_id) {
     case ZIR_ENGINE_COPY:
-    case ZIR_ENGINE_RATIO: info->kind = EngineKind::kRatio; break;
-    case ZIR_ENGINE_LINEAR: info->kind = EngineKind::kLinear; break;
-    default: info->kind = EngineKind::kPolyphase; break;
+    case ZIR_ENGINE_RATIO:
+      info->kind = EngineKind::kRatio;
+      break;
+    case ZIR_ENGINE_LINEAR:
+      info->kind = EngineKind::kLinear;
+      break;
+    default:
+      info->kind = EngineKind::kPolyphase;
+      break;
   }
   info->engine = ri.engine;
+  // A polyphase route names the rates of its row: "... (8000 -> 12000 Hz) ...".
+  const std::string route = ri.route;
+  const std::size_t open = route.find('(');
+  if (info->kind == EngineKind::kPolyphase && open != std::string::npos &&
+      std::sscanf(route.c_str() + open, "(%d -> %d Hz)", &info->table_in_rate,
+                  &info->table_out_rate) != 2) {
+    info->table_in_rate = info->table_out_rate = 0;
+  }
+  info->external_table = route.find("libmulo_RES_ext.so") != std::string::npos;
   info->row = ri.route;
   info->taps = ri.filter;
   info->up = ri.up;
@@ -77,6 +93,40 @@ bool describe_converter(ResamplerHandle handle, int32_t, int32_t, int32_t, Engin
   // periods, so that every block's output count is exact.
   info->granularity = info->kind == EngineKind::kRatio && ri.down > 1 ? ri.down : ri.block_multiple;
   return true;
+}
+
+std::string engine_words(const EngineInfo& info) {
+  switch (info.kind) {
+    case EngineKind::kRatio:
+      if (info.copy) return "integer ratio, copy (equal rates)";
+      return info.up > 1 ? "integer ratio, interpolation by " + std::to_string(info.up)
+                         : "integer ratio, decimation by " + std::to_string(info.down);
+    case EngineKind::kPolyphase:
+      return "polyphase";
+    case EngineKind::kLinear:
+      return "linear interpolation";
+  }
+  return "";
+}
+
+std::string table_words(const EngineInfo& info, int32_t in_rate, int32_t out_rate) {
+  if (info.kind == EngineKind::kRatio) return info.copy ? "none" : "built-in";
+  if (info.kind == EngineKind::kLinear || info.table_in_rate <= 0) return "none";
+  std::string s = info.external_table ? "from libmulo_RES_ext.so" : "built-in";
+  s += ", made for " + std::to_string(info.table_in_rate) + " -> " +
+       std::to_string(info.table_out_rate) + " Hz";
+  const int32_t factor = in_rate / info.table_in_rate;
+  if (factor == 1) return s + " (this pair)";
+  if (factor * info.table_in_rate == in_rate && factor * info.table_out_rate == out_rate) {
+    return s + ", used here at " +
+           (factor == 2 ? std::string("twice") : std::to_string(factor) + " times") +
+           " those rates (same ratio)";
+  }
+  return s;
+}
+
+std::string block_words(const EngineInfo& info) {
+  return info.granularity == 1 ? "any length" : "a multiple of " + std::to_string(info.granularity);
 }
 
 }  // namespace zir_cli

@@ -15,6 +15,7 @@ enum class EngineKind { kRatio, kPolyphase, kLinear };
 
 struct EngineInfo {
   EngineKind kind = EngineKind::kRatio;
+  bool copy = false;   // equal rates: the integer-ratio engine copies
   std::string engine;  // e.g. "integer-ratio 1x2 (RatioMode 1)"
   std::string row;     // rule row or coefficient table that serves the pair
   std::string taps;    // filter length, in words
@@ -27,7 +28,20 @@ struct EngineInfo {
   // frames (stereo bounds and polyphase blocks need even counts, decimators
   // keep their output grid only on multiples of their factor).
   int32_t granularity = 1;
+  // The rates the polyphase table was made for (0 when the converter uses no
+  // table), and whether it comes from libmulo_RES_ext.so.
+  int32_t table_in_rate = 0;
+  int32_t table_out_rate = 0;
+  bool external_table = false;
 };
+
+// What --info and the report say, in the user's words: the engine
+// ("integer ratio, decimation by 6", "polyphase", ...), the table ("built-in,
+// made for 8000 -> 12000 Hz, used here at twice those rates (same ratio)")
+// and the block lengths ("any length", "a multiple of 6").
+std::string engine_words(const EngineInfo& info);
+std::string table_words(const EngineInfo& info, int32_t in_rate, int32_t out_rate);
+std::string block_words(const EngineInfo& info);
 
 // Describes the converter `handle`, made by ZIR_Resampler_Create(in_rate,
 // out_rate, channels). Returns false when the handle's state is not one the

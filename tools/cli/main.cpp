@@ -28,73 +28,27 @@ enum Exit {
   kExitOutput = 5,
 };
 
+// The help text, also installed as the manual page zir-resample.1.
 const char kHelp[] =
-    "NAME\n"
-    "    zir-resample - convert the sample rate of an audio file with libmulo_RES\n"
-    "\n"
-    "SYNOPSIS\n"
-    "    zir-resample [-q] [--raw] [-b FRAMES] -r RATE INPUT OUTPUT\n"
-    "    zir-resample --info [-b FRAMES] -r RATE INPUT [OUTPUT]\n"
-    "\n"
-    "DESCRIPTION\n"
-    "    Reads INPUT (any file libsndfile reads: WAV, FLAC, AIFF, ...), converts it\n"
-    "    to RATE Hz through the library's public interface (ZIR_Resampler_Create,\n"
-    "    ZIR_Resampler_Process) and writes OUTPUT as 16-bit PCM in the format its\n"
-    "    name asks for (out.flac: FLAC, out.aiff: AIFF, ...; WAV when the name\n"
-    "    does not say). Input samples are read as 16-bit values.\n"
-    "\n"
-    "    The converter delays its output by its filter's delay. At the end of the\n"
-    "    input the tool feeds silence until the delayed end has come out, and it\n"
-    "    removes the leading delay (rounded to whole output frames), so that the\n"
-    "    output is aligned with the input and holds round(frames * RATE /\n"
-    "    input rate) frames. --raw keeps the converter's stream as it comes.\n"
-    "\n"
-    "    Accepted input rates: 8000, 11025, 12000, 16000, 22050, 24000, 32000,\n"
-    "    44100, 48000, 64000 Hz; output rates the same without 64000. Mono and\n"
-    "    stereo only. The output never replaces the input file.\n"
-    "\n"
-    "OPTIONS\n"
-    "    -r, --rate RATE\n"
-    "        Output rate in Hz. Required.\n"
-    "    -b, --block FRAMES\n"
-    "        Input frames per ZIR_Resampler_Process call, 1 to 2048. Default:\n"
-    "        10 ms of input, rounded down to a length the converter accepts.\n"
-    "        Decimators by D (48000 to 8000: D = 6) take multiples of D, other\n"
-    "        stereo converters even lengths.\n"
-    "    -i, --info\n"
-    "        Print, for the input's rate pair and channel count, the engine that\n"
-    "        serves it, the rule or table row, the taps, L/M (output frames per\n"
-    "        input frames, reduced), the delay in output frames and the block\n"
-    "        length. Converts as well when OUTPUT is given.\n"
-    "    -q, --quiet\n"
-    "        Print nothing but errors.\n"
-    "    --raw\n"
-    "        Write the converter's output for the input unchanged: the leading\n"
-    "        delay stays and no silence is fed after the input, so the last\n"
-    "        delay's worth of output is not produced. A short last block is\n"
-    "        still padded with silence to a length the converter accepts.\n"
-    "    -h, --help\n"
-    "        Print this help.\n"
-    "    --version\n"
-    "        Print the version.\n"
-    "\n"
-    "EXIT STATUS\n"
-    "    0  success\n"
-    "    1  the library failed during the conversion\n"
-    "    2  wrong usage (options, block length)\n"
-    "    3  the input cannot be read\n"
-    "    4  unsupported input: channel count, input or output rate, or a pair\n"
-    "       the library does not convert\n"
-    "    5  the output cannot be written, or it would replace the input\n"
-    "    Every error is one line on standard error.\n"
-    "\n"
-    "EXAMPLES\n"
-    "    zir-resample -r 48000 speech16k.wav speech48k.wav\n"
-    "    zir-resample --info -r 8000 music.flac\n";
+#include "help_text.inc"
+    ;
 
 int error(int code, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProg, message.c_str());
   return code;
+}
+
+void notice(bool quiet, const std::string& message) {
+  if (!quiet) std::fprintf(stderr, "%s: %s\n", kProg, message.c_str());
+}
+
+// Largest output, in bytes, that a container with 32-bit sizes takes (4 GiB
+// less room for its header chunks). ZIR_RESAMPLE_TEST_SIZE_LIMIT lowers it so
+// that the tests can reach it with small files.
+uint64_t container_size_limit() {
+  const char* hook = std::getenv("ZIR_RESAMPLE_TEST_SIZE_LIMIT");
+  if (hook != nullptr && *hook != '\0') return std::strtoull(hook, nullptr, 10);
+  return 0xFFFFFFFFull - 4096;
 }
 
 bool parse_int(const char* text, long lo, long hi, int32_t* value) {
@@ -120,38 +74,44 @@ struct Options {
   bool info = false;
   bool quiet = false;
   bool raw = false;
+  std::string format;  // --format; empty: from the output name
   std::string input;
   std::string output;
 };
 
-void print_info(const zir_cli::InputFile& in, const Options& o, const EngineInfo& info,
+void print_info(FILE* to, const zir_cli::InputFile& in, const Options& o, const EngineInfo& info,
                 int32_t block, bool default_block) {
-  std::printf("input:    %s (%s), %d Hz, %s, %lld frames\n", o.input.c_str(),
-              in.format_name().c_str(), in.rate(), channels_text(in.channels()).c_str(),
-              static_cast<long long>(in.frames()));
-  std::printf("pair:     %d -> %d Hz, %s\n", in.rate(), o.out_rate,
-              channels_text(in.channels()).c_str());
-  std::printf("engine:   %s\n", info.engine.c_str());
-  std::printf("row:      %s\n", info.row.c_str());
-  std::printf("taps:     %s\n", info.taps.c_str());
-  std::printf("L/M:      %d/%d\n", info.up, info.down);
-  std::printf("latency:  %.4f output frames\n", info.latency);
-  std::printf("block:    %d frames%s, multiple of %d\n", block,
-              default_block ? " (10 ms of input)" : "", info.granularity);
+  std::fprintf(to, "input:    %s (%s), %d Hz, %s, %lld frames\n", o.input.c_str(),
+               in.format_name().c_str(), in.rate(), channels_text(in.channels()).c_str(),
+               static_cast<long long>(in.frames()));
+  std::fprintf(to, "pair:     %d -> %d Hz, %s\n", in.rate(), o.out_rate,
+               channels_text(in.channels()).c_str());
+  std::fprintf(to, "engine:   %s\n", zir_cli::engine_words(info).c_str());
+  std::fprintf(to, "table:    %s\n", zir_cli::table_words(info, in.rate(), o.out_rate).c_str());
+  std::fprintf(to, "taps:     %s\n", info.taps.c_str());
+  std::fprintf(to, "L/M:      %d/%d\n", info.up, info.down);
+  std::fprintf(to, "delay:    %.4f output frames\n", info.latency);
+  std::fprintf(to, "block:    %d frames%s, %s\n", block, default_block ? " (10 ms of input)" : "",
+               zir_cli::block_words(info).c_str());
 }
 
 int run(int argc, char** argv) {
   Options o;
   enum { kOptRaw = 256, kOptVersion };
   static const option kLong[] = {
-      {"rate", required_argument, nullptr, 'r'}, {"block", required_argument, nullptr, 'b'},
-      {"info", no_argument, nullptr, 'i'},       {"quiet", no_argument, nullptr, 'q'},
-      {"raw", no_argument, nullptr, kOptRaw},    {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kOptVersion}, {nullptr, 0, nullptr, 0},
+      {"rate", required_argument, nullptr, 'r'},
+      {"block", required_argument, nullptr, 'b'},
+      {"info", no_argument, nullptr, 'i'},
+      {"quiet", no_argument, nullptr, 'q'},
+      {"raw", no_argument, nullptr, kOptRaw},
+      {"help", no_argument, nullptr, 'h'},
+      {"format", required_argument, nullptr, 'f'},
+      {"version", no_argument, nullptr, kOptVersion},
+      {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, ":r:b:iqh", kLong, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":r:b:f:iqh", kLong, nullptr)) != -1) {
     switch (c) {
       case 'r':
         if (!parse_int(optarg, 1, 1000000000, &o.out_rate)) {
@@ -160,21 +120,38 @@ int run(int argc, char** argv) {
         break;
       case 'b':
         if (!parse_int(optarg, 1, RES_MAX_BLOCK_FRAMES, &o.block)) {
-          return error(kExitUsage, std::string("invalid block length '") + optarg +
-                                       "' (1 to 2048 frames)");
+          return error(kExitUsage,
+                       std::string("invalid block length '") + optarg + "' (1 to 2048 frames)");
         }
         break;
-      case 'i': o.info = true; break;
-      case 'q': o.quiet = true; break;
-      case kOptRaw: o.raw = true; break;
-      case 'h': std::fputs(kHelp, stdout); return kExitOk;
-      case kOptVersion: std::printf("%s (libmulo_RES) 1.0.0\n", kProg); return kExitOk;
+      case 'f':
+        if (zir_cli::output_format_named(optarg) == nullptr) {
+          return error(kExitUsage, std::string("unknown output format '") + optarg +
+                                       "'; accepted: " + zir_cli::accepted_output_formats());
+        }
+        o.format = optarg;
+        break;
+      case 'i':
+        o.info = true;
+        break;
+      case 'q':
+        o.quiet = true;
+        break;
+      case kOptRaw:
+        o.raw = true;
+        break;
+      case 'h':
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+      case kOptVersion:
+        std::printf("%s (libmulo_RES) 1.0.0\n", kProg);
+        return kExitOk;
       case ':':
-        return error(kExitUsage, std::string("option ") + argv[optind - 1] +
-                                     " needs a value; see --help");
+        return error(kExitUsage,
+                     std::string("option ") + argv[optind - 1] + " needs a value; see --help");
       default:
-        return error(kExitUsage, std::string("unknown option ") + argv[optind - 1] +
-                                     "; see --help");
+        return error(kExitUsage,
+                     std::string("unknown option ") + argv[optind - 1] + "; see --help");
     }
   }
   const int positional = argc - optind;
@@ -186,6 +163,17 @@ int run(int argc, char** argv) {
   if (positional == 2) o.output = argv[optind + 1];
   if (o.out_rate == 0) {
     return error(kExitUsage, "missing output rate (-r RATE); see --help");
+  }
+
+  const zir_cli::OutputFormat* format = nullptr;
+  if (!o.output.empty()) {
+    format = o.format.empty() ? zir_cli::output_format_for_path(o.output)
+                              : zir_cli::output_format_named(o.format);
+    if (format == nullptr) {
+      return error(kExitUsage,
+                   "'" + o.output + "': no output format for this extension; accepted: " +
+                       zir_cli::accepted_output_formats() + " (or choose one with --format)");
+    }
   }
 
   zir_cli::InputFile in;
@@ -207,7 +195,7 @@ int run(int argc, char** argv) {
                                        " Hz is not supported; accepted output rates: " +
                                        zir_cli::accepted_out_rates() + " Hz");
   }
-  if (!o.output.empty() && zir_cli::same_file(o.input, o.output)) {
+  if (!o.output.empty() && in.identity().same_as(zir_cli::identity_of_output(o.output))) {
     return error(kExitOutput, "'" + o.output + "' is the input file; it is never overwritten");
   }
 
@@ -233,17 +221,39 @@ int run(int argc, char** argv) {
     block = std::min<int32_t>(in.rate() / 100, RES_MAX_BLOCK_FRAMES);
     block = std::max(block / info.granularity, 1) * info.granularity;
   } else if (block % info.granularity != 0) {
-    return error(kExitUsage, "block length " + std::to_string(block) +
-                                 " is not a multiple of " + std::to_string(info.granularity) +
-                                 ", which this converter needs");
+    const int32_t rounded = std::max(block / info.granularity, 1) * info.granularity;
+    notice(o.quiet, "block length " + std::to_string(block) + " rounded to " +
+                        std::to_string(rounded) + ", a multiple of " +
+                        std::to_string(info.granularity) + " as this converter needs");
+    block = rounded;
   }
   if (o.info) {
-    print_info(in, o, info, block, default_block);
+    print_info(o.output == "-" ? stderr : stdout, in, o, info, block, default_block);
     if (o.output.empty()) return kExitOk;
   }
 
+  // Containers with 32-bit sizes: WAV turns into RF64 past the limit (or
+  // when the length is unknown, RF64 that stays WAV while small); AIFF and
+  // AU are refused.
+  const bool unknown_length = in.frames() < 0;
+  if (!unknown_length && format->limit_4gib) {
+    const int64_t frames = zir_cli::expected_output_frames(in.frames(), in.rate(), o.out_rate) +
+                           2 * static_cast<int64_t>(block) + 64;
+    const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(in.channels()) * 2;
+    if (bytes > container_size_limit()) {
+      if (format->major != SF_FORMAT_WAV) {
+        return error(kExitOutput, "'" + o.output + "' would hold about " + std::to_string(bytes) +
+                                      " bytes, more than " + format->name +
+                                      " can; use w64, rf64, caf or flac");
+      }
+      format = &zir_cli::rf64_format();
+      notice(o.quiet, "'" + o.output + "' would pass the 4 GiB limit of WAV: written as RF64");
+    }
+  }
+
+  zir_cli::remove_temporary_output_on_signals();
   zir_cli::OutputFile out;
-  if (!out.create(o.output, o.out_rate, in.channels(), &why)) {
+  if (!out.create(o.output, *format, o.out_rate, in.channels(), unknown_length, &why)) {
     return error(kExitOutput, "cannot write '" + o.output + "': " + why);
   }
   zir_cli::StreamSettings settings;
@@ -254,7 +264,8 @@ int run(int argc, char** argv) {
   settings.raw = o.raw;
   const zir_cli::StreamResult r = zir_cli::convert_stream(h, info, settings, in, out);
   switch (r.status) {
-    case zir_cli::StreamResult::Status::kOk: break;
+    case zir_cli::StreamResult::Status::kOk:
+      break;
     case zir_cli::StreamResult::Status::kReadError:
       out.discard();
       return error(kExitInput, "cannot read '" + o.input + "': " + r.message);
@@ -270,21 +281,48 @@ int run(int argc, char** argv) {
     return error(kExitOutput, "cannot write '" + o.output + "': " + why);
   }
   if (!o.quiet) {
-    std::printf("%s: %d Hz, %s, %lld frames -> %s: %d Hz, %s (%s)\n", o.input.c_str(), in.rate(),
-                channels_text(in.channels()).c_str(), static_cast<long long>(r.in_frames),
-                o.output.c_str(), o.out_rate, frames_text(r.out_frames).c_str(),
-                out.format_name().c_str());
-    std::printf("%s, L/M %d/%d, filter: %s; blocks of %d frames\n", info.engine.c_str(), info.up,
-                info.down, info.taps.c_str(), block);
-    if (o.raw) {
-      std::printf("raw stream: delay of %.2f output frames kept, no silence fed after the input\n",
-                  info.latency);
-    } else {
-      std::printf("delay %.2f output frames: dropped the first %s, fed %s of silence after the "
-                  "input\n",
-                  info.latency, frames_text(r.dropped).c_str(),
-                  frames_text(r.flush_frames).c_str());
+    // With the audio on standard output the report goes to standard error.
+    FILE* report = o.output == "-" ? stderr : stdout;
+    std::fprintf(report, "%s: %d Hz, %s, %lld frames -> %s: %d Hz, %s (%s)\n", o.input.c_str(),
+                 in.rate(), channels_text(in.channels()).c_str(),
+                 static_cast<long long>(r.in_frames), o.output.c_str(), o.out_rate,
+                 frames_text(r.out_frames).c_str(), out.format_name().c_str());
+    // --info has described the converter already.
+    if (!o.info) {
+      std::fprintf(report, "%s, L/M %d/%d, filter: %s; blocks of %d frames\n",
+                   zir_cli::engine_words(info).c_str(), info.up, info.down, info.taps.c_str(),
+                   block);
     }
+    if (o.raw) {
+      std::fprintf(report,
+                   "raw stream: delay of %.2f output frames kept, no silence fed after the input\n",
+                   info.latency);
+    } else {
+      std::fprintf(report,
+                   "delay %.2f output frames: dropped the first %s, fed %s of silence after the "
+                   "input\n",
+                   info.latency, frames_text(r.dropped).c_str(),
+                   frames_text(r.flush_frames).c_str());
+    }
+  }
+  if (!in.wider_samples().empty()) {
+    notice(o.quiet,
+           "'" + o.input + "' has " + in.wider_samples() + "; they were rounded to 16 bits");
+  }
+  if (in.clipped_samples() > 0) {
+    notice(o.quiet, "warning: " + std::to_string(in.clipped_samples()) +
+                        " input samples beyond full scale were clipped");
+  }
+  if (out.full_scale_samples() > 0) {
+    notice(o.quiet, "warning: " + std::to_string(out.full_scale_samples()) +
+                        " output samples reached full scale, where the converter clips; a lower "
+                        "input level avoids it");
+  }
+  if (in.header_announces_more() || (in.frames() >= 0 && r.in_frames < in.frames())) {
+    notice(o.quiet, "warning: '" + o.input +
+                        "' is cut short: its header announces more audio "
+                        "than it holds; converted the " +
+                        frames_text(r.in_frames) + " that are there");
   }
   return kExitOk;
 }
