@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Plays a WAV file with aplay, or records with arecord, through a `type rate`
+# PCM using one of the module's converters, with a private configuration
+# (HOME holds .asoundrc) and the device side replaced by alsa-lib's `file`
+# PCM over `null`: no sound card needed. The device-side (playback) or
+# client-side (capture) frames must be the library's own stream for the same
+# input after the queue delay the converter reports in its dump, and exactly
+# as many frames as the periods give.
+# Usage: alsa_cli_test.sh play|capture CONVERTER QUALITY CHANNELS CLIENT_RATE
+# Environment: MULO_ALSA_MODULES (directory alsa-lib reads modules from),
+#              MULO_ALSA_REF (the mulo_alsa_ref helper),
+#              MULO_ALSA_CONF (optional: a file the private configuration includes)
+#              MULO_ALSA_PCM (optional: PCM name to open instead of under_test)
+set -euo pipefail
+mode=$1 converter=$2 quality=$3 channels=$4 rate=$5
+device_rate=48000
+side=$([ "$mode" = play ] && echo play || echo capture)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# 100 ms periods on both sides: the period ratio is the rate ratio.
+period=$((rate / 10))
+device_period=$((device_rate / 10))
+{
+  if [ -n "${MULO_ALSA_CONF:-}" ]; then echo "<$MULO_ALSA_CONF>"; fi
+  cat <<CONF
+pcm.device_play {
+	type file
+	file "$tmp/device.raw"
+	format raw
+	slave.pcm { type null }
+}
+# The file PCM reads its infile into the whole region a reader maps, but the
+# rate PCM maps the whole buffer and takes one period of it; a copy PCM in
+# between maps only what it takes.
+pcm.device_capture {
+	type copy
+	slave.pcm {
+		type file
+		file "$tmp/device_copy.raw"
+		infile "$tmp/device_in.raw"
+		format raw
+		slave.pcm { type null }
+	}
+}
+pcm.under_test {
+	type rate
+	slave { pcm device_$side rate $device_rate }
+	converter "$converter"
+}
+CONF
+} >"$tmp/.asoundrc"
+pcm=${MULO_ALSA_PCM:-under_test}
+run() { HOME=$tmp ALSA_PLUGIN_DIR=$MULO_ALSA_MODULES "$@" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }; }
+queue_delay() {
+  local d
+  d=$(sed -n 's/.*queue delay: \([0-9]*\) frames.*/\1/p' "$tmp/log" | head -n 1)
+  if [ -z "$d" ]; then
+    echo "no queue delay in the converter's dump:"; cat "$tmp/log"; exit 1
+  fi
+  echo "$d"
+}
+
+if [ "$mode" = play ]; then
+  # 0.75 s of input: the last period is partial, aplay fills it with silence.
+  frames=$((rate * 3 / 4))
+  "$MULO_ALSA_REF" gen "$tmp/in.wav" "$rate" "$channels" "$frames" 7
+  run aplay -v -D "$pcm" --period-size=$period --buffer-size=$((4 * period)) "$tmp/in.wav"
+  delay=$(queue_delay)
+  periods=$(((frames + period - 1) / period))
+  "$MULO_ALSA_REF" compare "$rate" "$device_rate" "$channels" "$quality" "$delay" \
+    "$tmp/in.wav" "$tmp/device.raw" $((periods * device_period))
+else
+  # The device side captures 0.8 s from infile; 6 client periods are recorded.
+  "$MULO_ALSA_REF" gen "$tmp/device_in.raw" "$device_rate" "$channels" $((device_rate * 8 / 10)) 11
+  frames=$((6 * period))
+  run arecord -v -D "$pcm" -f S16_LE -c "$channels" -r "$rate" -t raw \
+    --period-size=$period --buffer-size=$((4 * period)) -s "$frames" "$tmp/client.raw"
+  delay=$(queue_delay)
+  "$MULO_ALSA_REF" compare "$device_rate" "$rate" "$channels" "$quality" "$delay" \
+    "$tmp/device_in.raw" "$tmp/client.raw" "$frames"
+fi
