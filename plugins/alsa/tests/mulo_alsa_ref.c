@@ -57,8 +57,8 @@ static int16_t* read_samples(const char* path, size_t* count) {
 }
 
 static void put32(FILE* f, uint32_t v) {
-  const unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8),
-                              (unsigned char)(v >> 16), (unsigned char)(v >> 24)};
+  const unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16),
+                              (unsigned char)(v >> 24)};
   fwrite(b, 1, 4, f);
 }
 
@@ -67,8 +67,7 @@ static void put16(FILE* f, uint32_t v) {
   fwrite(b, 1, 2, f);
 }
 
-static int gen(const char* path, uint32_t rate, uint32_t channels, uint32_t frames,
-               uint32_t seed) {
+static int gen(const char* path, uint32_t rate, uint32_t channels, uint32_t frames, uint32_t seed) {
   FILE* f = fopen(path, "wb");
   if (f == NULL) {
     fprintf(stderr, "cannot write %s\n", path);
