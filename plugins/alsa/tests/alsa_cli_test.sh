@@ -7,15 +7,18 @@
 # client-side (capture) frames must be the library's own stream for the same
 # input after the queue delay the converter reports in its dump, and exactly
 # as many frames as the periods give.
-# Usage: alsa_cli_test.sh play|capture CONVERTER QUALITY CHANNELS CLIENT_RATE
+# In refuse mode aplay must fail with the converter's refusal line.
+# Usage: alsa_cli_test.sh play|capture|refuse CONVERTER QUALITY CHANNELS CLIENT_RATE
 # Environment: MULO_ALSA_MODULES (directory alsa-lib reads modules from),
 #              MULO_ALSA_REF (the mulo_alsa_ref helper),
 #              MULO_ALSA_CONF (optional: a file the private configuration includes)
 #              MULO_ALSA_PCM (optional: PCM name to open instead of under_test)
+#              MULO_ALSA_PRELOAD (optional: sanitizer runtimes aplay/arecord need
+#              to load an instrumented module; their own leaks are not checked)
 set -euo pipefail
 mode=$1 converter=$2 quality=$3 channels=$4 rate=$5
 device_rate=48000
-side=$([ "$mode" = play ] && echo play || echo capture)
+side=$([ "$mode" = capture ] && echo capture || echo play)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -52,7 +55,14 @@ pcm.under_test {
 CONF
 } >"$tmp/.asoundrc"
 pcm=${MULO_ALSA_PCM:-under_test}
-run() { HOME=$tmp ALSA_PLUGIN_DIR=$MULO_ALSA_MODULES "$@" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }; }
+run() {
+  local preload=()
+  if [ -n "${MULO_ALSA_PRELOAD:-}" ]; then
+    preload=(env "LD_PRELOAD=$MULO_ALSA_PRELOAD" "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  fi
+  HOME=$tmp ALSA_PLUGIN_DIR=$MULO_ALSA_MODULES "${preload[@]}" "$@" >"$tmp/log" 2>&1 ||
+    { cat "$tmp/log"; exit 1; }
+}
 queue_delay() {
   local d
   d=$(sed -n 's/.*queue delay: \([0-9]*\) frames.*/\1/p' "$tmp/log" | head -n 1)
@@ -62,7 +72,14 @@ queue_delay() {
   echo "$d"
 }
 
-if [ "$mode" = play ]; then
+if [ "$mode" = refuse ]; then
+  "$MULO_ALSA_REF" gen "$tmp/in.wav" "$rate" "$channels" "$period" 7
+  if (run aplay -D "$pcm" "$tmp/in.wav") >/dev/null; then
+    echo "aplay played $channels channels through $converter"; exit 1
+  fi
+  line="converter $converter refuses $rate Hz -> $device_rate Hz, $channels channels"
+  grep -q "$line" "$tmp/log" || { echo "no refusal line '$line':"; cat "$tmp/log"; exit 1; }
+elif [ "$mode" = play ]; then
   # 0.75 s of input: the last period is partial, aplay fills it with silence.
   frames=$((rate * 3 / 4))
   "$MULO_ALSA_REF" gen "$tmp/in.wav" "$rate" "$channels" "$frames" 7
