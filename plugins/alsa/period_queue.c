@@ -37,15 +37,6 @@ static ResamplerHandle create_converter(const mulo_pq_params* p, char* why, size
 }
 
 /*
- * Block multiple the converter needs. A stereo default converter takes even
- * blocks, and multiples of D when it decimates by D (2, 4 or 6): 12 serves
- * every route.
- */
-static uint32_t block_multiple(const mulo_pq_params* p) {
-  return (p->quality == MULO_PQ_DEFAULT && p->channels == 2) ? 12u : 1u;
-}
-
-/*
  * Output frames a converter may lag behind n * out/in after n input frames:
  * the default routes never lag (they write ceil-like counts).
  */
@@ -115,10 +106,22 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
     memset(q, 0, sizeof(*q));
     return -EINVAL;
   }
+  q->info.struct_size = (uint32_t)sizeof(q->info);
+  const int32_t info_err = ZIR_Resampler_GetInfo(q->conv, &q->info);
+  if (info_err != 0 || q->info.block_multiple < 1 || q->info.max_block < q->info.block_multiple) {
+    snprintf(why, why_size, "the converter does not describe itself (%s)",
+             ZIR_Resampler_StrError(info_err));
+    mulo_pq_close(q);
+    return -EINVAL;
+  }
   const uint64_t in = (uint64_t)p->in_rate;
   const uint64_t out = (uint64_t)p->out_rate;
-  q->multiple = block_multiple(p);
-  q->max_block = RES_MAX_BLOCK_FRAMES / q->multiple * q->multiple;
+  q->multiple = (uint32_t)q->info.block_multiple;
+  q->max_block = (uint32_t)q->info.max_block;
+  if (q->max_block > RES_MAX_BLOCK_FRAMES) {
+    q->max_block = RES_MAX_BLOCK_FRAMES;
+  }
+  q->max_block = q->max_block / q->multiple * q->multiple;
   q->delay = (uint32_t)(((q->multiple - 1) * out + in - 1) / in) + engine_lag(p);
   q->high = q->delay + 1;
 
@@ -149,12 +152,7 @@ void mulo_pq_reset(mulo_pq* q) {
   if (q->conv == NULL) {
     return;
   }
-  char why[160];
-  ResamplerHandle fresh = create_converter(&q->p, why, sizeof(why));
-  if (fresh != NULL) {
-    ZIR_Resampler_Destroy(q->conv);
-    q->conv = fresh;
-  }
+  ZIR_Resampler_Reset(q->conv);
   prime(q);
 }
 

@@ -54,12 +54,13 @@ typedef struct mulo_pq_params {
 typedef struct mulo_pq {
   mulo_pq_params p;
   ResamplerHandle conv;
-  uint32_t multiple;  /* the converter takes blocks of whole multiples of this */
-  uint32_t max_block; /* largest block fed, a multiple of `multiple` */
-  uint32_t delay;     /* silence frames the FIFO starts with */
-  uint32_t high;      /* the FIFO never keeps more than this after a call */
-  uint32_t capacity;  /* FIFO size in frames */
-  int16_t* carry;     /* fewer than `multiple` input frames not yet fed */
+  ZirResamplerInfo info; /* what the converter is (GetInfo) */
+  uint32_t multiple;     /* the converter takes blocks of whole multiples of this */
+  uint32_t max_block;    /* largest block fed, a multiple of `multiple` */
+  uint32_t delay;        /* silence frames the FIFO starts with */
+  uint32_t high;         /* the FIFO never keeps more than this after a call */
+  uint32_t capacity;     /* FIFO size in frames */
+  int16_t* carry;        /* fewer than `multiple` input frames not yet fed */
   uint32_t carried;
   int16_t* fifo;
   uint32_t level;

@@ -35,18 +35,36 @@ typedef struct mulo_rate {
   mulo_pq q;
 } mulo_rate;
 
-/* One diagnostic line on alsa-lib's error path (snd_lib_error, which programs may redirect). */
+/*
+ * The module's diagnostic sink, also installed as the library's log handler:
+ * the library's lines and the module's own refusals leave as alsa-lib error
+ * lines (snd_lib_error, which programs may redirect), one line each.
+ */
+static void mulo_log_line(void* user, const char* line) {
+  (void)user;
+  size_t len = strlen(line);
+  while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) {
+    --len;
+  }
+  snd_lib_error(__FILE__, __LINE__, "libmulo_RES", 0, "%.*s", (int)len, line);
+}
+
 #if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
+__attribute__((format(printf, 1, 2)))
 #endif
 static void
-mulo_log(const char* func, const char* fmt, ...) {
+mulo_log(const char* fmt, ...) {
   char line[320];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(line, sizeof(line), fmt, ap);
   va_end(ap);
-  snd_lib_error(__FILE__, __LINE__, func, 0, "%s", line);
+  mulo_log_line(NULL, line);
+}
+
+/* The handler must not outlive the module: alsa-lib may unload it while the library stays. */
+__attribute__((destructor)) static void mulo_unload(void) {
+  ZIR_Resampler_SetLogHandler(NULL, NULL);
 }
 
 static void mulo_free(void* obj) {
@@ -61,7 +79,7 @@ static int mulo_init(void* obj, snd_pcm_rate_info_t* info) {
   mulo_rate* r = (mulo_rate*)obj;
   mulo_free(obj);
   if (info->in.format != SND_PCM_FORMAT_S16 || info->out.format != SND_PCM_FORMAT_S16) {
-    mulo_log(__func__, "converter %s: only interleaved S16 samples (got %s -> %s)", r->name,
+    mulo_log("converter %s: only interleaved S16 samples (got %s -> %s)", r->name,
              snd_pcm_format_name(info->in.format), snd_pcm_format_name(info->out.format));
     return -EINVAL;
   }
@@ -75,8 +93,8 @@ static int mulo_init(void* obj, snd_pcm_rate_info_t* info) {
   char why[240];
   const int err = mulo_pq_open(&r->q, &p, why, sizeof(why));
   if (err < 0) {
-    mulo_log(__func__, "converter %s refuses %u Hz -> %u Hz, %u channels: %s", r->name,
-             info->in.rate, info->out.rate, info->channels, why);
+    mulo_log("converter %s refuses %u Hz -> %u Hz, %u channels: %s", r->name, info->in.rate,
+             info->out.rate, info->channels, why);
     return err;
   }
   r->ready = 1;
@@ -145,6 +163,9 @@ static void mulo_dump(void* obj, snd_output_t* out) {
   snd_output_printf(out, "  %d Hz -> %d Hz, %d channels, periods %u -> %u frames\n",
                     (int)q->p.in_rate, (int)q->p.out_rate, (int)q->p.channels,
                     (unsigned)q->p.in_period, (unsigned)q->p.out_period);
+  snd_output_printf(out, "  engine: %s; %s; %s\n", q->info.engine, q->info.route, q->info.filter);
+  snd_output_printf(out, "  converter delay: %d/%d frames at %d Hz\n", (int)q->info.delay_num,
+                    (int)q->info.delay_den, (int)q->p.out_rate);
   snd_output_printf(out, "  queue delay: %u frames at %d Hz; block multiple %u\n",
                     (unsigned)q->delay, (int)q->p.out_rate, (unsigned)q->multiple);
   snd_output_printf(out,
@@ -204,8 +225,7 @@ static void fill_ops(unsigned int version, snd_pcm_rate_ops_t* ops) {
 static int mulo_open(unsigned int version, void** objp, snd_pcm_rate_ops_t* ops, int32_t quality,
                      const char* name) {
   if (version < MULO_RATE_V1) {
-    mulo_log(__func__, "converter %s: rate protocol %#x is older than this module knows", name,
-             version);
+    mulo_log("converter %s: rate protocol %#x is older than this module knows", name, version);
     return -EINVAL;
   }
   mulo_rate* r = (mulo_rate*)calloc(1, sizeof(*r));
@@ -214,6 +234,7 @@ static int mulo_open(unsigned int version, void** objp, snd_pcm_rate_ops_t* ops,
   }
   r->quality = quality;
   r->name = name;
+  ZIR_Resampler_SetLogHandler(mulo_log_line, NULL);
   fill_ops(version, ops);
   *objp = r;
   return 0;
@@ -230,7 +251,7 @@ static int mulo_open_conf(unsigned int version, void** objp, snd_pcm_rate_ops_t*
         continue;
       }
       if (strcmp(id, "name") != 0 && strcmp(id, "comment") != 0) {
-        mulo_log(__func__, "converter %s: unknown field %s", name, id);
+        mulo_log("converter %s: unknown field %s", name, id);
         return -EINVAL;
       }
     }
