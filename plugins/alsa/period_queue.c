@@ -31,18 +31,27 @@ static ResamplerHandle create_converter(const mulo_pq_params* p, char* why, size
     }
     return h;
   }
+#if defined(ZIR_QUALITY_HIGH)
+  int32_t err = 0;
+  h = ZIR_Resampler_CreateEx(p->in_rate, p->out_rate, p->channels, p->quality, &err);
+  if (h == NULL) {
+    snprintf(why, why_size, "%s quality does not convert %d Hz to %d Hz with %d channels: %s",
+             mulo_pq_quality_name(p->quality), (int)p->in_rate, (int)p->out_rate, (int)p->channels,
+             ZIR_Resampler_StrError(err));
+  }
+  return h;
+#else
   snprintf(why, why_size, "%s quality is not available in this build of libmulo_RES",
            mulo_pq_quality_name(p->quality));
   return NULL;
+#endif
 }
 
-/*
- * Output frames a converter may lag behind n * out/in after n input frames:
- * the default routes never lag (they write ceil-like counts).
- */
-static uint32_t engine_lag(const mulo_pq_params* p) {
-  return p->quality == MULO_PQ_DEFAULT ? 0u : 1u;
-}
+#if defined(ZIR_QUALITY_HIGH)
+/* The module's quality values are the library's. */
+typedef char mulo_pq_quality_values
+    [(MULO_PQ_MEDIUM == ZIR_QUALITY_MEDIUM && MULO_PQ_HIGH == ZIR_QUALITY_HIGH) ? 1 : -1];
+#endif
 
 static uint64_t muldiv_round(uint64_t a, uint64_t b, uint64_t c) { return (a * b + c / 2) / c; }
 
@@ -122,7 +131,7 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
     q->max_block = RES_MAX_BLOCK_FRAMES;
   }
   q->max_block = q->max_block / q->multiple * q->multiple;
-  q->delay = (uint32_t)(((q->multiple - 1) * out + in - 1) / in) + engine_lag(p);
+  q->delay = (uint32_t)(((q->multiple - 1) * out + in - 1) / in);
   q->high = q->delay + 1;
 
   /* One call feeds at most in_period + multiple - 1 frames: the block that

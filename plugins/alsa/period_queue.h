@@ -13,10 +13,11 @@
  *     to the converter, appends its output to the FIFO and takes exactly the
  *     requested number of frames from the FIFO's front;
  *   - a converter never falls behind n * out_rate / in_rate output frames for
- *     n input frames fed, and the carry holds fewer than `multiple` frames,
- *     so `delay` = ceil((multiple - 1) * out_rate / in_rate) (plus the
- *     engine's own shortfall, 0 for the default routes) keeps the FIFO from
- *     running dry when the periods are in the exact rate ratio. The device
+ *     n input frames fed (every engine writes ceil-like counts; the queue
+ *     tests check it for every pair), and the carry holds fewer than
+ *     `multiple` frames, so `delay` = ceil((multiple - 1) * out_rate /
+ *     in_rate) keeps the FIFO from running dry when the periods are in the
+ *     exact rate ratio (0 wherever any block length works). The device
  *     stream is then the library's stream for the same input, preceded by
  *     `delay` frames of silence, for as long as it runs; the FIFO never holds
  *     more than delay + 1 frames after a call.
@@ -39,7 +40,7 @@
 extern "C" {
 #endif
 
-/* Converter qualities the module offers (values of the library's quality argument). */
+/* Converter qualities the module offers (the values of the library's quality argument). */
 enum { MULO_PQ_DEFAULT = 0, MULO_PQ_MEDIUM = 1, MULO_PQ_HIGH = 2 };
 
 typedef struct mulo_pq_params {

@@ -5,10 +5,11 @@
 # snippet in conf.d, the module finding the installed library through its run
 # path; then aplay plays through the PCMs the snippet defines, with alsa-lib
 # reading modules from the installed directory.
-# Usage: alsa_install_test.sh BUILD_DIR WORK_DIR MODULE_DIR CONF_DIR CLI_SCRIPT
+# Usage: alsa_install_test.sh BUILD_DIR WORK_DIR MODULE_DIR CONF_DIR CLI_SCRIPT CONVERTER...
 # (MODULE_DIR and CONF_DIR as configured, relative to the prefix)
 set -euo pipefail
 build=$1 work=$2 module_rel=$3 conf_rel=$4 cli=$5
+shift 5
 rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
@@ -29,7 +30,8 @@ lib=$(env -u LD_LIBRARY_PATH ldd "$modules/libasound_module_rate_mulo.so" | awk 
 case $lib in "$prefix"/*) ;; *) echo "installed module loads libmulo_RES from '$lib'"; exit 1;; esac
 
 export MULO_ALSA_MODULES=$modules MULO_ALSA_CONF=$conf
-for conv in mulo_default; do
-  MULO_ALSA_PCM="$conv:SLAVE=device_play,RATE=48000" bash "$cli" play "$conv" default 2 44100
+for conv in "$@"; do
+  case $conv in mulo) quality=high;; mulo_medium) quality=medium;; *) quality=default;; esac
+  MULO_ALSA_PCM="$conv:SLAVE=device_play,RATE=48000" bash "$cli" play "$conv" "$quality" 2 44100
 done
 rm -rf "$work"

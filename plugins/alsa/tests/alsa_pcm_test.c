@@ -67,16 +67,32 @@ static int16_t* make_signal(size_t frames, int channels, uint32_t seed) {
   return x;
 }
 
+/* The library's converter behind a converter name. */
+static ResamplerHandle create_for(const char* converter, int in_rate, int out_rate, int channels) {
+#if defined(ZIR_QUALITY_HIGH)
+  int32_t err = 0;
+  if (strcmp(converter, "mulo") == 0) {
+    return ZIR_Resampler_CreateEx(in_rate, out_rate, channels, ZIR_QUALITY_HIGH, &err);
+  }
+  if (strcmp(converter, "mulo_medium") == 0) {
+    return ZIR_Resampler_CreateEx(in_rate, out_rate, channels, ZIR_QUALITY_MEDIUM, &err);
+  }
+#endif
+  return strcmp(converter, "mulo_default") == 0 ? ZIR_Resampler_Create(in_rate, out_rate, channels)
+                                                : NULL;
+}
+
 /* The library's stream for x followed by silence; *out_frames gets its length. */
-static int16_t* library_stream(int in_rate, int out_rate, int channels, const int16_t* x,
-                               size_t frames, size_t* out_frames) {
+static int16_t* library_stream(const char* converter, int in_rate, int out_rate, int channels,
+                               const int16_t* x, size_t frames, size_t* out_frames) {
   const size_t block = 2040;
   const size_t padded = (frames / block + 3) * block;
   int16_t* in = (int16_t*)calloc(padded * (size_t)channels, sizeof(int16_t));
   memcpy(in, x, frames * (size_t)channels * sizeof(int16_t));
-  ResamplerHandle h = ZIR_Resampler_Create(in_rate, out_rate, channels);
+  ResamplerHandle h = create_for(converter, in_rate, out_rate, channels);
   if (h == NULL) {
     free(in);
+    *out_frames = 0;
     return NULL;
   }
   const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, (uint32_t)block);
@@ -251,8 +267,8 @@ static void test_streams(const stream_setup* s) {
   int16_t* x1 = make_signal(n1, s->channels, 1);
   int16_t* x2 = make_signal(n2, s->channels, 2);
   size_t r1n = 0, r2n = 0;
-  int16_t* r1 = library_stream(s->in_rate, 48000, s->channels, x1, n1, &r1n);
-  int16_t* r2 = library_stream(s->in_rate, 48000, s->channels, x2, n2, &r2n);
+  int16_t* r1 = library_stream(s->converter, s->in_rate, 48000, s->channels, x1, n1, &r1n);
+  int16_t* r2 = library_stream(s->converter, s->in_rate, 48000, s->channels, x2, n2, &r2n);
   char what[128];
   snprintf(what, sizeof(what), "%s %d Hz %d ch period %lu", s->converter, s->in_rate, s->channels,
            s->period);
@@ -324,7 +340,7 @@ static void test_inexact_periods(const stream_setup* s) {
   const size_t n = (size_t)s->in_rate * 4;
   int16_t* x = make_signal(n, s->channels, 3);
   size_t rn = 0;
-  int16_t* ref = library_stream(s->in_rate, 48000, s->channels, x, n, &rn);
+  int16_t* ref = library_stream(s->converter, s->in_rate, 48000, s->channels, x, n, &rn);
   char what[128];
   snprintf(what, sizeof(what), "inexact %s %d Hz %d ch period %lu", s->converter, s->in_rate,
            s->channels, s->period);
@@ -385,19 +401,17 @@ static void test_inexact_periods(const stream_setup* s) {
   free(ref);
 }
 
-static void test_refusal(void) {
-  const stream_setup s = {"mulo_default", 44100, 6, 4410};
+/* A setup the converter does not take: hw_params fails with the converter's line. */
+static void test_refusal(const stream_setup* s, const char* line) {
   char path[300];
   snprintf(path, sizeof(path), "%s/refused.raw", tmpdir);
   last_error[0] = 0;
   snd_lib_error_set_handler(capture_error);
   opened o;
-  const int err = open_pcm(&o, &s, path);
+  const int err = open_pcm(&o, s, path);
   snd_lib_error_set_handler(NULL);
-  CHECK(err < 0, "6 channels on the default routes were accepted");
-  CHECK(
-      strstr(last_error, "converter mulo_default refuses 44100 Hz -> 48000 Hz, 6 channels") != NULL,
-      "refusal line: '%s'", last_error);
+  CHECK(err < 0, "%s: %d channels at %d Hz were accepted", s->converter, s->channels, s->in_rate);
+  CHECK(strstr(last_error, line) != NULL, "refusal line: '%s', expected '%s'", last_error, line);
   close_pcm(&o);
 }
 
@@ -482,22 +496,40 @@ int main(int argc, char** argv) {
   }
   test_versions(argv[1]);
   static const stream_setup exact[] = {
-      {"mulo_default", 44100, 1, 441},  {"mulo_default", 44100, 2, 1323},
-      {"mulo_default", 16000, 2, 1000}, {"mulo_default", 8000, 1, 333},
-      {"mulo_default", 22050, 1, 2205}, {"mulo_default", 32000, 2, 640},
+    {"mulo_default", 44100, 1, 441},
+    {"mulo_default", 44100, 2, 1323},
+    {"mulo_default", 16000, 2, 1000},
+    {"mulo_default", 8000, 1, 333},
+    {"mulo_default", 22050, 1, 2205},
+    {"mulo_default", 32000, 2, 640},
+#if defined(ZIR_QUALITY_HIGH)
+    {"mulo", 44100, 1, 441},
+    {"mulo", 44100, 6, 1323},
+    {"mulo", 96000, 2, 960},
+    {"mulo", 8000, 8, 333},
+    {"mulo_medium", 16000, 2, 1000},
+    {"mulo_medium", 44100, 6, 441},
+    {"mulo_medium", 22050, 1, 2205},
+#endif
   };
   for (unsigned k = 0; k < sizeof(exact) / sizeof(exact[0]); ++k) {
     test_streams(&exact[k]);
   }
   static const stream_setup inexact[] = {
-      {"mulo_default", 44100, 1, 1001},
-      {"mulo_default", 44100, 2, 1001},
-      {"mulo_default", 22050, 1, 999},
+    {"mulo_default", 44100, 1, 1001},
+    {"mulo_default", 44100, 2, 1001},
+    {"mulo_default", 22050, 1, 999},
+#if defined(ZIR_QUALITY_HIGH)
+    {"mulo", 44100, 6, 1001},
+#endif
   };
   for (unsigned k = 0; k < sizeof(inexact) / sizeof(inexact[0]); ++k) {
     test_inexact_periods(&inexact[k]);
   }
-  test_refusal();
+  static const stream_setup six = {"mulo_default", 44100, 6, 4410};
+  test_refusal(&six, "converter mulo_default refuses 44100 Hz -> 48000 Hz, 6 channels");
+  static const stream_setup nine = {"mulo", 44100, 9, 4410};
+  test_refusal(&nine, "converter mulo refuses 44100 Hz -> 48000 Hz, 9 channels: 9 channels");
   char cmd[300];
   snprintf(cmd, sizeof(cmd), "rm -rf '%s'", tmpdir);
   if (system(cmd) != 0) {

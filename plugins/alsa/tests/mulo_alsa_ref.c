@@ -102,6 +102,15 @@ static ResamplerHandle create(int32_t in, int32_t out, int32_t channels, const c
   if (strcmp(quality, "default") == 0) {
     return ZIR_Resampler_Create(in, out, channels);
   }
+#if defined(ZIR_QUALITY_HIGH)
+  int32_t err = 0;
+  if (strcmp(quality, "high") == 0) {
+    return ZIR_Resampler_CreateEx(in, out, channels, ZIR_QUALITY_HIGH, &err);
+  }
+  if (strcmp(quality, "medium") == 0) {
+    return ZIR_Resampler_CreateEx(in, out, channels, ZIR_QUALITY_MEDIUM, &err);
+  }
+#endif
   fprintf(stderr, "quality %s is not available in this build\n", quality);
   return NULL;
 }

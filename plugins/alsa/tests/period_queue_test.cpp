@@ -29,8 +29,9 @@ struct Lcg {
 // The library's stream for an endless input, fed in blocks every converter takes.
 class Reference {
  public:
-  Reference(int32_t in, int32_t out, int32_t ch) : ch_(ch), h_(ZIR_Resampler_Create(in, out, ch)) {
-    buf_.resize(static_cast<size_t>(ZIR_Resampler_GetMaxOutputNum(h_, kBlock)) * ch);
+  Reference(int32_t in, int32_t out, int32_t ch, int32_t quality)
+      : ch_(static_cast<size_t>(ch)), h_(create(in, out, ch, quality)) {
+    buf_.resize(static_cast<size_t>(ZIR_Resampler_GetMaxOutputNum(h_, kBlock)) * ch_);
   }
   ~Reference() { ZIR_Resampler_Destroy(h_); }
   Reference(const Reference&) = delete;
@@ -56,6 +57,17 @@ class Reference {
   }
 
  private:
+  static ResamplerHandle create(int32_t in, int32_t out, int32_t ch, int32_t quality) {
+    if (quality == MULO_PQ_DEFAULT) {
+      return ZIR_Resampler_Create(in, out, ch);
+    }
+#if defined(ZIR_QUALITY_HIGH)
+    int32_t err = 0;
+    return ZIR_Resampler_CreateEx(in, out, ch, quality, &err);
+#else
+    return nullptr;
+#endif
+  }
   static constexpr uint32_t kBlock = 2040;
   size_t ch_;
   ResamplerHandle h_;
@@ -116,7 +128,7 @@ size_t run_exact(const mulo_pq_params& p, size_t periods, uint32_t seed) {
     return 0;
   }
   mulo_pq& q = queue.q;
-  Reference ref(p.in_rate, p.out_rate, p.channels);
+  Reference ref(p.in_rate, p.out_rate, p.channels, p.quality);
   const size_t ch = static_cast<size_t>(p.channels);
   std::vector<int16_t> in(p.in_period * ch), out(p.out_period * ch);
   StreamMatch match(ch);
@@ -168,6 +180,28 @@ TEST(PeriodQueue, ExactPeriodsGiveTheLibraryStreamForEveryDefaultPair) {
       }
     }
   }
+}
+
+// The quality levels: 1 to 8 channels, rates up to 192 kHz, any block length.
+TEST(PeriodQueue, ExactPeriodsGiveTheLibraryStreamForHighAndMedium) {
+#if defined(ZIR_QUALITY_HIGH)
+  const int32_t pairs[][2] = {{44100, 48000}, {48000, 44100}, {16000, 48000},  {48000, 16000},
+                              {8000, 44100},  {96000, 48000}, {192000, 44100}, {11025, 8000}};
+  for (int32_t quality : {MULO_PQ_MEDIUM, MULO_PQ_HIGH}) {
+    for (int32_t ch : {1, 2, 6, 8}) {
+      for (const auto& pair : pairs) {
+        const int32_t g = std::gcd(pair[0], pair[1]);
+        const uint32_t base_in = static_cast<uint32_t>(pair[0] / g);
+        const uint32_t base_out = static_cast<uint32_t>(pair[1] / g);
+        const uint32_t k = std::max(1u, static_cast<uint32_t>(pair[0] / 100) / base_in);
+        mulo_pq_params p{pair[0], pair[1], ch, quality, base_in * k, base_out * k};
+        run_exact(p, 4 * 2048 / p.in_period + 6, static_cast<uint32_t>(ch + quality));
+      }
+    }
+  }
+#else
+  GTEST_SKIP() << "this libmulo_RES has no ZIR_Resampler_CreateEx";
+#endif
 }
 
 // An hour of 10 ms periods (80 frames: the stereo carry of up to 11 frames
