@@ -19,24 +19,25 @@ const char* mulo_pq_quality_name(int32_t quality) {
 }
 
 /* The only place that knows how a quality becomes a converter. */
-static ResamplerHandle create_converter(const mulo_pq_params* p, char* why, size_t why_size) {
+static ResamplerHandle create_converter(const mulo_pq_params* p, int32_t in_rate, int32_t out_rate,
+                                        char* why, size_t why_size) {
   ResamplerHandle h = NULL;
   if (p->quality == MULO_PQ_DEFAULT) {
-    h = ZIR_Resampler_Create(p->in_rate, p->out_rate, p->channels);
+    h = ZIR_Resampler_Create(in_rate, out_rate, p->channels);
     if (h == NULL) {
       snprintf(why, why_size,
                "the default routes do not convert %d Hz to %d Hz with %d channels "
                "(mono or stereo, rates as in the pair table)",
-               (int)p->in_rate, (int)p->out_rate, (int)p->channels);
+               (int)in_rate, (int)out_rate, (int)p->channels);
     }
     return h;
   }
 #if defined(ZIR_QUALITY_HIGH)
   int32_t err = 0;
-  h = ZIR_Resampler_CreateEx(p->in_rate, p->out_rate, p->channels, p->quality, &err);
+  h = ZIR_Resampler_CreateEx(in_rate, out_rate, p->channels, p->quality, &err);
   if (h == NULL) {
     snprintf(why, why_size, "%s quality does not convert %d Hz to %d Hz with %d channels: %s",
-             mulo_pq_quality_name(p->quality), (int)p->in_rate, (int)p->out_rate, (int)p->channels,
+             mulo_pq_quality_name(p->quality), (int)in_rate, (int)out_rate, (int)p->channels,
              ZIR_Resampler_StrError(err));
   }
   return h;
@@ -110,7 +111,28 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
     return -EINVAL;
   }
   q->p = *p;
-  q->conv = create_converter(p, why, why_size);
+  q->conv_in_rate = p->in_rate;
+  q->conv_out_rate = p->out_rate;
+  if (p->quality != MULO_PQ_DEFAULT && (uint64_t)p->in_period * (uint64_t)p->out_rate !=
+                                           (uint64_t)p->out_period * (uint64_t)p->in_rate) {
+    /* Periods off the rate ratio: the quality levels convert any rate pair
+     * whose ratio has few enough phases, so they convert at the period ratio
+     * itself (rates near the nominal ones), as alsa-lib's timing implies;
+     * where that pair is refused, the nominal pair and slips remain. */
+    uint32_t m = (uint32_t)(((uint64_t)p->out_rate + p->out_period / 2) / p->out_period);
+    m = m < 1 ? 1 : m;
+    char ignored[240];
+    const int32_t in_rate = (int32_t)(p->in_period * m);
+    const int32_t out_rate = (int32_t)(p->out_period * m);
+    q->conv = create_converter(p, in_rate, out_rate, ignored, sizeof(ignored));
+    if (q->conv != NULL) {
+      q->conv_in_rate = in_rate;
+      q->conv_out_rate = out_rate;
+    }
+  }
+  if (q->conv == NULL) {
+    q->conv = create_converter(p, p->in_rate, p->out_rate, why, why_size);
+  }
   if (q->conv == NULL) {
     memset(q, 0, sizeof(*q));
     return -EINVAL;
@@ -123,8 +145,8 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
     mulo_pq_close(q);
     return -EINVAL;
   }
-  const uint64_t in = (uint64_t)p->in_rate;
-  const uint64_t out = (uint64_t)p->out_rate;
+  const uint64_t in = (uint64_t)q->conv_in_rate;
+  const uint64_t out = (uint64_t)q->conv_out_rate;
   q->multiple = (uint32_t)q->info.block_multiple;
   q->max_block = (uint32_t)q->info.max_block;
   if (q->max_block > RES_MAX_BLOCK_FRAMES) {

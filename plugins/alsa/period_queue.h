@@ -23,7 +23,13 @@
  *     more than delay + 1 frames after a call.
  *   - periods that are not in the exact rate ratio (the client and device
  *     period times differ by a fraction of a frame) would make the FIFO grow
- *     or shrink by that fraction on every call. The queue stays bounded by
+ *     or shrink by that fraction on every call. alsa-lib's timing follows the
+ *     periods, so the client really runs at in_rate * out_period * in_rate /
+ *     (in_period * out_rate). The medium and high qualities take such a pair
+ *     (in_period * m -> out_period * m Hz, m chosen to keep the device rate
+ *     near out_rate) whenever its ratio has few enough phases, and the queue
+ *     then stays exact. Otherwise (the default routes, or a ratio with too
+ *     many phases) the queue converts the nominal pair and stays bounded by
  *     slipping single frames: it repeats the last frame when the FIFO runs
  *     dry and drops frames when it holds more than delay + 1 after a call,
  *     and counts both.
@@ -55,6 +61,8 @@ typedef struct mulo_pq_params {
 typedef struct mulo_pq {
   mulo_pq_params p;
   ResamplerHandle conv;
+  int32_t conv_in_rate;  /* the pair the converter converts: the nominal rates, or */
+  int32_t conv_out_rate; /* rates in the period ratio (see the header comment) */
   ZirResamplerInfo info; /* what the converter is (GetInfo) */
   uint32_t multiple;     /* the converter takes blocks of whole multiples of this */
   uint32_t max_block;    /* largest block fed, a multiple of `multiple` */

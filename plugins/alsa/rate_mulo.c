@@ -163,6 +163,10 @@ static void mulo_dump(void* obj, snd_output_t* out) {
   snd_output_printf(out, "  %d Hz -> %d Hz, %d channels, periods %u -> %u frames\n",
                     (int)q->p.in_rate, (int)q->p.out_rate, (int)q->p.channels,
                     (unsigned)q->p.in_period, (unsigned)q->p.out_period);
+  if (q->conv_in_rate != q->p.in_rate || q->conv_out_rate != q->p.out_rate) {
+    snd_output_printf(out, "  converting at the period ratio: %d Hz -> %d Hz\n",
+                      (int)q->conv_in_rate, (int)q->conv_out_rate);
+  }
   snd_output_printf(out, "  engine: %s; %s; %s\n", q->info.engine, q->info.route, q->info.filter);
   snd_output_printf(out, "  converter delay: %d/%d frames at %d Hz\n", (int)q->info.delay_num,
                     (int)q->info.delay_den, (int)q->p.out_rate);

@@ -191,6 +191,7 @@ static void close_pcm(opened* o) {
 /* The converter's dump: device period, queue delay and slips. */
 typedef struct dump_facts {
   unsigned long in_period, out_period, delay;
+  int conv_in, conv_out; /* the pair converted when it is not the nominal one, else 0 */
   unsigned long long repeated, dropped;
 } dump_facts;
 
@@ -207,6 +208,11 @@ static int read_dump(snd_pcm_t* pcm, dump_facts* f) {
   int ok = p && q && r && sscanf(p, "periods %lu -> %lu", &f->in_period, &f->out_period) == 2 &&
            sscanf(q, "queue delay: %lu", &f->delay) == 1 &&
            sscanf(r, "frames repeated %llu, dropped %llu", &f->repeated, &f->dropped) == 2;
+  const char* c = strstr(text, "converting at the period ratio: ");
+  if (c != NULL &&
+      sscanf(c, "converting at the period ratio: %d Hz -> %d Hz", &f->conv_in, &f->conv_out) != 2) {
+    ok = 0;
+  }
   snd_output_close(out);
   return ok ? 0 : -1;
 }
@@ -331,7 +337,8 @@ static void test_streams(const stream_setup* s) {
 
 /*
  * Periods that are not in the rate ratio: the output is the library's stream
- * with single frames repeated or skipped, as many as the dump reports.
+ * with single frames repeated or skipped, as many as the dump reports; or,
+ * where the converter converts at the period ratio, that pair's stream.
  */
 static void test_inexact_periods(const stream_setup* s) {
   char path[300];
@@ -339,8 +346,6 @@ static void test_inexact_periods(const stream_setup* s) {
            s->channels);
   const size_t n = (size_t)s->in_rate * 4;
   int16_t* x = make_signal(n, s->channels, 3);
-  size_t rn = 0;
-  int16_t* ref = library_stream(s->converter, s->in_rate, 48000, s->channels, x, n, &rn);
   char what[128];
   snprintf(what, sizeof(what), "inexact %s %d Hz %d ch period %lu", s->converter, s->in_rate,
            s->channels, s->period);
@@ -354,6 +359,11 @@ static void test_inexact_periods(const stream_setup* s) {
   }
   CHECK((unsigned long long)f.in_period * 48000 != (unsigned long long)f.out_period * s->in_rate,
         "%s: periods %lu -> %lu happen to be exact; pick another", what, f.in_period, f.out_period);
+  /* The quality levels convert at the period ratio: then no slip at all. */
+  const int at_period_ratio = f.conv_in != 0;
+  size_t rn = 0;
+  int16_t* ref = library_stream(s->converter, at_period_ratio ? f.conv_in : s->in_rate,
+                                at_period_ratio ? f.conv_out : 48000, s->channels, x, n, &rn);
   CHECK(write_odd(o.pcm, x, n, s->channels) == 0 && snd_pcm_drain(o.pcm) == 0, "%s: write", what);
   CHECK(read_dump(o.pcm, &end) == 0, "%s: dump", what);
   close_pcm(&o);
@@ -393,7 +403,11 @@ static void test_inexact_periods(const stream_setup* s) {
   CHECK(ok == 0 || (repeats == end.repeated && skips == end.dropped),
         "%s: %zu repeats and %zu skips seen, the converter reports %llu and %llu", what, repeats,
         skips, end.repeated, end.dropped);
-  CHECK(end.repeated + end.dropped > 0, "%s: no slips although the periods are off", what);
+  if (at_period_ratio) {
+    CHECK(end.repeated + end.dropped == 0, "%s: slips at the period ratio", what);
+  } else {
+    CHECK(end.repeated + end.dropped > 0, "%s: no slips although the periods are off", what);
+  }
   printf("%s: periods %lu -> %lu, %llu repeated, %llu dropped over %zu frames\n", what, f.in_period,
          f.out_period, end.repeated, end.dropped, frames);
   free(y);

@@ -128,7 +128,7 @@ size_t run_exact(const mulo_pq_params& p, size_t periods, uint32_t seed) {
     return 0;
   }
   mulo_pq& q = queue.q;
-  Reference ref(p.in_rate, p.out_rate, p.channels, p.quality);
+  Reference ref(q.conv_in_rate, q.conv_out_rate, p.channels, p.quality);
   const size_t ch = static_cast<size_t>(p.channels);
   std::vector<int16_t> in(p.in_period * ch), out(p.out_period * ch);
   StreamMatch match(ch);
@@ -252,6 +252,34 @@ TEST(PeriodQueue, PeriodsOffTheRateRatioSlipSingleFrames) {
     const double ppb = per_call / (static_cast<double>(p.in_period) * c.out / c.in) * 1e9;
     EXPECT_NEAR(static_cast<double>(mulo_pq_period_error_ppb(&q)), ppb, 1.0) << describe(p);
   }
+}
+
+// The quality levels convert at the period ratio itself when it has few
+// enough phases: no slip, the library's stream for that pair.
+TEST(PeriodQueue, QualityLevelsConvertAtThePeriodRatio) {
+#if defined(ZIR_QUALITY_HIGH)
+  struct Case {
+    mulo_pq_params p;
+    int32_t conv_in, conv_out;  // the pair converted; the nominal one when refused
+  };
+  const Case cases[] = {
+      {{44100, 48000, 2, MULO_PQ_HIGH, 5512, 6000}, 44096, 48000},
+      {{44100, 48000, 6, MULO_PQ_MEDIUM, 1001, 1089}, 44044, 47916},
+      {{48000, 16000, 1, MULO_PQ_HIGH, 6000, 1999}, 48000, 15992},
+      {{44100, 48000, 1, MULO_PQ_HIGH, 5521, 6007}, 44100, 48000},  // 6007 phases: refused
+  };
+  for (const Case& c : cases) {
+    Queue probe(c.p);
+    ASSERT_EQ(probe.err, 0) << describe(c.p) << ": " << probe.why;
+    EXPECT_EQ(probe.q.conv_in_rate, c.conv_in) << describe(c.p);
+    EXPECT_EQ(probe.q.conv_out_rate, c.conv_out) << describe(c.p);
+    if (c.conv_in != c.p.in_rate) {
+      run_exact(c.p, 4 * 2048 / c.p.in_period + 6, 17);
+    }
+  }
+#else
+  GTEST_SKIP() << "this libmulo_RES has no ZIR_Resampler_CreateEx";
+#endif
 }
 
 TEST(PeriodQueue, ResetGivesAFreshQueue) {
