@@ -142,7 +142,8 @@ static int compare(int argc, char** argv) {
   /* The input, then silence, in blocks of 2040 frames (a multiple every converter takes). */
   const size_t block = 2040;
   const size_t in_frames = in_count / (size_t)ch;
-  const size_t padded = (in_frames / block + 2) * block;
+  /* Silence past the input covers what aplay pads its last period with. */
+  const size_t padded = (in_frames * 3 / 2 / block + 2) * block;
   int16_t* x = (int16_t*)calloc(padded * (size_t)ch, sizeof(int16_t));
   memcpy(x, in, in_count * sizeof(int16_t));
   const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, (uint32_t)block);
