@@ -30,6 +30,14 @@ lib=$(env -u LD_LIBRARY_PATH ldd "$modules/libasound_module_rate_mulo.so" | awk 
 case $lib in "$prefix"/*) ;; *) echo "installed module loads libmulo_RES from '$lib'"; exit 1;; esac
 
 export MULO_ALSA_MODULES=$modules MULO_ALSA_CONF=$conf
+# The one line that makes a converter the default: a plug PCM then converts through it.
+for conv in "$@"; do
+  case $conv in mulo) quality=high;; mulo_medium) quality=medium;; *) quality=default;; esac
+  printf '<%s>\ndefaults.pcm.rate_converter "%s"\npcm.plugged { type plug slave { pcm device_play rate 48000 } }\n' \
+    "$conf" "$conv" >"$work/default_$conv.conf"
+  MULO_ALSA_CONF=$work/default_$conv.conf MULO_ALSA_PCM=plugged bash "$cli" play "$conv" "$quality" 1 16000
+done
+# The PCMs the snippet defines.
 for conv in "$@"; do
   case $conv in mulo) quality=high;; mulo_medium) quality=medium;; *) quality=default;; esac
   MULO_ALSA_PCM="$conv:SLAVE=device_play,RATE=48000" bash "$cli" play "$conv" "$quality" 2 44100
