@@ -204,13 +204,40 @@ TEST(PeriodQueue, ExactPeriodsGiveTheLibraryStreamForHighAndMedium) {
 #endif
 }
 
-// An hour of 10 ms periods (80 frames: the stereo carry of up to 11 frames
-// changes every call): still the library's stream after the same delay, no
-// slip, the FIFO never above delay + 1 frames.
+// An hour of 10 ms periods of 16000 -> 48000 Hz stereo (161 -> 483 frames:
+// the stereo converter takes even blocks, so the carry alternates between 0
+// and 1 frame). The input repeats one 161-frame block, so the output repeats
+// every two calls once the filter has settled: a frame gained or lost
+// anywhere in the hour would break that from there on. The first calls are
+// the library's stream, the FIFO never holds more than delay + 1 frames and
+// no frame is slipped.
 TEST(PeriodQueue, AnHourOfPeriodsStaysOnTheLibraryStream) {
-  const mulo_pq_params p{8000, 12000, 2, MULO_PQ_DEFAULT, 80, 120};
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "one thread: nothing for ThreadSanitizer to find in an hour of it";
+#endif
+  const mulo_pq_params p{16000, 48000, 2, MULO_PQ_DEFAULT, 161, 483};
+  run_exact(p, 200, 7);  // the start, against the library's stream
+  Queue queue(p);
+  ASSERT_EQ(queue.err, 0) << queue.why;
+  mulo_pq& q = queue.q;
+  std::vector<int16_t> in(p.in_period * 2);
+  Lcg lcg{3};
+  for (auto& v : in) v = lcg.next();
+  const size_t out_samples = p.out_period * 2;
+  std::vector<int16_t> out(3 * out_samples);  // calls k-2, k-1, k in rotation
   const size_t periods = 3600 * 100;
-  run_exact(p, periods, 99);  // checks every frame but the reference's last block
+  for (size_t k = 0; k < periods; ++k) {
+    int16_t* cur = out.data() + (k % 3) * out_samples;
+    mulo_pq_convert(&q, cur, p.out_period, in.data(), p.in_period);
+    ASSERT_LE(q.level, q.high) << "call " << k;
+    if (k >= 10) {
+      const int16_t* two_back = out.data() + ((k + 1) % 3) * out_samples;
+      ASSERT_TRUE(std::equal(cur, cur + out_samples, two_back)) << "call " << k;
+    }
+  }
+  EXPECT_EQ(q.calls, periods);
+  EXPECT_EQ(q.repeated, 0u);
+  EXPECT_EQ(q.dropped, 0u);
 }
 
 // Periods off the rate ratio by a fraction of a frame: the FIFO stays within
@@ -233,7 +260,7 @@ TEST(PeriodQueue, PeriodsOffTheRateRatioSlipSingleFrames) {
     mulo_pq& q = queue.q;
     const size_t ch = static_cast<size_t>(c.ch);
     std::vector<int16_t> in(p.in_period * ch, 1000), out(p.out_period * ch);
-    const size_t periods = 4000;
+    const size_t periods = 1000000 / p.out_period + 200;  // about 10^6 frames
     for (size_t k = 0; k < periods; ++k) {
       mulo_pq_convert(&q, out.data(), p.out_period, in.data(), p.in_period);
       ASSERT_LE(q.level, q.high) << describe(p) << " call " << k;
