@@ -27,7 +27,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "mulo_res.h"
+#include "library_stream.h"
 
 static int failures = 0;
 static char tmpdir[256];
@@ -54,59 +54,6 @@ static void capture_error(const char* file, int line, const char* func, int err,
   va_start(ap, fmt);
   vsnprintf(last_error, sizeof(last_error), fmt, ap);
   va_end(ap);
-}
-
-/* ---- signals and the library's own stream ---- */
-static int16_t* make_signal(size_t frames, int channels, uint32_t seed) {
-  int16_t* x = (int16_t*)malloc(frames * (size_t)channels * sizeof(int16_t) + 2);
-  uint32_t s = seed * 2654435761u + 1;
-  for (size_t i = 0; i < frames * (size_t)channels; ++i) {
-    s = s * 1664525u + 1013904223u;
-    x[i] = (int16_t)(s >> 16);
-  }
-  return x;
-}
-
-/* The library's converter behind a converter name. */
-static ResamplerHandle create_for(const char* converter, int in_rate, int out_rate, int channels) {
-#if defined(ZIR_QUALITY_HIGH)
-  int32_t err = 0;
-  if (strcmp(converter, "mulo") == 0) {
-    return ZIR_Resampler_CreateEx(in_rate, out_rate, channels, ZIR_QUALITY_HIGH, &err);
-  }
-  if (strcmp(converter, "mulo_medium") == 0) {
-    return ZIR_Resampler_CreateEx(in_rate, out_rate, channels, ZIR_QUALITY_MEDIUM, &err);
-  }
-#endif
-  return strcmp(converter, "mulo_default") == 0 ? ZIR_Resampler_Create(in_rate, out_rate, channels)
-                                                : NULL;
-}
-
-/* The library's stream for x followed by silence; *out_frames gets its length. */
-static int16_t* library_stream(const char* converter, int in_rate, int out_rate, int channels,
-                               const int16_t* x, size_t frames, size_t* out_frames) {
-  const size_t block = 2040;
-  const size_t padded = (frames / block + 3) * block;
-  int16_t* in = (int16_t*)calloc(padded * (size_t)channels, sizeof(int16_t));
-  memcpy(in, x, frames * (size_t)channels * sizeof(int16_t));
-  ResamplerHandle h = create_for(converter, in_rate, out_rate, channels);
-  if (h == NULL) {
-    free(in);
-    *out_frames = 0;
-    return NULL;
-  }
-  const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, (uint32_t)block);
-  int16_t* y = (int16_t*)malloc((padded / block) * (size_t)bound * (size_t)channels * 2 + 2);
-  size_t n = 0;
-  for (size_t pos = 0; pos < padded; pos += block) {
-    const int32_t got = ZIR_Resampler_Process(h, in + pos * (size_t)channels, (uint32_t)block,
-                                              y + n * (size_t)channels);
-    n += got > 0 ? (size_t)got : 0;
-  }
-  ZIR_Resampler_Destroy(h);
-  free(in);
-  *out_frames = n;
-  return y;
 }
 
 static int16_t* read_file(const char* path, size_t* samples) {
@@ -243,25 +190,6 @@ static size_t device_frames(size_t frames, const dump_facts* f) {
   return whole * f->out_period + (rest * f->out_period + f->in_period / 2) / f->in_period;
 }
 
-/* y holds `delay` silent frames, then the library's stream, for n frames. */
-static int equals_stream(const int16_t* y, size_t n, const int16_t* ref, size_t ref_n, size_t delay,
-                         int channels, const char* what) {
-  const size_t ch = (size_t)channels;
-  if (ref_n + delay < n) {
-    fprintf(stderr, "%s: reference too short\n", what);
-    return 0;
-  }
-  for (size_t i = 0; i < n * ch; ++i) {
-    const int16_t want = i < delay * ch ? 0 : ref[i - delay * ch];
-    if (y[i] != want) {
-      fprintf(stderr, "%s: frame %zu channel %zu is %d, the library's stream has %d\n", what,
-              i / ch, i % ch, y[i], want);
-      return 0;
-    }
-  }
-  return 1;
-}
-
 static void test_streams(const stream_setup* s) {
   char path[300], path2[300];
   snprintf(path, sizeof(path), "%s/out_%s_%d_%d.raw", tmpdir, s->converter, s->in_rate,
@@ -270,11 +198,13 @@ static void test_streams(const stream_setup* s) {
            s->channels);
   const size_t n1 = (size_t)s->in_rate * 7 / 10 + 17;
   const size_t n2 = (size_t)s->in_rate / 3 + 5;
-  int16_t* x1 = make_signal(n1, s->channels, 1);
-  int16_t* x2 = make_signal(n2, s->channels, 2);
+  int16_t* x1 = mulo_test_signal(n1, s->channels, 1);
+  int16_t* x2 = mulo_test_signal(n2, s->channels, 2);
   size_t r1n = 0, r2n = 0;
-  int16_t* r1 = library_stream(s->converter, s->in_rate, 48000, s->channels, x1, n1, &r1n);
-  int16_t* r2 = library_stream(s->converter, s->in_rate, 48000, s->channels, x2, n2, &r2n);
+  int16_t* r1 = mulo_test_library_stream(mulo_test_quality(s->converter), s->in_rate, 48000,
+                                         s->channels, x1, n1, 4096, &r1n);
+  int16_t* r2 = mulo_test_library_stream(mulo_test_quality(s->converter), s->in_rate, 48000,
+                                         s->channels, x2, n2, 4096, &r2n);
   char what[128];
   snprintf(what, sizeof(what), "%s %d Hz %d ch period %lu", s->converter, s->in_rate, s->channels,
            s->period);
@@ -308,8 +238,10 @@ static void test_streams(const stream_setup* s) {
           "%s: device side holds %zu frames, the periods give %zu + %zu", what,
           samples / (size_t)s->channels, d1, d2);
     if (samples == (d1 + d2) * (size_t)s->channels) {
-      CHECK(equals_stream(y, d1, r1, r1n, f.delay, s->channels, what), "%s: first stream", what);
-      CHECK(equals_stream(y + d1 * (size_t)s->channels, d2, r2, r2n, f.delay, s->channels, what),
+      CHECK(mulo_test_is_delayed_stream(y, d1, r1, r1n, f.delay, s->channels, what),
+            "%s: first stream", what);
+      CHECK(mulo_test_is_delayed_stream(y + d1 * (size_t)s->channels, d2, r2, r2n, f.delay,
+                                        s->channels, what),
             "%s: stream after prepare is not a fresh converter's", what);
     }
     free(y);
@@ -323,7 +255,7 @@ static void test_streams(const stream_setup* s) {
       close_pcm(&o);
       y = read_file(path2, &samples);
       CHECK(samples == d2 * (size_t)s->channels &&
-                equals_stream(y, d2, r2, r2n, f.delay, s->channels, what),
+                mulo_test_is_delayed_stream(y, d2, r2, r2n, f.delay, s->channels, what),
             "%s: stream after reopen", what);
       free(y);
     }
@@ -345,7 +277,7 @@ static void test_inexact_periods(const stream_setup* s) {
   snprintf(path, sizeof(path), "%s/inexact_%s_%d_%d.raw", tmpdir, s->converter, s->in_rate,
            s->channels);
   const size_t n = (size_t)s->in_rate * 4;
-  int16_t* x = make_signal(n, s->channels, 3);
+  int16_t* x = mulo_test_signal(n, s->channels, 3);
   char what[128];
   snprintf(what, sizeof(what), "inexact %s %d Hz %d ch period %lu", s->converter, s->in_rate,
            s->channels, s->period);
@@ -362,8 +294,9 @@ static void test_inexact_periods(const stream_setup* s) {
   /* The quality levels convert at the period ratio: then no slip at all. */
   const int at_period_ratio = f.conv_in != 0;
   size_t rn = 0;
-  int16_t* ref = library_stream(s->converter, at_period_ratio ? f.conv_in : s->in_rate,
-                                at_period_ratio ? f.conv_out : 48000, s->channels, x, n, &rn);
+  int16_t* ref = mulo_test_library_stream(
+      mulo_test_quality(s->converter), at_period_ratio ? f.conv_in : s->in_rate,
+      at_period_ratio ? f.conv_out : 48000, s->channels, x, n, 4096, &rn);
   CHECK(write_odd(o.pcm, x, n, s->channels) == 0 && snd_pcm_drain(o.pcm) == 0, "%s: write", what);
   CHECK(read_dump(o.pcm, &end) == 0, "%s: dump", what);
   close_pcm(&o);

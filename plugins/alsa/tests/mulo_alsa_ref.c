@@ -14,7 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "mulo_res.h"
+#include "library_stream.h"
 
 static int16_t* read_samples(const char* path, size_t* count) {
   FILE* f = fopen(path, "rb");
@@ -89,30 +89,13 @@ static int gen(const char* path, uint32_t rate, uint32_t channels, uint32_t fram
     fwrite("data", 1, 4, f);
     put32(f, data);
   }
-  uint32_t x = seed * 2654435761u + 1;
+  int16_t* x = mulo_test_signal(frames, (int32_t)channels, seed);
   for (uint32_t i = 0; i < frames * channels; ++i) {
-    x = x * 1664525u + 1013904223u;
-    put16(f, x >> 16);
+    put16(f, (uint16_t)x[i]);
   }
+  free(x);
   fclose(f);
   return 0;
-}
-
-static ResamplerHandle create(int32_t in, int32_t out, int32_t channels, const char* quality) {
-  if (strcmp(quality, "default") == 0) {
-    return ZIR_Resampler_Create(in, out, channels);
-  }
-#if defined(ZIR_QUALITY_HIGH)
-  int32_t err = 0;
-  if (strcmp(quality, "high") == 0) {
-    return ZIR_Resampler_CreateEx(in, out, channels, ZIR_QUALITY_HIGH, &err);
-  }
-  if (strcmp(quality, "medium") == 0) {
-    return ZIR_Resampler_CreateEx(in, out, channels, ZIR_QUALITY_MEDIUM, &err);
-  }
-#endif
-  fprintf(stderr, "quality %s is not available in this build\n", quality);
-  return NULL;
 }
 
 static int compare(int argc, char** argv) {
@@ -133,46 +116,20 @@ static int compare(int argc, char** argv) {
     fprintf(stderr, "output holds %zu frames, expected %zu\n", out_count / (size_t)ch, expected);
     return 1;
   }
-  ResamplerHandle h = create(in_rate, out_rate, ch, argv[5]);
-  if (h == NULL) {
-    fprintf(stderr, "no converter for %d -> %d, %d channels\n", (int)in_rate, (int)out_rate,
-            (int)ch);
-    return 1;
-  }
-  /* The input, then silence, in blocks of 2040 frames (a multiple every converter takes). */
-  const size_t block = 2040;
-  const size_t in_frames = in_count / (size_t)ch;
   /* Silence past the input covers what aplay pads its last period with. */
-  const size_t padded = (in_frames * 3 / 2 / block + 2) * block;
-  int16_t* x = (int16_t*)calloc(padded * (size_t)ch, sizeof(int16_t));
-  memcpy(x, in, in_count * sizeof(int16_t));
-  const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, (uint32_t)block);
-  int16_t* ref = (int16_t*)malloc((padded / block) * (size_t)bound * (size_t)ch * 2 + 2);
   size_t ref_frames = 0;
-  for (size_t pos = 0; pos < padded; pos += block) {
-    const int32_t n = ZIR_Resampler_Process(h, x + pos * (size_t)ch, (uint32_t)block,
-                                            ref + ref_frames * (size_t)ch);
-    if (n < 0) {
-      fprintf(stderr, "library error %d\n", (int)n);
-      return 1;
-    }
-    ref_frames += (size_t)n;
-  }
-  ZIR_Resampler_Destroy(h);
-  if (ref_frames + delay < expected) {
-    fprintf(stderr, "reference too short: %zu frames\n", ref_frames);
+  int16_t* ref = mulo_test_library_stream(mulo_test_quality(argv[5]), in_rate, out_rate, ch, in,
+                                          in_count / (size_t)ch, in_count / (size_t)ch / 2 + 4096,
+                                          &ref_frames);
+  if (ref == NULL) {
+    fprintf(stderr, "no %s converter for %d -> %d Hz, %d channels in this build\n", argv[5],
+            (int)in_rate, (int)out_rate, (int)ch);
     return 1;
   }
-  for (size_t i = 0; i < expected * (size_t)ch; ++i) {
-    const int16_t want = i < delay * (size_t)ch ? 0 : ref[i - delay * (size_t)ch];
-    if (got[i] != want) {
-      fprintf(stderr, "frame %zu channel %zu: %d, the library's stream has %d (delay %zu)\n",
-              i / (size_t)ch, i % (size_t)ch, got[i], want, delay);
-      return 1;
-    }
+  if (!mulo_test_is_delayed_stream(got, expected, ref, ref_frames, delay, ch, argv[8])) {
+    return 1;
   }
   printf("%zu frames equal the library's stream after %zu frames of delay\n", expected, delay);
-  free(x);
   free(ref);
   free(in);
   free(got);

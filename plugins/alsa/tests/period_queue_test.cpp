@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "library_stream.h"
+
 namespace {
 
 constexpr int32_t kInRates[] = {8000,  11025, 12000, 16000, 22050,
@@ -30,7 +32,7 @@ struct Lcg {
 class Reference {
  public:
   Reference(int32_t in, int32_t out, int32_t ch, int32_t quality)
-      : ch_(static_cast<size_t>(ch)), h_(create(in, out, ch, quality)) {
+      : ch_(static_cast<size_t>(ch)), h_(mulo_test_create(quality, in, out, ch)) {
     buf_.resize(static_cast<size_t>(ZIR_Resampler_GetMaxOutputNum(h_, kBlock)) * ch_);
   }
   ~Reference() { ZIR_Resampler_Destroy(h_); }
@@ -57,17 +59,6 @@ class Reference {
   }
 
  private:
-  static ResamplerHandle create(int32_t in, int32_t out, int32_t ch, int32_t quality) {
-    if (quality == MULO_PQ_DEFAULT) {
-      return ZIR_Resampler_Create(in, out, ch);
-    }
-#if defined(ZIR_QUALITY_HIGH)
-    int32_t err = 0;
-    return ZIR_Resampler_CreateEx(in, out, ch, quality, &err);
-#else
-    return nullptr;
-#endif
-  }
   static constexpr uint32_t kBlock = 2040;
   size_t ch_;
   ResamplerHandle h_;
