@@ -195,7 +195,8 @@ TEST(PeriodQueue, ExactPeriodsGiveTheLibraryStreamForHighAndMedium) {
 #endif
 }
 
-// An hour of 10 ms periods of 16000 -> 48000 Hz stereo (161 -> 483 frames:
+// An hour (ten minutes under AddressSanitizer) of 10 ms periods of 16000 ->
+// 48000 Hz stereo (161 -> 483 frames:
 // the stereo converter takes even blocks, so the carry alternates between 0
 // and 1 frame). The input repeats one 161-frame block, so the output repeats
 // every two calls once the filter has settled: a frame gained or lost
@@ -205,6 +206,11 @@ TEST(PeriodQueue, ExactPeriodsGiveTheLibraryStreamForHighAndMedium) {
 TEST(PeriodQueue, AnHourOfPeriodsStaysOnTheLibraryStream) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "one thread: nothing for ThreadSanitizer to find in an hour of it";
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t seconds = 600;  // the same calls over and over: ten minutes show them all
+#else
+  const size_t seconds = 3600;
 #endif
   const mulo_pq_params p{16000, 48000, 2, MULO_PQ_DEFAULT, 161, 483};
   run_exact(p, 200, 7);  // the start, against the library's stream
@@ -216,7 +222,7 @@ TEST(PeriodQueue, AnHourOfPeriodsStaysOnTheLibraryStream) {
   for (auto& v : in) v = lcg.next();
   const size_t out_samples = p.out_period * 2;
   std::vector<int16_t> out(3 * out_samples);  // calls k-2, k-1, k in rotation
-  const size_t periods = 3600 * 100;
+  const size_t periods = seconds * 100;
   for (size_t k = 0; k < periods; ++k) {
     int16_t* cur = out.data() + (k % 3) * out_samples;
     mulo_pq_convert(&q, cur, p.out_period, in.data(), p.in_period);
