@@ -196,13 +196,12 @@ TEST(PeriodQueue, ExactPeriodsGiveTheLibraryStreamForHighAndMedium) {
 }
 
 // An hour (ten minutes under AddressSanitizer) of 10 ms periods of 16000 ->
-// 48000 Hz stereo (161 -> 483 frames:
-// the stereo converter takes even blocks, so the carry alternates between 0
-// and 1 frame). The input repeats one 161-frame block, so the output repeats
-// every two calls once the filter has settled: a frame gained or lost
-// anywhere in the hour would break that from there on. The first calls are
-// the library's stream, the FIFO never holds more than delay + 1 frames and
-// no frame is slipped.
+// 48000 Hz stereo, 161 -> 483 frames: the stereo converter takes even
+// blocks, so the carry alternates between 0 and 1 frame. The input repeats
+// one 161-frame block, so the output repeats every two calls once the filter
+// has settled: a frame gained or lost anywhere in the hour would break that
+// from there on. The first calls are the library's stream, the FIFO never
+// holds more than delay + 1 frames and no frame is slipped.
 TEST(PeriodQueue, AnHourOfPeriodsStaysOnTheLibraryStream) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "one thread: nothing for ThreadSanitizer to find in an hour of it";
