@@ -46,7 +46,7 @@ static void mulo_log_line(void* user, const char* line) {
   while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) {
     --len;
   }
-  snd_lib_error(__FILE__, __LINE__, "libmulo_RES", 0, "%.*s", (int)len, line);
+  snd_lib_error("rate_mulo.c", __LINE__, "libmulo_RES", 0, "%.*s", (int)len, line);
 }
 
 #if defined(__GNUC__)
@@ -109,11 +109,13 @@ static void mulo_reset(void* obj) {
 }
 
 /*
- * Called at sw_params with the same periods as init. alsa-lib expects the
- * converter to map one client period onto one device period; the queue does
- * so at the nominal ratio and slips single frames when the periods are not in
- * the exact rate ratio (the dump shows by how much they are off). A ratio
- * adjustment of the converter would absorb that offset without slips.
+ * Called at sw_params. alsa-lib expects the converter to map one client
+ * period onto one device period, i.e. to convert at the period ratio. The
+ * queue chose its pair at init from the same periods (the quality levels
+ * convert at the period ratio itself, the default routes at the nominal
+ * ratio with single-frame slips), so only a change of periods needs work.
+ * A ratio adjustment of the converter, once the library has one, would take
+ * the place of both.
  */
 static int mulo_adjust_pitch(void* obj, snd_pcm_rate_info_t* info) {
   mulo_rate* r = (mulo_rate*)obj;
