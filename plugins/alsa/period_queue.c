@@ -76,7 +76,9 @@ int64_t mulo_pq_period_error_ppb(const mulo_pq* q) {
   if (nominal == 0) {
     return 0;
   }
-  return (actual - nominal) * 1000000000 / nominal;
+  /* A figure for the dump, not part of the conversion: double keeps it from overflowing. */
+  const double ppb = (double)(actual - nominal) * 1e9 / (double)nominal;
+  return (int64_t)(ppb + (ppb >= 0 ? 0.5 : -0.5));
 }
 
 void mulo_pq_close(mulo_pq* q) {
