@@ -11,9 +11,11 @@
  *    is the library's stream after the reported queue delay;
  *  - periods that are not in the rate ratio: the count stays exact and the
  *    output is the library's stream with only the single-frame slips the
- *    converter reports;
- *  - a channel count the chosen quality does not take is refused with one
- *    line on alsa-lib's error path.
+ *    converter reports (or, at the quality levels, the stream of the pair in
+ *    the period ratio, without slips);
+ *  - the converter given as a compound ({ name ... }) reaches _open_conf;
+ *  - a channel count the chosen quality does not take, or an unknown field
+ *    of the compound, is refused with one line on alsa-lib's error path.
  *
  * Usage: alsa_pcm_test MODULE_PATH (alsa-lib must find the module through
  * ALSA_PLUGIN_DIR).
@@ -43,17 +45,22 @@ static char tmpdir[256];
   } while (0)
 
 /* ---- alsa-lib's error lines, captured ---- */
-static char last_error[512];
+static char last_error[2048]; /* every line since it was cleared, one per line */
 static void capture_error(const char* file, int line, const char* func, int err, const char* fmt,
                           ...) {
   (void)file;
   (void)line;
   (void)func;
   (void)err;
+  const size_t used = strlen(last_error);
+  if (used + 2 >= sizeof(last_error)) {
+    return;
+  }
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(last_error, sizeof(last_error), fmt, ap);
+  vsnprintf(last_error + used, sizeof(last_error) - used - 1, fmt, ap);
   va_end(ap);
+  strcat(last_error, "\n");
 }
 
 static int16_t* read_file(const char* path, size_t* samples) {
@@ -76,7 +83,8 @@ typedef struct stream_setup {
   const char* converter;
   int in_rate;
   int channels;
-  unsigned long period; /* client period asked for */
+  unsigned long period;       /* client period asked for */
+  const char* converter_conf; /* the converter as a compound ({ name ... }), or NULL */
 } stream_setup;
 
 typedef struct opened {
@@ -88,10 +96,16 @@ typedef struct opened {
 
 static int open_pcm(opened* o, const stream_setup* s, const char* out_path) {
   char text[1024];
+  char converter[160];
+  if (s->converter_conf != NULL) {
+    snprintf(converter, sizeof(converter), "%s", s->converter_conf);
+  } else {
+    snprintf(converter, sizeof(converter), "\"%s\"", s->converter);
+  }
   snprintf(text, sizeof(text),
-           "pcm.t { type rate converter \"%s\" slave { rate 48000 pcm { type file file \"%s\" "
+           "pcm.t { type rate converter %s slave { rate 48000 pcm { type file file \"%s\" "
            "format raw slave.pcm { type null } } } }",
-           s->converter, out_path);
+           converter, out_path);
   snd_input_t* input = NULL;
   memset(o, 0, sizeof(*o));
   if (snd_config_top(&o->conf) < 0 ||
@@ -443,39 +457,44 @@ int main(int argc, char** argv) {
   }
   test_versions(argv[1]);
   static const stream_setup exact[] = {
-    {"mulo_default", 44100, 1, 441},
-    {"mulo_default", 44100, 2, 1323},
-    {"mulo_default", 16000, 2, 1000},
-    {"mulo_default", 8000, 1, 333},
-    {"mulo_default", 22050, 1, 2205},
-    {"mulo_default", 32000, 2, 640},
+    {"mulo_default", 44100, 1, 441, NULL},
+    {"mulo_default", 44100, 2, 1323, NULL},
+    {"mulo_default", 16000, 2, 1000, NULL},
+    {"mulo_default", 8000, 1, 333, NULL},
+    {"mulo_default", 22050, 1, 2205, NULL},
+    {"mulo_default", 32000, 2, 640, NULL},
+    {"mulo_default", 48000, 2, 480, "{ name \"mulo_default\" }"}, /* reaches _open_conf */
 #if defined(ZIR_QUALITY_HIGH)
-    {"mulo", 44100, 1, 441},
-    {"mulo", 44100, 6, 1323},
-    {"mulo", 96000, 2, 960},
-    {"mulo", 8000, 8, 333},
-    {"mulo_medium", 16000, 2, 1000},
-    {"mulo_medium", 44100, 6, 441},
-    {"mulo_medium", 22050, 1, 2205},
+    {"mulo", 44100, 1, 441, NULL},
+    {"mulo", 44100, 6, 1323, NULL},
+    {"mulo", 96000, 2, 960, NULL},
+    {"mulo", 8000, 8, 333, NULL},
+    {"mulo_medium", 16000, 2, 1000, NULL},
+    {"mulo_medium", 44100, 6, 441, NULL},
+    {"mulo_medium", 22050, 1, 2205, NULL},
 #endif
   };
   for (unsigned k = 0; k < sizeof(exact) / sizeof(exact[0]); ++k) {
     test_streams(&exact[k]);
   }
   static const stream_setup inexact[] = {
-    {"mulo_default", 44100, 1, 1001},
-    {"mulo_default", 44100, 2, 1001},
-    {"mulo_default", 22050, 1, 999},
+    {"mulo_default", 44100, 1, 1001, NULL},
+    {"mulo_default", 44100, 2, 1001, NULL},
+    {"mulo_default", 22050, 1, 999, NULL},
 #if defined(ZIR_QUALITY_HIGH)
-    {"mulo", 44100, 6, 1001},
+    {"mulo", 44100, 6, 1001, NULL},
 #endif
   };
   for (unsigned k = 0; k < sizeof(inexact) / sizeof(inexact[0]); ++k) {
     test_inexact_periods(&inexact[k]);
   }
-  static const stream_setup six = {"mulo_default", 44100, 6, 4410};
+  static const stream_setup six = {"mulo_default", 44100, 6, 4410, NULL};
   test_refusal(&six, "converter mulo_default refuses 44100 Hz -> 48000 Hz, 6 channels");
-  static const stream_setup nine = {"mulo", 44100, 9, 4410};
+  /* The compound form reaches the module's _open_conf entry. */
+  static const stream_setup unknown_field = {"mulo_default", 44100, 2, 4410,
+                                             "{ name \"mulo_default\" speed 3 }"};
+  test_refusal(&unknown_field, "converter mulo_default: unknown field speed");
+  static const stream_setup nine = {"mulo", 44100, 9, 4410, NULL};
   test_refusal(&nine, "converter mulo refuses 44100 Hz -> 48000 Hz, 9 channels: 9 channels");
   char cmd[300];
   snprintf(cmd, sizeof(cmd), "rm -rf '%s'", tmpdir);
