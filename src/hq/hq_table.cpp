@@ -88,7 +88,9 @@ bool quantise(const HqTable& t, const int64_t* v, int64_t* q, int16_t* hi, int16
     sum_hi += abs64(h);
     sum_lo += abs64(l);
   }
-  return sum_hi <= 65535 && sum_lo <= 65535;
+  // Each part alone, and hi + (lo >> k) + 2^13 of the rounding, stay inside
+  // the signed 32-bit range for any 16-bit input.
+  return sum_hi <= 65535 && sum_lo <= 65535 && (sum_hi << k) + sum_lo <= (int64_t{65534} << k);
 }
 
 bool fill_rows(HqTable* t, int64_t* v, int64_t* q) {

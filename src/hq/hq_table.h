@@ -14,7 +14,8 @@
 // Every row sums to exactly one (2^(14 + lo_bits)), and for each part the sum
 // of the magnitudes of a row stays at most 65535, so 32768 times it fits in a
 // signed 32-bit word: a dot product of any 16-bit input with one part never
-// overflows, in any order of summation.
+// overflows, in any order of summation. Also sum|hi| + sum|lo| / 2^lo_bits
+// stays at most 65534, so the rounding of hq_walk.h fits 32 bits as well.
 #ifndef MULO_RES_HQ_TABLE_H
 #define MULO_RES_HQ_TABLE_H
 

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The output walk of the high-quality engine, shared by every kernel form.
 //
-// Each form supplies dot(x, row, taps, &hi, &lo): the exact 32-bit sums of the
-// window x[0 .. taps) with the row's high part and (with two parts) its low
-// part. The walk steps the position (see hq_engine.h), combines the sums of
-// each channel in 64 bits and rounds once. The row sums of magnitudes are
-// bounded (hq_table.h), so every partial sum fits in 32 bits whatever order a
-// form adds in, and all forms give the same values.
+// The walk steps the position (see hq_engine.h) and lists the outputs in the
+// order they are stored (frame by frame, channel by channel), each as its
+// window x[0 .. taps) and its row. Every four (and the rest at the end) go to
+// the form's group(xs, rows, taps, k, out, count), which stores
+//   out[j] = sat16((hi_j + (lo_j >> k) + 2^13) >> 14)
+// where hi_j and lo_j are the exact dot products of window j with the row's
+// high and low parts (lo_j = 0 with one part) and >> is arithmetic. The row
+// bounds of hq_table.h keep every partial sum and the whole expression inside
+// the signed 32-bit range whatever order a form adds in, so all forms give
+// the same values.
 #ifndef MULO_RES_HQ_WALK_H
 #define MULO_RES_HQ_WALK_H
 
@@ -20,15 +24,15 @@ namespace res {
 // them and the baseline.
 namespace {
 
-// (hi * 2^k + lo + 2^(13 + k)) >> (14 + k), saturated to 16 bits.
+constexpr int kHqGroup = 4;
+
 inline int16_t hq_round(int32_t hi, int32_t lo, int32_t k) {
-  const int64_t acc = static_cast<int64_t>(hi) * (int64_t{1} << k) + lo;
-  const int64_t r = (acc + (int64_t{1} << (13 + k))) >> (14 + k);
+  const int32_t r = (hi + (lo >> k) + 8192) >> 14;
   return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
 }
 
-template <int kParts, typename Dot>
-inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, Dot dot) {
+template <int kParts, typename Form>
+inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
   const HqTable& t = *s->table;
   const int32_t taps = t.taps;
   const int32_t k = kParts == 2 ? t.lo_bits : 0;
@@ -42,13 +46,21 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, Dot dot)
   const int64_t step_int = s->step_int;
   const uint64_t step_frac = s->step_frac;
   const uint64_t unit = s->unit;
+  const int16_t* xs[kHqGroup];
+  const int16_t* rs[kHqGroup];
+  int n = 0;
+  int16_t* dst = out;
   int32_t produced = 0;
   while (pos < in_frames) {
     const int16_t* row = rows + static_cast<int64_t>(frac >> 32) * row_stride;
     for (int32_t c = 0; c < ch; ++c) {
-      int32_t hi = 0, lo = 0;
-      dot(buf + static_cast<int64_t>(c) * stride + pos, row, taps, &hi, &lo);
-      out[produced * ch + c] = hq_round(hi, lo, k);
+      xs[n] = buf + static_cast<int64_t>(c) * stride + pos;
+      rs[n] = row;
+      if (++n == kHqGroup) {
+        form.template group<kParts>(xs, rs, taps, k, dst, kHqGroup);
+        dst += kHqGroup;
+        n = 0;
+      }
     }
     ++produced;
     frac += step_frac;
@@ -57,6 +69,13 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, Dot dot)
       ++pos;
     }
     pos += step_int;
+  }
+  if (n > 0) {
+    for (int j = n; j < kHqGroup; ++j) {
+      xs[j] = xs[0];
+      rs[j] = rs[0];
+    }
+    form.template group<kParts>(xs, rs, taps, k, dst, n);
   }
   s->pos_int = pos;
   s->pos_frac = frac;
