@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "api/res_api_internal.h"
+#include "api/res_hq_record.h"
 #include "core/res_states.h"
 #include "mulo_res.h"
 #include "mulo_res_polyphase.h"
@@ -32,30 +33,31 @@ pthread_mutex_t g_res_mutex = PTHREAD_MUTEX_INITIALIZER;
 
 std::atomic<testing::EngineProbe> g_probe{nullptr};
 
-// Holds g_res_mutex for the duration of one engine call.
-class EngineLock {
- public:
-  EngineLock() {
-    pthread_mutex_lock(&g_res_mutex);
-    if (auto probe = g_probe.load(std::memory_order_acquire)) {
-      probe(true);
-    }
+}  // namespace
+
+EngineLock::EngineLock() {
+  pthread_mutex_lock(&g_res_mutex);
+  if (auto probe = g_probe.load(std::memory_order_acquire)) {
+    probe(true);
   }
-  ~EngineLock() {
-    if (auto probe = g_probe.load(std::memory_order_acquire)) {
-      probe(false);
-    }
-    pthread_mutex_unlock(&g_res_mutex);
+}
+
+EngineLock::~EngineLock() {
+  if (auto probe = g_probe.load(std::memory_order_acquire)) {
+    probe(false);
   }
-  EngineLock(const EngineLock&) = delete;
-  EngineLock& operator=(const EngineLock&) = delete;
-};
+  pthread_mutex_unlock(&g_res_mutex);
+}
+
+namespace {
 
 int32_t engine_kind(ResamplerHandle handle) { return read_header(handle).engine_kind; }
 
 void free_engine_state(ResamplerHandle handle) {
   if (engine_kind(handle) == kEngineRatio) {
     RES_resampler2x_free(static_cast<Resampler2xState*>(handle));
+  } else if (engine_kind(handle) == kEngineHq) {
+    hq_record_free(handle);
   } else {
     RES_new_resampler_free(static_cast<NewResamplerState*>(handle));
   }
@@ -109,6 +111,9 @@ int32_t zir_resample_process(ResamplerHandle handle, const int16_t* in, uint32_t
     return RES_ERR_INVALID_SAMPLES;
   }
   res::EngineLock lock;
+  if (res::engine_kind(handle) == res::kEngineHq) {
+    return res::hq_process(res::hq_conv(handle), in, static_cast<int32_t>(in_samps), out);
+  }
   if (res::engine_kind(handle) == res::kEngineRatio) {
     return RES_resampler2x_process(static_cast<Resampler2xState*>(handle), in,
                                    static_cast<int32_t>(in_samps), out);
@@ -123,6 +128,9 @@ int32_t zir_resample_get_max_output_num(ResamplerHandle handle, uint32_t in_samp
     return RES_ERR_INVALID_SAMPLES;
   }
   res::EngineLock lock;
+  if (handle != nullptr && res::engine_kind(handle) == res::kEngineHq) {
+    return res::hq_output_count(res::hq_conv(handle), static_cast<int32_t>(in_samps));
+  }
   return RES_new_resampler_get_max_output_num(handle, static_cast<int32_t>(in_samps));
 }
 

@@ -20,6 +20,15 @@ extern const RatioRule g_res_ratio_rules[kRatioRuleCount];
 bool is_accepted_in_rate(int32_t rate);
 bool is_accepted_out_rate(int32_t rate);
 
+// Holds the process-wide mutex for the duration of one engine call.
+class EngineLock {
+ public:
+  EngineLock();
+  ~EngineLock();
+  EngineLock(const EngineLock&) = delete;
+  EngineLock& operator=(const EngineLock&) = delete;
+};
+
 namespace testing {
 // Called with true right after the process-wide mutex is taken for an engine
 // call and with false right before it is released. Lets the tests observe
