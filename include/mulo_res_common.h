@@ -28,6 +28,7 @@
 #define RES_ERR_INVALID_BIT_WIDTH ((int32_t)0x80000006u) /* bit width not 16, 18, 20, 24 */
 #define RES_ERR_PROCESS_FAIL ((int32_t)0x80000008u)     /* output bound failed in processing */
 #define RES_ERR_NULL_POINTER ((int32_t)0x80000009u)     /* empty handle/in/out at the public call */
+#define RES_ERR_INVALID_ARG ((int32_t)0x8000000Au)      /* an argument outside its range */
 /* Refusals of ZIR_Resampler_CreateEx. */
 #define RES_ERR_UNSUPPORTED_RATE ((int32_t)0x80000011u)  /* a rate the quality does not serve */
 #define RES_ERR_UNSUPPORTED_RATIO ((int32_t)0x80000012u) /* rates whose ratio needs too large a table */

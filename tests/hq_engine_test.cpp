@@ -47,7 +47,7 @@ Conv make(int32_t in, int32_t out, int32_t ch, int32_t q) {
 // Runs the blocks through the converter, checking each count against the
 // exact bound first.
 Samples run(HqConverter* s, const Samples& in, const std::vector<int>& blocks) {
-  const int ch = s->channels;
+  const int ch = s->head.channels;
   Samples out, buf;
   size_t pos = 0;
   for (int n : blocks) {

@@ -25,7 +25,7 @@ Samples run(res::KernelForm form, int32_t in_rate, int32_t out_rate, int32_t ch,
   if (s == nullptr) {
     return {};
   }
-  EXPECT_EQ(s->kernel_form, form);
+  EXPECT_EQ(s->head.kernel_form, form);
   Samples inbuf(2048 * 8 + 8), outbuf(2048 * 8 * 25 + 8), result;
   size_t pos = 0;
   for (int n : blocks) {
@@ -91,9 +91,9 @@ TEST(HqForms, ConvertersTakeTheBestFormOfTheTarget) {
   res::HqConverter* s = res::hq_create(44100, 48000, 2, res::kHqHigh, &st);
   ASSERT_NE(s, nullptr);
 #if defined(__arm__)
-  EXPECT_EQ(s->kernel_form, res::kFormNeon);
+  EXPECT_EQ(s->head.kernel_form, res::kFormNeon);
 #elif defined(__x86_64__)
-  EXPECT_EQ(s->kernel_form, res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);
+  EXPECT_EQ(s->head.kernel_form, res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);
 #endif
   res::hq_free(s);
 }

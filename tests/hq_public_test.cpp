@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "mulo_res.h"
@@ -117,6 +118,83 @@ TEST(HqPublic, ConvertsThroughTheCommonFunctions) {
     }
   }
   EXPECT_EQ(ZIR_Resampler_Process(nullptr, nullptr, 0, nullptr), RES_ERR_NULL_POINTER);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HqPublic, InfoResetAndMinimalInput) {
+  struct Case {
+    int32_t in, out, ch, q;
+    int32_t up, down, delay_num, delay_den;
+  } cases[] = {
+      {16000, 48000, 1, ZIR_QUALITY_HIGH, 3, 1, 96, 1},
+      {48000, 16000, 2, ZIR_QUALITY_MEDIUM, 1, 3, 35, 3},
+      {44100, 48000, 8, ZIR_QUALITY_HIGH, 160, 147, 5120, 147},
+      {96000, 96000, 3, ZIR_QUALITY_MEDIUM, 1, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ResamplerHandle h = ZIR_Resampler_CreateEx(c.in, c.out, c.ch, c.q, nullptr);
+    ASSERT_NE(h, nullptr);
+    ZirResamplerInfo info{};
+    info.struct_size = sizeof info;
+    ASSERT_EQ(ZIR_Resampler_GetInfo(h, &info), 0);
+    EXPECT_EQ(info.engine_id, ZIR_ENGINE_HQ);
+    EXPECT_STREQ(info.engine, "high-quality");
+    EXPECT_EQ(info.in_rate, c.in);
+    EXPECT_EQ(info.out_rate, c.out);
+    EXPECT_EQ(info.channels, c.ch);
+    EXPECT_EQ(info.up, c.up);
+    EXPECT_EQ(info.down, c.down);
+    EXPECT_EQ(info.delay_num, c.delay_num) << c.in << "->" << c.out;
+    EXPECT_EQ(info.delay_den, c.delay_den);
+    EXPECT_EQ(info.block_multiple, 1);
+    EXPECT_EQ(info.max_block, 2048);
+    EXPECT_GT(info.allocated_bytes, 0u);
+    EXPECT_NE(std::string(info.route).find("high-quality"), std::string::npos);
+    EXPECT_NE(std::string(info.filter).find(c.q == ZIR_QUALITY_HIGH ? "high" : "medium"),
+              std::string::npos);
+    // GetMinInputNum: feeding exactly that many frames gives at least n
+    // outputs, one frame fewer gives fewer; Reset returns to a fresh stream.
+    const Samples x = res_test::random_samples(20000u * c.ch, 1);
+    const Samples first = run(h, c.ch, x, {1000, 7});
+    for (uint32_t want : {1u, 5u, 1500u}) {
+      const int32_t need = ZIR_Resampler_GetMinInputNum(h, want);
+      ASSERT_GT(need, 0);
+      if (need > 2048) {  // more than one block: the size is checked by the engine test
+        EXPECT_GE(static_cast<int64_t>(need) * c.out, static_cast<int64_t>(want) * c.in);
+        continue;
+      }
+      // Count on a copy of the stream made by replaying it on a fresh converter.
+      auto outputs_after = [&](int32_t frames) {
+        ResamplerHandle g = ZIR_Resampler_CreateEx(c.in, c.out, c.ch, c.q, nullptr);
+        run(g, c.ch, x, {1000, 7});
+        Samples out(static_cast<size_t>(ZIR_Resampler_GetMaxOutputNum(g, 2048)) * c.ch + 1);
+        const int32_t got = ZIR_Resampler_Process(g, x.data() + 1007 * c.ch,
+                                                  static_cast<uint32_t>(frames), out.data());
+        ZIR_Resampler_Destroy(g);
+        return got;
+      };
+      EXPECT_GE(outputs_after(need), static_cast<int32_t>(want));
+      EXPECT_LT(outputs_after(need - 1), static_cast<int32_t>(want));
+    }
+    EXPECT_EQ(ZIR_Resampler_GetMinInputNum(h, 0), 0);
+    EXPECT_EQ(ZIR_Resampler_Reset(h), 0);
+    EXPECT_EQ(run(h, c.ch, x, {1000, 7}), first);
+    ZIR_Resampler_Destroy(h);
+  }
+}
+
+TEST(HqPublic, EveryRefusalHasItsOwnText) {
+  std::set<std::string> texts;
+  for (int32_t code : {RES_ERR_UNSUPPORTED_RATE, RES_ERR_UNSUPPORTED_RATIO, RES_ERR_INVALID_QUALITY,
+                       RES_ERR_OUT_OF_MEMORY, RES_ERR_INVALID_CHANNELS}) {
+    const std::string t = ZIR_Resampler_StrError(code);
+    EXPECT_NE(t, "unknown error");
+    texts.insert(t);
+  }
+  EXPECT_EQ(texts.size(), 5u);
 }
 
 }  // namespace

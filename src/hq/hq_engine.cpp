@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/res_cpu.h"
+#include "hq/hq_ops.h"
 
 namespace res {
 namespace {
@@ -41,40 +42,49 @@ bool rate_ok(int32_t r) { return r >= kHqMinRate && r <= kHqMaxRate; }
 
 }  // namespace
 
-HqConverter* hq_create(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
-                       HqStatus* status) {
-  HqStatus dummy;
-  HqStatus& st = status != nullptr ? *status : dummy;
+HqStatus hq_check(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality) {
   if (!rate_ok(in_rate) || !rate_ok(out_rate)) {
-    st = HqStatus::kBadRate;
-    return nullptr;
+    return HqStatus::kBadRate;
   }
   if (channels < 1 || channels > kHqMaxChannels) {
-    st = HqStatus::kBadChannels;
-    return nullptr;
+    return HqStatus::kBadChannels;
   }
   if (quality != kHqMedium && quality != kHqHigh) {
-    st = HqStatus::kBadQuality;
-    return nullptr;
+    return HqStatus::kBadQuality;
   }
   const int64_t g = gcd64(in_rate, out_rate);
   const int32_t up = static_cast<int32_t>(out_rate / g);
   const int32_t down = static_cast<int32_t>(in_rate / g);
   HqTable shape;
   if (up != down && !hq_table_shape(up, down, quality, &shape)) {
-    st = HqStatus::kBadPair;
+    return HqStatus::kBadPair;
+  }
+  return HqStatus::kOk;
+}
+
+HqConverter* hq_create(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
+                       HqStatus* status) {
+  HqStatus dummy;
+  HqStatus& st = status != nullptr ? *status : dummy;
+  st = hq_check(in_rate, out_rate, channels, quality);
+  if (st != HqStatus::kOk) {
     return nullptr;
   }
+  const int64_t g = gcd64(in_rate, out_rate);
+  const int32_t up = static_cast<int32_t>(out_rate / g);
+  const int32_t down = static_cast<int32_t>(in_rate / g);
   auto* s = static_cast<HqConverter*>(std::calloc(1, sizeof(HqConverter)));
   if (s == nullptr) {
     st = HqStatus::kNoMemory;
     return nullptr;
   }
-  s->in_rate = in_rate;
-  s->out_rate = out_rate;
-  s->channels = channels;
+  s->head.in_rate = in_rate;
+  s->head.out_rate = out_rate;
+  s->head.channels = channels;
+  s->head.engine_kind = kEngineHq;
+  s->head.kernel_form = select_kernel_form();
+  s->head.ops = &g_res_hq_ops;
   s->quality = quality;
-  s->kernel_form = select_kernel_form();
   s->bytes = sizeof(HqConverter);
   if (up != down) {
     bool no_memory = false;
@@ -95,7 +105,7 @@ HqConverter* hq_create(int32_t in_rate, int32_t out_rate, int32_t channels, int3
       return nullptr;
     }
     s->bytes += values * sizeof(int16_t);
-    s->block = block_of(s->kernel_form, s->table->parts);
+    s->block = block_of(s->head.kernel_form, s->table->parts);
     s->step_int = down / up;
     s->step_frac = static_cast<uint64_t>(down % up) << 32;
     s->unit = static_cast<uint64_t>(up) << 32;
@@ -117,14 +127,15 @@ void hq_free(HqConverter* s) {
 
 void hq_reset(HqConverter* s) {
   if (s->buf != nullptr) {
-    std::memset(s->buf, 0, static_cast<std::size_t>(s->stride) * s->channels * sizeof(int16_t));
+    std::memset(s->buf, 0,
+                static_cast<std::size_t>(s->stride) * s->head.channels * sizeof(int16_t));
   }
   s->pos_int = 0;
   s->pos_frac = 0;
 }
 
 int32_t hq_process(HqConverter* s, const int16_t* in, int32_t in_frames, int16_t* out) {
-  const int32_t ch = s->channels;
+  const int32_t ch = s->head.channels;
   if (s->table == nullptr) {
     std::memcpy(out, in, static_cast<std::size_t>(in_frames) * ch * sizeof(int16_t));
     return in_frames;

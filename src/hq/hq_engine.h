@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/res_engine.h"
 #include "hq/hq_table.h"
 
 namespace res {
@@ -32,13 +33,13 @@ struct HqConverter;
 // newest input frame is in the block. Returns the outputs written.
 using HqBlockFn = int32_t (*)(HqConverter* s, int32_t in_frames, int16_t* out);
 
+// engine_kind of a high-quality record (its operations table is at head.ops).
+constexpr int32_t kEngineHq = 2;
+
 struct HqConverter {
-  int32_t in_rate;
-  int32_t out_rate;
-  int32_t channels;
+  ResRecordHead head;  // rates, channels, kernel form, operations table
   int32_t quality;
   const HqTable* table;  // shared; nullptr for equal rates (a copy)
-  int32_t kernel_form;   // res::KernelForm chosen at create
   HqBlockFn block;
   int32_t hist;    // frames of history kept per channel: taps - 1
   int32_t stride;  // int16 values per channel buffer: hist + 2048
@@ -69,7 +70,7 @@ constexpr int32_t kHqMaxBlock = 2048;
 // Facts of a converter.
 struct HqFacts {
   const char* engine;  // "high-quality"
-  char filter[112];    // one line
+  char filter[96];     // one line
   int32_t taps;        // coefficients per output and channel (per part)
   int32_t up, down;    // L, M
   int64_t delay_num;   // group delay in output frames, exact: delay_num / delay_den
@@ -78,6 +79,10 @@ struct HqFacts {
   int32_t max_block;
   std::size_t bytes;  // the converter's own memory plus its (shared) table
 };
+
+// Why a converter of these arguments would be refused, without making one
+// (kOk when only memory could still fail).
+HqStatus hq_check(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality);
 
 // Callers of create, free and reset hold the library's mutex (the shared
 // tables have no lock of their own); process and the bounds touch only the

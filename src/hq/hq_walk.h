@@ -36,7 +36,7 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
   const HqTable& t = *s->table;
   const int32_t taps = t.taps;
   const int32_t k = kParts == 2 ? t.lo_bits : 0;
-  const int32_t ch = s->channels;
+  const int32_t ch = s->head.channels;
   const int16_t* const rows = t.rows;
   const int32_t row_stride = t.row_stride;
   const int32_t stride = s->stride;
