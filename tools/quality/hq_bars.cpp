@@ -241,7 +241,7 @@ void measure(const Options& o, Row* r) {
   const double stop = r->conv->stop_edge;
   if (p.in_rate > p.out_rate) {
     const double lo = stop * p.out_rate, hi = 0.5 * p.in_rate - 30.0;
-    for (int j = 0; j < ntones; ++j) {
+    for (int j = 0; j < ntones && lo < hi; ++j) {
       const double t = static_cast<double>(j) / (ntones - 1);
       rej.push_back(tone_at_or_above(lo + (hi - lo) * t * t));
     }
@@ -256,7 +256,8 @@ void measure(const Options& o, Row* r) {
   }
   double worst = 1e9;
   for (int64_t tq : rej) {
-    if (2 * tq >= in_q) {
+    if (2 * tq >= in_q ||
+        (p.in_rate > p.out_rate && quanta_hz(tq) < stop * static_cast<double>(p.out_rate))) {
       continue;
     }
     if (!run_tone(o, *r, tq, kSweepDbfs, true, ++seed, &sp, &r->why)) {
