@@ -20,16 +20,9 @@ inline __m128i fold(__m256i v) {
   return _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-inline __m128i reduce4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
-  const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(a0, a1), _mm_unpackhi_epi32(a0, a1));
-  const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(a2, a3), _mm_unpackhi_epi32(a2, a3));
-  return _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
-}
-
 struct Avx2Form {
   template <int kParts>
-  void group(const int16_t* const* xs, const int16_t* const* rows, int32_t taps, int32_t k,
-             int16_t* out, int count) const {
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
     __m256i a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = _mm256_setzero_si256();
@@ -38,31 +31,33 @@ struct Avx2Form {
     int32_t m = 0;
     for (; m + 16 <= taps; m += 16) {
       for (int j = 0; j < 4; ++j) {
-        const __m256i xv = ld(xs[j] + m);
-        a[j] = _mm256_add_epi32(a[j], _mm256_madd_epi16(xv, ld(rows[j] + m)));
+        const __m256i xv = ld(q.x[j] + m);
+        a[j] = _mm256_add_epi32(a[j], _mm256_madd_epi16(xv, ld(q.r[j] + m)));
         if (kParts == 2) {
-          b[j] = _mm256_add_epi32(b[j], _mm256_madd_epi16(xv, ld(rows[j] + taps + m)));
+          b[j] = _mm256_add_epi32(b[j], _mm256_madd_epi16(xv, ld(q.r[j] + taps + m)));
         }
       }
-    }
-    __m128i a4[4], b4[4];
-    for (int j = 0; j < 4; ++j) {
-      a4[j] = fold(a[j]);
-      b4[j] = fold(b[j]);
     }
     if (m < taps) {
+      // The last eight taps in the low half of each accumulator.
       for (int j = 0; j < 4; ++j) {
-        const __m128i xv = ld128(xs[j] + m);
-        a4[j] = _mm_add_epi32(a4[j], _mm_madd_epi16(xv, ld128(rows[j] + m)));
+        const __m256i xv = _mm256_castsi128_si256(ld128(q.x[j] + m));
+        a[j] = _mm256_add_epi32(a[j], _mm256_zextsi128_si256(_mm_madd_epi16(
+                                          _mm256_castsi256_si128(xv), ld128(q.r[j] + m))));
         if (kParts == 2) {
-          b4[j] = _mm_add_epi32(b4[j], _mm_madd_epi16(xv, ld128(rows[j] + taps + m)));
+          b[j] = _mm256_add_epi32(b[j], _mm256_zextsi128_si256(_mm_madd_epi16(
+                                            _mm256_castsi256_si128(xv), ld128(q.r[j] + taps + m))));
         }
       }
     }
-    __m128i v = reduce4(a4[0], a4[1], a4[2], a4[3]);
+    // [a0 a1 a2 a3] and [b0 b1 b2 b3], each lane the sum of one accumulator.
+    const __m256i ha =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3]));
+    __m128i v = fold(ha);
     if (kParts == 2) {
-      v = _mm_add_epi32(v,
-                        _mm_sra_epi32(reduce4(b4[0], b4[1], b4[2], b4[3]), _mm_cvtsi32_si128(k)));
+      const __m256i hb =
+          _mm256_hadd_epi32(_mm256_hadd_epi32(b[0], b[1]), _mm256_hadd_epi32(b[2], b[3]));
+      v = _mm_add_epi32(v, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
     }
     v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(8192)), 14);
     const __m128i p = _mm_packs_epi32(v, v);

@@ -21,8 +21,7 @@ inline int32x4_t reduce4(int32x4_t a0, int32x4_t a1, int32x4_t a2, int32x4_t a3)
 
 struct NeonForm {
   template <int kParts>
-  void group(const int16_t* const* xs, const int16_t* const* rows, int32_t taps, int32_t k,
-             int16_t* out, int count) const {
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
     int32x4_t a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = vdupq_n_s32(0);
@@ -30,12 +29,12 @@ struct NeonForm {
     }
     for (int32_t m = 0; m < taps; m += 8) {
       for (int j = 0; j < 4; ++j) {
-        const int16x8_t xv = vld1q_s16(xs[j] + m);
-        const int16x8_t h = vld1q_s16(rows[j] + m);
+        const int16x8_t xv = vld1q_s16(q.x[j] + m);
+        const int16x8_t h = vld1q_s16(q.r[j] + m);
         a[j] = vmlal_s16(a[j], vget_low_s16(xv), vget_low_s16(h));
         a[j] = vmlal_s16(a[j], vget_high_s16(xv), vget_high_s16(h));
         if (kParts == 2) {
-          const int16x8_t l = vld1q_s16(rows[j] + taps + m);
+          const int16x8_t l = vld1q_s16(q.r[j] + taps + m);
           b[j] = vmlal_s16(b[j], vget_low_s16(xv), vget_low_s16(l));
           b[j] = vmlal_s16(b[j], vget_high_s16(xv), vget_high_s16(l));
         }

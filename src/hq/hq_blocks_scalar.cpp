@@ -9,11 +9,10 @@ namespace {
 // the signed 32-bit range, so the words are the exact sums.
 struct ScalarForm {
   template <int kParts>
-  void group(const int16_t* const* xs, const int16_t* const* rows, int32_t taps, int32_t k,
-             int16_t* out, int count) const {
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
     for (int j = 0; j < count; ++j) {
-      const int16_t* x = xs[j];
-      const int16_t* row = rows[j];
+      const int16_t* x = q.x[j];
+      const int16_t* row = q.r[j];
       uint32_t a = 0, b = 0;
       for (int32_t m = 0; m < taps; ++m) {
         a += static_cast<uint32_t>(static_cast<int32_t>(x[m]) * row[m]);

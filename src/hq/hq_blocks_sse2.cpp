@@ -20,8 +20,7 @@ inline __m128i reduce4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
 
 struct Sse2Form {
   template <int kParts>
-  void group(const int16_t* const* xs, const int16_t* const* rows, int32_t taps, int32_t k,
-             int16_t* out, int count) const {
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
     __m128i a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = _mm_setzero_si128();
@@ -29,10 +28,10 @@ struct Sse2Form {
     }
     for (int32_t m = 0; m < taps; m += 8) {
       for (int j = 0; j < 4; ++j) {
-        const __m128i xv = ld(xs[j] + m);
-        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, ld(rows[j] + m)));
+        const __m128i xv = ld(q.x[j] + m);
+        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, ld(q.r[j] + m)));
         if (kParts == 2) {
-          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(rows[j] + taps + m)));
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(q.r[j] + taps + m)));
         }
       }
     }

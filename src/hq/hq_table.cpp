@@ -130,11 +130,11 @@ bool hq_table_shape(int32_t up, int32_t down, int32_t quality, HqTable* s) {
   s->taps = static_cast<int32_t>(taps);
   s->delay_in = static_cast<int32_t>(c);
   // MEDIUM keeps one 16-bit part while the rounding spur of its coefficients,
-  // about 2^-14 * sqrt(taps / (12 L)) of the tone, stays near -87 dB, and
+  // about 2^-14 * sqrt(taps / (12 L)) of the tone, stays near -86 dB or below, and
   // while the kernel's peak (L/M on falling pairs) is at least one half: a
   // smaller kernel would lose more of its tails to the rounding in every row
   // alike, which is a shorter window, not noise. HIGH always takes two.
-  s->parts = quality == kHqMedium && taps <= 6 * static_cast<int64_t>(up) && down <= 2 * up ? 1 : 2;
+  s->parts = quality == kHqMedium && taps <= 8 * static_cast<int64_t>(up) && down <= 2 * up ? 1 : 2;
   s->row_stride = s->taps * s->parts;
   s->bytes = sizeof(HqTable) + static_cast<std::size_t>(up) * s->row_stride * sizeof(int16_t);
   return s->bytes <= kHqMaxTableBytes;
