@@ -6,6 +6,7 @@
 // entries are the zero window edge and a guard.
 #include "hq/hq_prototype.h"
 
+// clang-format off
 namespace res {
 
 const int32_t kHqProtoHigh[16386] = {
@@ -2833,3 +2834,4 @@ const int32_t kHqProtoMedium[6146] = {
 };
 
 }  // namespace res
+// clang-format on

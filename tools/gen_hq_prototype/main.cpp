@@ -107,7 +107,7 @@ std::string render() {
        "// One side of each quality's prototype, 1.0 = 2^30, sampled at\n"
        "// kHqPointsPerUnit points per lower-rate sample period; the last two\n"
        "// entries are the zero window edge and a guard.\n"
-       "#include \"hq/hq_prototype.h\"\n\nnamespace res {\n";
+       "#include \"hq/hq_prototype.h\"\n\n// clang-format off\nnamespace res {\n";
   for (const Design& d : kDesigns) {
     const std::vector<int32_t> side = make_side(d);
     o << "\nconst int32_t kHqProto" << d.name << "[" << side.size() << "] = {\n";
@@ -122,7 +122,7 @@ std::string render() {
     }
     o << "};\n";
   }
-  o << "\n}  // namespace res\n";
+  o << "\n}  // namespace res\n// clang-format on\n";
   return o.str();
 }
 
