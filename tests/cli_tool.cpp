@@ -619,8 +619,8 @@ TEST_F(CliTest, HelpIsAManualPage) {
 // serve it, with the engine's facts in --info, and an unknown level is a
 // usage error.
 TEST_F(CliTest, QualityOption) {
-  const double f[] = {1000.0, 0.0};
-  const double a[] = {0.5, 0.0};
+  const double f[] = {1000.0, 440.0, 3000.0};  // one per channel
+  const double a[] = {0.5, 0.25, 0.1};
   write_audio(path("q96k.wav"), 96000, 3, sines(96000, 3, 9600, f, a));
   const std::string out = path("q.wav");
   EXPECT_EQ(run({"-r", "44100", path("q96k.wav"), out}).exit_code, 4);
