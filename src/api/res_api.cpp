@@ -168,6 +168,18 @@ int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
   if (rc != 0) {
     return rc;
   }
+  // The delay in lowest terms.
+  int32_t a = full.delay_num < 0 ? -full.delay_num : full.delay_num;
+  int32_t b = full.delay_den;
+  while (b != 0) {
+    const int32_t t = a % b;
+    a = b;
+    b = t;
+  }
+  if (a > 1) {
+    full.delay_num /= a;
+    full.delay_den /= a;
+  }
   res::ResRoute route;
   if (res::find_route_of_engine(full.in_rate, full.out_rate, full.channels, full.engine_id,
                                 &route) != nullptr) {
