@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// AVX2 form of the high-quality engine (this unit is compiled with -mavx2):
+// four outputs at a time, vpmaddwd over sixteen taps (a last eight in 128
+// bits), 32-bit lanes, a transposing reduction, and the rounding of
+// hq_walk.h in vector form (packs saturates as sat16 does).
+#include <immintrin.h>
+
+#include "hq/hq_walk.h"
+
+namespace res {
+namespace {
+
+inline __m256i ld(const int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline __m128i ld128(const int16_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i fold(__m256i v) {
+  return _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+struct Avx2Form {
+  template <int kParts>
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+    __m256i a[4], b[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = _mm256_setzero_si256();
+      b[j] = _mm256_setzero_si256();
+    }
+    int32_t m = 0;
+    for (; m + 16 <= taps; m += 16) {
+      for (int j = 0; j < 4; ++j) {
+        const __m256i xv = ld(q.x[j] + m);
+        a[j] = _mm256_add_epi32(a[j], _mm256_madd_epi16(xv, ld(q.r[j] + m)));
+        if (kParts == 2) {
+          b[j] = _mm256_add_epi32(b[j], _mm256_madd_epi16(xv, ld(q.r[j] + taps + m)));
+        }
+      }
+    }
+    if (m < taps) {
+      // The last eight taps in the low half of each accumulator.
+      for (int j = 0; j < 4; ++j) {
+        const __m256i xv = _mm256_castsi128_si256(ld128(q.x[j] + m));
+        a[j] = _mm256_add_epi32(a[j], _mm256_zextsi128_si256(_mm_madd_epi16(
+                                          _mm256_castsi256_si128(xv), ld128(q.r[j] + m))));
+        if (kParts == 2) {
+          b[j] = _mm256_add_epi32(b[j], _mm256_zextsi128_si256(_mm_madd_epi16(
+                                            _mm256_castsi256_si128(xv), ld128(q.r[j] + taps + m))));
+        }
+      }
+    }
+    // [a0 a1 a2 a3] and [b0 b1 b2 b3], each lane the sum of one accumulator.
+    const __m256i ha =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3]));
+    __m128i v = fold(ha);
+    if (kParts == 2) {
+      const __m256i hb =
+          _mm256_hadd_epi32(_mm256_hadd_epi32(b[0], b[1]), _mm256_hadd_epi32(b[2], b[3]));
+      v = _mm_add_epi32(v, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
+    }
+    v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(8192)), 14);
+    const __m128i p = _mm_packs_epi32(v, v);
+    if (count == 4) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), p);
+    } else {
+      alignas(16) int16_t tmp[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), p);
+      for (int j = 0; j < count; ++j) {
+        out[j] = tmp[j];
+      }
+    }
+  }
+};
+
+int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_walk<1>(s, n, out, Avx2Form());
+}
+int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_walk<2>(s, n, out, Avx2Form());
+}
+
+}  // namespace
+
+HqBlockFn hq_block_avx2(int32_t parts) { return parts == 2 ? block2 : block1; }
+
+}  // namespace res
