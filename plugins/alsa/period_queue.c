@@ -32,7 +32,6 @@ static ResamplerHandle create_converter(const mulo_pq_params* p, int32_t in_rate
     }
     return h;
   }
-#if defined(ZIR_QUALITY_HIGH)
   int32_t err = 0;
   h = ZIR_Resampler_CreateEx(in_rate, out_rate, p->channels, p->quality, &err);
   if (h == NULL) {
@@ -41,18 +40,11 @@ static ResamplerHandle create_converter(const mulo_pq_params* p, int32_t in_rate
              ZIR_Resampler_StrError(err));
   }
   return h;
-#else
-  snprintf(why, why_size, "%s quality is not available in this build of libmulo_RES",
-           mulo_pq_quality_name(p->quality));
-  return NULL;
-#endif
 }
 
-#if defined(ZIR_QUALITY_HIGH)
 /* The module's quality values are the library's. */
 typedef char mulo_pq_quality_values
     [(MULO_PQ_MEDIUM == ZIR_QUALITY_MEDIUM && MULO_PQ_HIGH == ZIR_QUALITY_HIGH) ? 1 : -1];
-#endif
 
 static uint64_t muldiv_round(uint64_t a, uint64_t b, uint64_t c) { return (a * b + c / 2) / c; }
 

@@ -14,7 +14,8 @@
  *     requested number of frames from the FIFO's front;
  *   - a converter never falls behind n * out_rate / in_rate output frames for
  *     n input frames fed (every engine writes ceil-like counts; the queue
- *     tests check it for every pair), and the carry holds fewer than
+ *     tests check it for every default pair and for pairs of both quality
+ *     levels), and the carry holds fewer than
  *     `multiple` frames, so `delay` = ceil((multiple - 1) * out_rate /
  *     in_rate) keeps the FIFO from running dry when the periods are in the
  *     exact rate ratio (0 wherever any block length works). The device

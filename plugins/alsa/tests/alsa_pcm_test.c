@@ -457,33 +457,29 @@ int main(int argc, char** argv) {
   }
   test_versions(argv[1]);
   static const stream_setup exact[] = {
-    {"mulo_default", 44100, 1, 441, NULL},
-    {"mulo_default", 44100, 2, 1323, NULL},
-    {"mulo_default", 16000, 2, 1000, NULL},
-    {"mulo_default", 8000, 1, 333, NULL},
-    {"mulo_default", 22050, 1, 2205, NULL},
-    {"mulo_default", 32000, 2, 640, NULL},
-    {"mulo_default", 48000, 2, 480, "{ name \"mulo_default\" }"}, /* reaches _open_conf */
-#if defined(ZIR_QUALITY_HIGH)
-    {"mulo", 44100, 1, 441, NULL},
-    {"mulo", 44100, 6, 1323, NULL},
-    {"mulo", 96000, 2, 960, NULL},
-    {"mulo", 8000, 8, 333, NULL},
-    {"mulo_medium", 16000, 2, 1000, NULL},
-    {"mulo_medium", 44100, 6, 441, NULL},
-    {"mulo_medium", 22050, 1, 2205, NULL},
-#endif
+      {"mulo_default", 44100, 1, 441, NULL},
+      {"mulo_default", 44100, 2, 1323, NULL},
+      {"mulo_default", 16000, 2, 1000, NULL},
+      {"mulo_default", 8000, 1, 333, NULL},
+      {"mulo_default", 22050, 1, 2205, NULL},
+      {"mulo_default", 32000, 2, 640, NULL},
+      {"mulo_default", 48000, 2, 480, "{ name \"mulo_default\" }"}, /* reaches _open_conf */
+      {"mulo", 44100, 1, 441, NULL},
+      {"mulo", 44100, 6, 1323, NULL},
+      {"mulo", 96000, 2, 960, NULL},
+      {"mulo", 8000, 8, 333, NULL},
+      {"mulo_medium", 16000, 2, 1000, NULL},
+      {"mulo_medium", 44100, 6, 441, NULL},
+      {"mulo_medium", 22050, 1, 2205, NULL},
   };
   for (unsigned k = 0; k < sizeof(exact) / sizeof(exact[0]); ++k) {
     test_streams(&exact[k]);
   }
   static const stream_setup inexact[] = {
-    {"mulo_default", 44100, 1, 1001, NULL},
-    {"mulo_default", 44100, 2, 1001, NULL},
-    {"mulo_default", 22050, 1, 999, NULL},
-#if defined(ZIR_QUALITY_HIGH)
-    {"mulo", 44100, 6, 1001, NULL},
-#endif
+      {"mulo_default", 44100, 1, 1001, NULL},
+      {"mulo_default", 44100, 2, 1001, NULL},
+      {"mulo_default", 22050, 1, 999, NULL},
+      {"mulo", 44100, 6, 1001, NULL},
   };
   for (unsigned k = 0; k < sizeof(inexact) / sizeof(inexact[0]); ++k) {
     test_inexact_periods(&inexact[k]);

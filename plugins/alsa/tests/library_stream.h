@@ -27,19 +27,14 @@ static inline int32_t mulo_test_quality(const char* name) {
   return -1;
 }
 
-/* The library's converter at a quality (NULL where this build has none). */
+/* The library's converter at a quality. */
 static inline ResamplerHandle mulo_test_create(int32_t quality, int32_t in_rate, int32_t out_rate,
                                                int32_t channels) {
   if (quality == 0) {
     return ZIR_Resampler_Create(in_rate, out_rate, channels);
   }
-#if defined(ZIR_QUALITY_HIGH)
   int32_t err = 0;
-  if (quality == 1 || quality == 2) {
-    return ZIR_Resampler_CreateEx(in_rate, out_rate, channels, quality, &err);
-  }
-#endif
-  return NULL;
+  return ZIR_Resampler_CreateEx(in_rate, out_rate, channels, quality, &err);
 }
 
 /* Full-scale pseudo-random interleaved frames. */

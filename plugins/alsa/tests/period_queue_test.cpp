@@ -175,7 +175,6 @@ TEST(PeriodQueue, ExactPeriodsGiveTheLibraryStreamForEveryDefaultPair) {
 
 // The quality levels: 1 to 8 channels, rates up to 192 kHz, any block length.
 TEST(PeriodQueue, ExactPeriodsGiveTheLibraryStreamForHighAndMedium) {
-#if defined(ZIR_QUALITY_HIGH)
   const int32_t pairs[][2] = {{44100, 48000}, {48000, 44100}, {16000, 48000},  {48000, 16000},
                               {8000, 44100},  {96000, 48000}, {192000, 44100}, {11025, 8000}};
   for (int32_t quality : {MULO_PQ_MEDIUM, MULO_PQ_HIGH}) {
@@ -190,9 +189,6 @@ TEST(PeriodQueue, ExactPeriodsGiveTheLibraryStreamForHighAndMedium) {
       }
     }
   }
-#else
-  GTEST_SKIP() << "this libmulo_RES has no ZIR_Resampler_CreateEx";
-#endif
 }
 
 // An hour (ten minutes under AddressSanitizer) of 10 ms periods of 16000 ->
@@ -280,7 +276,6 @@ TEST(PeriodQueue, PeriodsOffTheRateRatioSlipSingleFrames) {
 // The quality levels convert at the period ratio itself when it has few
 // enough phases: no slip, the library's stream for that pair.
 TEST(PeriodQueue, QualityLevelsConvertAtThePeriodRatio) {
-#if defined(ZIR_QUALITY_HIGH)
   struct Case {
     mulo_pq_params p;
     int32_t conv_in, conv_out;  // the pair converted; the nominal one when refused
@@ -300,9 +295,6 @@ TEST(PeriodQueue, QualityLevelsConvertAtThePeriodRatio) {
       run_exact(c.p, 4 * 2048 / c.p.in_period + 6, 17);
     }
   }
-#else
-  GTEST_SKIP() << "this libmulo_RES has no ZIR_Resampler_CreateEx";
-#endif
 }
 
 TEST(PeriodQueue, ResetGivesAFreshQueue) {
