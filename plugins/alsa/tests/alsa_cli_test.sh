@@ -7,8 +7,11 @@
 # client-side (capture) frames must be the library's own stream for the same
 # input after the queue delay the converter reports in its dump, and exactly
 # as many frames as the periods give.
-# In refuse mode aplay must fail with the converter's refusal line.
-# Usage: alsa_cli_test.sh play|capture|refuse CONVERTER QUALITY CHANNELS CLIENT_RATE
+# In refuse mode aplay must fail with the converter's refusal line. In
+# play-own-periods mode aplay keeps its own period choice (125 ms: 5512 ->
+# 6000 frames at 44100 Hz, off the rate ratio); the quality levels then
+# convert at the period ratio, and the output must be that pair's stream.
+# Usage: alsa_cli_test.sh play|capture|refuse|play-own-periods CONVERTER QUALITY CHANNELS CLIENT_RATE
 # Environment: MULO_ALSA_MODULES (directory alsa-lib reads modules from),
 #              MULO_ALSA_REF (the mulo_alsa_ref helper),
 #              MULO_ALSA_CONF (optional: a file the private configuration includes)
@@ -79,6 +82,19 @@ if [ "$mode" = refuse ]; then
   fi
   line="converter $converter refuses $rate Hz -> $device_rate Hz, $channels channels"
   grep -q "$line" "$tmp/log" || { echo "no refusal line '$line':"; cat "$tmp/log"; exit 1; }
+elif [ "$mode" = play-own-periods ]; then
+  frames=$((rate * 3 / 4))
+  "$MULO_ALSA_REF" gen "$tmp/in.wav" "$rate" "$channels" "$frames" 5
+  run aplay -v -D "$pcm" "$tmp/in.wav"
+  delay=$(queue_delay)
+  read -r in_period out_period < <(sed -n 's/.*periods \([0-9]*\) -> \([0-9]*\) frames.*/\1 \2/p' "$tmp/log")
+  read -r conv_in conv_out < <(sed -n 's/.*converting at the period ratio: \([0-9]*\) Hz -> \([0-9]*\) Hz.*/\1 \2/p' "$tmp/log")
+  if [ -z "${conv_in:-}" ]; then
+    echo "periods $in_period -> $out_period: no conversion at the period ratio"; cat "$tmp/log"; exit 1
+  fi
+  periods=$(((frames + in_period - 1) / in_period))
+  "$MULO_ALSA_REF" compare "$conv_in" "$conv_out" "$channels" "$quality" "$delay" \
+    "$tmp/in.wav" "$tmp/device.raw" $((periods * out_period))
 elif [ "$mode" = play ]; then
   # 0.75 s of input: the last period is partial, aplay fills it with silence.
   frames=$((rate * 3 / 4))
