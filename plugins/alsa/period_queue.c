@@ -113,15 +113,17 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
      * whose ratio has few enough phases, so they convert at the period ratio
      * itself (rates near the nominal ones), as alsa-lib's timing implies;
      * where that pair is refused, the nominal pair and slips remain. */
-    uint32_t m = (uint32_t)(((uint64_t)p->out_rate + p->out_period / 2) / p->out_period);
+    uint64_t m = ((uint64_t)p->out_rate + p->out_period / 2) / p->out_period;
     m = m < 1 ? 1 : m;
-    char ignored[240];
-    const int32_t in_rate = (int32_t)(p->in_period * m);
-    const int32_t out_rate = (int32_t)(p->out_period * m);
-    q->conv = create_converter(p, in_rate, out_rate, ignored, sizeof(ignored));
+    const uint64_t in_rate = p->in_period * m;
+    const uint64_t out_rate = p->out_period * m;
+    if (in_rate <= INT32_MAX && out_rate <= INT32_MAX) {
+      char ignored[240];
+      q->conv = create_converter(p, (int32_t)in_rate, (int32_t)out_rate, ignored, sizeof(ignored));
+    }
     if (q->conv != NULL) {
-      q->conv_in_rate = in_rate;
-      q->conv_out_rate = out_rate;
+      q->conv_in_rate = (int32_t)in_rate;
+      q->conv_out_rate = (int32_t)out_rate;
     }
   }
   if (q->conv == NULL) {
