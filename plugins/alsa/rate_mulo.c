@@ -170,8 +170,8 @@ static void mulo_dump(void* obj, snd_output_t* out) {
                       (int)q->conv_in_rate, (int)q->conv_out_rate);
   }
   snd_output_printf(out, "  engine: %s; %s; %s\n", q->info.engine, q->info.route, q->info.filter);
-  snd_output_printf(out, "  converter delay: %d/%d frames at %d Hz\n", (int)q->info.delay_num,
-                    (int)q->info.delay_den, (int)q->p.out_rate);
+  snd_output_printf(out, "  converter group delay: %d/%d frames at %d Hz\n", (int)q->info.delay_num,
+                    (int)q->info.delay_den, (int)q->conv_out_rate);
   snd_output_printf(out, "  queue delay: %u frames at %d Hz; block multiple %u\n",
                     (unsigned)q->delay, (int)q->p.out_rate, (unsigned)q->multiple);
   snd_output_printf(out,
