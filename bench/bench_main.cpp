@@ -32,6 +32,9 @@ void limit_kernel(const int16_t* w, int32_t n, const LimitCoefs& c, int16_t* o) 
 constexpr int32_t kPairs[][2] = {
     {8000, 16000}, {16000, 8000}, {8000, 48000},  {48000, 8000},  {16000, 48000},
     {8000, 12000}, {44100, 48000}, {48000, 44100}, {11025, 16000},
+    // Pairs of the high-quality converters' speed targets (with 16000 -> 48000,
+    // 44100 -> 48000 and 48000 -> 44100 above).
+    {48000, 16000}, {44100, 16000}, {96000, 48000},
 };
 constexpr int32_t kBlocks[] = {2048, 480};
 

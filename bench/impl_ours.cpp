@@ -55,8 +55,25 @@ std::unique_ptr<Converter> make_ours(const Case& c, std::string& why) {
   return conv;
 }
 
+// The high-quality engine at one level, through ZIR_Resampler_CreateEx.
+Factory make_ours_at(int32_t quality) {
+  return [quality](const Case& c, std::string& why) -> std::unique_ptr<Converter> {
+    int32_t err = 0;
+    ResamplerHandle h = ZIR_Resampler_CreateEx(c.in_rate, c.out_rate, c.channels, quality, &err);
+    if (h == nullptr) {
+      why = std::string("ZIR_Resampler_CreateEx refused: ") + ZIR_Resampler_StrError(err);
+      return nullptr;
+    }
+    return std::make_unique<Ours>(c, h);
+  };
+}
+
 }  // namespace
 
-void add_ours(std::vector<Impl>& impls) { impls.push_back({"ours", make_ours}); }
+void add_ours(std::vector<Impl>& impls) {
+  impls.push_back({"ours", make_ours});
+  impls.push_back({"ours_medium", make_ours_at(ZIR_QUALITY_MEDIUM)});
+  impls.push_back({"ours_high", make_ours_at(ZIR_QUALITY_HIGH)});
+}
 
 }  // namespace bench

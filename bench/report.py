@@ -16,6 +16,13 @@ from collections import OrderedDict
 
 OURS = "ours"
 LIMIT = "limit_avx2"
+# The high-quality converters (ZIR_Resampler_CreateEx) and their targets:
+# HIGH against soxr HQ and speexdsp q4, MEDIUM against HIGH, blocks of 2048.
+HQ_HIGH = "ours_high"
+HQ_MEDIUM = "ours_medium"
+HQ_PAIRS = [(48000, 16000), (48000, 44100), (44100, 48000), (44100, 16000), (16000, 48000),
+            (96000, 48000)]
+HQ_TARGETS = {"soxr_hq": 2.0, "speexdsp_q4": 4.0, HQ_HIGH: 1.5}
 
 # Column order and display names of the peers.
 PEERS = OrderedDict([
@@ -41,6 +48,9 @@ ENGINES = {
     (44100, 48000): "polyphase, 16 taps",
     (11025, 16000): "polyphase, 8 taps (external table)",
     (48000, 44100): "linear",
+    (48000, 16000): "linear",
+    (44100, 16000): "linear",
+    (96000, 48000): "not served (rate 96000)",
 }
 TARGETS = {"integer-ratio": 5.0, "polyphase": 2.5, "linear": 1.3}
 LIMIT_TARGET = 1.5  # ours within this factor of the limit kernel
@@ -107,7 +117,8 @@ def table(header, rows):
 
 
 def build(context, figures, errors):
-    cases = sorted({case for (impl, case) in list(figures) + list(errors) if impl != LIMIT},
+    cases = sorted({case for (impl, case) in list(figures) + list(errors)
+                    if impl not in (LIMIT, HQ_HIGH, HQ_MEDIUM)},
                    key=lambda c: (list(ENGINES).index((c[0], c[1])) if (c[0], c[1]) in ENGINES else 99,
                                   c[2], -c[3]))
     peers = [p for p in PEERS if any((p, c) in figures or (p, c) in errors for c in cases)]
@@ -194,6 +205,46 @@ def build(context, figures, errors):
         lines.append("")
         lines += table(["Conversion", "Channels", "Block", "Ours ns/frame", "Limit ns/frame",
                         "Ours / limit", "Target", "Met"], limit_rows)
+        lines.append("")
+
+    # The high-quality converters against their targets.
+    hq_rows = []
+    for (in_rate, out_rate) in HQ_PAIRS:
+        for ch in (1, 2):
+            # The benchmark gives stereo integer decimations whole periods.
+            block = 2048
+            if ch == 2 and in_rate > out_rate and in_rate % out_rate == 0:
+                block = 2048 // (in_rate // out_rate) * (in_rate // out_rate)
+            case = (in_rate, out_rate, ch, block)
+            high = figures.get((HQ_HIGH, case))
+            med = figures.get((HQ_MEDIUM, case))
+            if high is None and med is None:
+                continue
+            row = list(case_label(case))
+            row += [fmt_ns(v) if v is not None else "-" for v in
+                    (high, med, figures.get(("soxr_hq", case)), figures.get(("speexdsp_q4", case)))]
+            met = True
+            for ref, base, target in (("soxr_hq", high, 2.0), ("speexdsp_q4", high, 4.0),
+                                      (HQ_HIGH, med, 1.5)):
+                v = figures.get((ref, case))
+                if v is None or base is None:
+                    row.append("-")
+                    continue
+                row.append(fmt_x(v / base))
+                met = met and v / base >= target
+            row.append("yes" if met else "no")
+            hq_rows.append(row)
+    if hq_rows:
+        lines.append("## High-quality converters")
+        lines.append("")
+        lines.append("ZIR_Resampler_CreateEx at ZIR_QUALITY_HIGH and ZIR_QUALITY_MEDIUM. Targets: "
+                     "HIGH at least 2x faster than soxr HQ and 4x faster than speexdsp q4, "
+                     "MEDIUM at least 1.5x faster than HIGH (stereo 48000 -> 16000: blocks of 2046, as for "
+                     "every converter of that row).")
+        lines.append("")
+        lines += table(["Conversion", "Channels", "Block", "HIGH ns/frame", "MEDIUM ns/frame",
+                        "soxr HQ ns/frame", "speexdsp q4 ns/frame", "soxr HQ / HIGH",
+                        "speexdsp q4 / HIGH", "HIGH / MEDIUM", "Met"], hq_rows)
         lines.append("")
 
     # Speed-up over every peer.

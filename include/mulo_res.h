@@ -84,6 +84,7 @@ typedef struct ZirResamplerInfo {
 #define ZIR_ENGINE_RATIO 2     /* integer-ratio FIR filters */
 #define ZIR_ENGINE_POLYPHASE 3 /* table-driven polyphase filters */
 #define ZIR_ENGINE_LINEAR 4    /* linear interpolation */
+#define ZIR_ENGINE_HQ 5        /* high-quality engine (ZIR_QUALITY_MEDIUM, ZIR_QUALITY_HIGH) */
 
 /*
  * Describes the converter into *info (see ZirResamplerInfo). Returns 0, or
@@ -123,6 +124,29 @@ RES_API const char* ZIR_Resampler_StrError(int32_t code);
  * library, one line at a time; it must not call back into the library.
  */
 RES_API void ZIR_Resampler_SetLogHandler(void (*fn)(void* user, const char* line), void* user);
+
+/* Quality levels of ZIR_Resampler_CreateEx. */
+#define ZIR_QUALITY_DEFAULT 0 /* exactly ZIR_Resampler_Create */
+#define ZIR_QUALITY_MEDIUM 1  /* high-quality engine: 70 dB rejection, 0.40..0.60 transition */
+#define ZIR_QUALITY_HIGH 2    /* high-quality engine: 90 dB rejection, 0.45..0.55 transition */
+
+/*
+ * Makes a converter at a quality level. ZIR_QUALITY_DEFAULT gives exactly
+ * what ZIR_Resampler_Create gives. ZIR_QUALITY_MEDIUM and ZIR_QUALITY_HIGH
+ * make a linear-phase anti-aliasing converter for any two rates of
+ * 8000..192000 Hz whose reduced ratio L/M has at most 4096 phases (every
+ * pair of 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000,
+ * 64000, 88200, 96000, 176400, 192000 Hz), 1 to 8 interleaved channels,
+ * blocks of any length from 0 to 2048 frames. Transition bands are given as
+ * fractions of the lower of the two rates.
+ *
+ * Returns NULL, prints nothing and allocates nothing on a refusal, with the
+ * reason in *err (err may be NULL): RES_ERR_UNSUPPORTED_RATE,
+ * RES_ERR_UNSUPPORTED_RATIO, RES_ERR_INVALID_CHANNELS,
+ * RES_ERR_INVALID_QUALITY or RES_ERR_OUT_OF_MEMORY; 0 on success.
+ */
+RES_API ResamplerHandle ZIR_Resampler_CreateEx(int32_t in_rate, int32_t out_rate, int32_t channels,
+                                               int32_t quality, int32_t* err);
 
 /* Internal twins of the four functions above; they behave exactly alike. */
 RES_API ResamplerHandle zir_resample_create(int32_t in_rate, int32_t out_rate, int32_t channels);

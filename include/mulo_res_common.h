@@ -29,6 +29,11 @@
 #define RES_ERR_PROCESS_FAIL ((int32_t)0x80000008u)     /* output bound failed in processing */
 #define RES_ERR_NULL_POINTER ((int32_t)0x80000009u)     /* empty handle/in/out at the public call */
 #define RES_ERR_INVALID_ARG ((int32_t)0x8000000Au)      /* an argument outside its range */
+/* Refusals of ZIR_Resampler_CreateEx. */
+#define RES_ERR_UNSUPPORTED_RATE ((int32_t)0x80000011u)  /* a rate the quality does not serve */
+#define RES_ERR_UNSUPPORTED_RATIO ((int32_t)0x80000012u) /* rates whose ratio needs too large a table */
+#define RES_ERR_INVALID_QUALITY ((int32_t)0x80000013u)   /* quality not ZIR_QUALITY_* */
+#define RES_ERR_OUT_OF_MEMORY ((int32_t)0x80000014u)     /* memory ran out */
 
 /* Largest block, in frames, accepted by every process call. */
 #define RES_MAX_BLOCK_FRAMES 2048

@@ -52,3 +52,4 @@ fi
 "$py" tools/quality/report.py --data "$out/all" --docs docs --check "$out/check.csv" \
   --block-data "$out/block441" "${cli_args[@]}"
 echo "wrote docs/quality.md and docs/quality/"
+scripts/run-hq-bars.sh "$build"

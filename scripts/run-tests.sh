@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build-essential cmake pkg-config libsndfile1-dev libgtest-dev libgmock-dev \
   g++-arm-linux-gnueabihf gcc-arm-linux-gnueabihf qemu-user \
-  valgrind clang libclang-rt-14-dev
+  valgrind clang libclang-rt-14-dev libasound2-dev alsa-utils
 # release: host build; asan: the suite under ASan+UBSan+LSan; tsan: the suite
 # under ThreadSanitizer; armhf: ARMv7-A NEON cross build, every test run under
 # qemu-arm -cpu cortex-a7.

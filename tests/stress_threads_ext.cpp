@@ -33,6 +33,7 @@ struct Pair {
   int32_t in_rate;
   int32_t out_rate;
   const char* engine;
+  int32_t quality = ZIR_QUALITY_DEFAULT;  // CreateEx level
 };
 
 // One or more pairs of each engine and table kind.
@@ -44,6 +45,9 @@ constexpr Pair kPairs[] = {
     {44100, 48000, "polyphase good"},   {8000, 11025, "polyphase mid"},
     {11025, 16000, "polyphase mid"},    {48000, 44100, "linear"},
     {64000, 8000, "linear"},            {22050, 8000, "linear"},
+    // High-quality converters; two pairs share one table per level.
+    {44100, 48000, "hq high", ZIR_QUALITY_HIGH},  {88200, 96000, "hq high", ZIR_QUALITY_HIGH},
+    {48000, 16000, "hq medium", ZIR_QUALITY_MEDIUM}, {11025, 192000, "hq medium", ZIR_QUALITY_MEDIUM},
 };
 constexpr int kPairCount = static_cast<int>(sizeof kPairs / sizeof kPairs[0]);
 
@@ -58,7 +62,8 @@ struct Stream {
 // Runs a stream through a new converter; false when create or a block fails.
 bool run_stream(const Stream& s, std::vector<int16_t>& out) {
   out.clear();
-  ResamplerHandle h = ZIR_Resampler_Create(s.pair.in_rate, s.pair.out_rate, s.channels);
+  ResamplerHandle h =
+      ZIR_Resampler_CreateEx(s.pair.in_rate, s.pair.out_rate, s.channels, s.pair.quality, nullptr);
   if (h == nullptr) {
     return false;
   }

@@ -20,6 +20,10 @@ constexpr CodeText kCodeTexts[] = {
     {RES_ERR_PROCESS_FAIL, "output bound failed while processing"},
     {RES_ERR_NULL_POINTER, "handle, input or output pointer is NULL"},
     {RES_ERR_INVALID_ARG, "argument outside its range"},
+    {RES_ERR_UNSUPPORTED_RATE, "rate not served at this quality"},
+    {RES_ERR_UNSUPPORTED_RATIO, "rate pair's reduced ratio needs too large a filter table"},
+    {RES_ERR_INVALID_QUALITY, "quality not ZIR_QUALITY_DEFAULT, _MEDIUM or _HIGH"},
+    {RES_ERR_OUT_OF_MEMORY, "memory ran out"},
 };
 
 }  // namespace

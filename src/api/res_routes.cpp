@@ -8,6 +8,7 @@
 #include "api/res_api_internal.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_ratio.h"
+#include "hq/hq_ops.h"
 #include "polyphase/poly_ops.h"
 #include "polyphase/poly_record.h"
 #include "ratio/ratio_state.h"
@@ -81,6 +82,16 @@ ResamplerHandle create_polyphase(int32_t in_rate, int32_t out_rate, int32_t chan
   return RES_new_resampler_create(in_rate, out_rate, channels, 16, 0);
 }
 
+template <int32_t kQuality>
+bool match_hq(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
+  return hq_route_match(in_rate, out_rate, channels, kQuality, route);
+}
+
+template <int32_t kQuality>
+ResamplerHandle create_hq(int32_t in_rate, int32_t out_rate, int32_t channels, const ResRoute&) {
+  return hq_route_create(in_rate, out_rate, channels, kQuality);
+}
+
 }  // namespace
 
 const ResRouteRow g_res_routes[] = {
@@ -89,6 +100,10 @@ const ResRouteRow g_res_routes[] = {
     {0, ZIR_ENGINE_POLYPHASE, "polyphase good row", match_poly_row<false>, create_polyphase},
     {0, ZIR_ENGINE_POLYPHASE, "polyphase mid row", match_poly_row<true>, create_polyphase},
     {0, ZIR_ENGINE_LINEAR, "linear interpolation", match_linear, create_polyphase},
+    {ZIR_QUALITY_MEDIUM, ZIR_ENGINE_HQ, "high-quality MEDIUM", match_hq<ZIR_QUALITY_MEDIUM>,
+     create_hq<ZIR_QUALITY_MEDIUM>},
+    {ZIR_QUALITY_HIGH, ZIR_ENGINE_HQ, "high-quality HIGH", match_hq<ZIR_QUALITY_HIGH>,
+     create_hq<ZIR_QUALITY_HIGH>},
 };
 const std::size_t g_res_route_count = std::size(g_res_routes);
 

@@ -75,6 +75,7 @@ struct Options {
   bool quiet = false;
   bool raw = false;
   std::string format;  // --format; empty: from the output name
+  int32_t quality = ZIR_QUALITY_DEFAULT;
   std::string input;
   std::string output;
 };
@@ -106,6 +107,7 @@ int run(int argc, char** argv) {
       {"raw", no_argument, nullptr, kOptRaw},
       {"help", no_argument, nullptr, 'h'},
       {"format", required_argument, nullptr, 'f'},
+      {"quality", required_argument, nullptr, 'Q'},
       {"version", no_argument, nullptr, kOptVersion},
       {nullptr, 0, nullptr, 0},
   };
@@ -134,6 +136,19 @@ int run(int argc, char** argv) {
       case 'i':
         o.info = true;
         break;
+      case 'Q': {
+        const std::string q = optarg;
+        if (q == "default") {
+          o.quality = ZIR_QUALITY_DEFAULT;
+        } else if (q == "medium") {
+          o.quality = ZIR_QUALITY_MEDIUM;
+        } else if (q == "high") {
+          o.quality = ZIR_QUALITY_HIGH;
+        } else {
+          return error(kExitUsage, "unknown quality '" + q + "' (default, medium or high)");
+        }
+        break;
+      }
       case 'q':
         o.quiet = true;
         break;
@@ -181,16 +196,17 @@ int run(int argc, char** argv) {
   if (!in.open(o.input, &why)) {
     return error(kExitInput, "cannot read '" + o.input + "': " + why);
   }
-  if (in.channels() != 1 && in.channels() != 2) {
+  const bool checked_by_default = o.quality == ZIR_QUALITY_DEFAULT;
+  if (checked_by_default && in.channels() != 1 && in.channels() != 2) {
     return error(kExitUnsupported, "'" + o.input + "' has " + channels_text(in.channels()) +
                                        "; only 1 (mono) and 2 (stereo) are supported");
   }
-  if (!zir_cli::is_accepted_in_rate(in.rate())) {
+  if (checked_by_default && !zir_cli::is_accepted_in_rate(in.rate())) {
     return error(kExitUnsupported, "input rate " + std::to_string(in.rate()) +
                                        " Hz is not supported; accepted input rates: " +
                                        zir_cli::accepted_in_rates() + " Hz");
   }
-  if (!zir_cli::is_accepted_out_rate(o.out_rate)) {
+  if (checked_by_default && !zir_cli::is_accepted_out_rate(o.out_rate)) {
     return error(kExitUnsupported, "output rate " + std::to_string(o.out_rate) +
                                        " Hz is not supported; accepted output rates: " +
                                        zir_cli::accepted_out_rates() + " Hz");
@@ -199,7 +215,17 @@ int run(int argc, char** argv) {
     return error(kExitOutput, "'" + o.output + "' is the input file; it is never overwritten");
   }
 
-  ResamplerHandle h = ZIR_Resampler_Create(in.rate(), o.out_rate, in.channels());
+  int32_t create_err = 0;
+  ResamplerHandle h =
+      checked_by_default
+          ? ZIR_Resampler_Create(in.rate(), o.out_rate, in.channels())
+          : ZIR_Resampler_CreateEx(in.rate(), o.out_rate, in.channels(), o.quality, &create_err);
+  if (h == nullptr && !checked_by_default) {
+    return error(kExitUnsupported, "the library does not convert " + std::to_string(in.rate()) +
+                                       " Hz to " + std::to_string(o.out_rate) + " Hz with " +
+                                       channels_text(in.channels()) + " at this quality: " +
+                                       ZIR_Resampler_StrError(create_err));
+  }
   if (h == nullptr) {
     return error(kExitUnsupported, "the library does not convert " + std::to_string(in.rate()) +
                                        " Hz to " + std::to_string(o.out_rate) + " Hz with " +

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// AVX2 form of the high-quality engine (this unit is compiled with -mavx2):
+// four outputs at a time, vpmaddwd over sixteen taps (a last eight in 128
+// bits), 32-bit lanes, a transposing reduction, and the rounding of
+// hq_walk.h in vector form (packs saturates as sat16 does).
+#include <immintrin.h>
+
+#include "hq/hq_walk.h"
+
+namespace res {
+namespace {
+
+inline __m256i ld(const int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline __m128i ld128(const int16_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i fold(__m256i v) {
+  return _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// One window's step of sixteen taps into its accumulators.
+template <int kParts>
+inline void step16(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
+                   __m256i& b) {
+  const __m256i xv = ld(x + m);
+  a = _mm256_add_epi32(_mm256_madd_epi16(xv, ld(r + m)), a);
+  if (kParts == 2) {
+    b = _mm256_add_epi32(_mm256_madd_epi16(xv, ld(r + taps + m)), b);
+  }
+}
+
+// The last eight taps, into the low half of the accumulators.
+template <int kParts>
+inline void step8(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
+                  __m256i& b) {
+  const __m128i xv = ld128(x + m);
+  a = _mm256_add_epi32(a, _mm256_zextsi128_si256(_mm_madd_epi16(xv, ld128(r + m))));
+  if (kParts == 2) {
+    b = _mm256_add_epi32(b, _mm256_zextsi128_si256(_mm_madd_epi16(xv, ld128(r + taps + m))));
+  }
+}
+
+struct Avx2Form {
+  template <int kParts>
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+    // Named accumulators (not an array) keep the loop free of register copies.
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    __m256i b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    const int16_t *x0 = q.x[0], *x1 = q.x[1], *x2 = q.x[2], *x3 = q.x[3];
+    const int16_t *r0 = q.r[0], *r1 = q.r[1], *r2 = q.r[2], *r3 = q.r[3];
+    int32_t m = 0;
+    for (; m + 16 <= taps; m += 16) {
+      step16<kParts>(x0, r0, taps, m, a0, b0);
+      step16<kParts>(x1, r1, taps, m, a1, b1);
+      step16<kParts>(x2, r2, taps, m, a2, b2);
+      step16<kParts>(x3, r3, taps, m, a3, b3);
+    }
+    if (m < taps) {
+      step8<kParts>(x0, r0, taps, m, a0, b0);
+      step8<kParts>(x1, r1, taps, m, a1, b1);
+      step8<kParts>(x2, r2, taps, m, a2, b2);
+      step8<kParts>(x3, r3, taps, m, a3, b3);
+    }
+    // [a0 a1 a2 a3] and [b0 b1 b2 b3], each lane the sum of one accumulator.
+    __m128i v = fold(_mm256_hadd_epi32(_mm256_hadd_epi32(a0, a1), _mm256_hadd_epi32(a2, a3)));
+    if (kParts == 2) {
+      const __m256i hb = _mm256_hadd_epi32(_mm256_hadd_epi32(b0, b1), _mm256_hadd_epi32(b2, b3));
+      v = _mm_add_epi32(v, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
+    }
+    v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(8192)), 14);
+    const __m128i p = _mm_packs_epi32(v, v);
+    if (count == 4) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), p);
+    } else {
+      alignas(16) int16_t tmp[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), p);
+      for (int j = 0; j < count; ++j) {
+        out[j] = tmp[j];
+      }
+    }
+  }
+};
+
+int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_walk<1>(s, n, out, Avx2Form());
+}
+int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_walk<2>(s, n, out, Avx2Form());
+}
+
+}  // namespace
+
+HqBlockFn hq_block_avx2(int32_t parts) { return parts == 2 ? block2 : block1; }
+
+}  // namespace res

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// NEON form of the high-quality engine (ARMv7-A; this unit is compiled with
+// -mfpu=neon): four outputs at a time, vmlal over four taps into 32-bit
+// lanes, pairwise reduction, and the rounding of hq_walk.h in vector form
+// (vqmovn saturates as sat16 does).
+#if defined(__arm__) && !defined(__ARM_NEON)
+#error "this unit needs NEON: build it with -mfpu=neon"
+#endif
+#include <arm_neon.h>
+
+#include "hq/hq_walk.h"
+
+namespace res {
+namespace {
+
+inline int32x2_t pair(int32x4_t v) { return vpadd_s32(vget_low_s32(v), vget_high_s32(v)); }
+
+inline int32x4_t reduce4(int32x4_t a0, int32x4_t a1, int32x4_t a2, int32x4_t a3) {
+  return vcombine_s32(vpadd_s32(pair(a0), pair(a1)), vpadd_s32(pair(a2), pair(a3)));
+}
+
+struct NeonForm {
+  template <int kParts>
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+    int32x4_t a[4], b[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = vdupq_n_s32(0);
+      b[j] = vdupq_n_s32(0);
+    }
+    for (int32_t m = 0; m < taps; m += 8) {
+      for (int j = 0; j < 4; ++j) {
+        const int16x8_t xv = vld1q_s16(q.x[j] + m);
+        const int16x8_t h = vld1q_s16(q.r[j] + m);
+        a[j] = vmlal_s16(a[j], vget_low_s16(xv), vget_low_s16(h));
+        a[j] = vmlal_s16(a[j], vget_high_s16(xv), vget_high_s16(h));
+        if (kParts == 2) {
+          const int16x8_t l = vld1q_s16(q.r[j] + taps + m);
+          b[j] = vmlal_s16(b[j], vget_low_s16(xv), vget_low_s16(l));
+          b[j] = vmlal_s16(b[j], vget_high_s16(xv), vget_high_s16(l));
+        }
+      }
+    }
+    int32x4_t v = reduce4(a[0], a[1], a[2], a[3]);
+    if (kParts == 2) {
+      v = vaddq_s32(v, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+    }
+    v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
+    const int16x4_t p = vqmovn_s32(v);
+    if (count == 4) {
+      vst1_s16(out, p);
+    } else {
+      int16_t tmp[4];
+      vst1_s16(tmp, p);
+      for (int j = 0; j < count; ++j) {
+        out[j] = tmp[j];
+      }
+    }
+  }
+};
+
+int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_walk<1>(s, n, out, NeonForm());
+}
+int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_walk<2>(s, n, out, NeonForm());
+}
+
+}  // namespace
+
+HqBlockFn hq_block_neon(int32_t parts) { return parts == 2 ? block2 : block1; }
+
+}  // namespace res

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// SSE2 form of the high-quality engine: four outputs at a time, pmaddwd over
+// eight taps, 32-bit lanes, a transposing reduction, and the rounding of
+// hq_walk.h in vector form (packs saturates as sat16 does).
+#include <emmintrin.h>
+
+#include "hq/hq_walk.h"
+
+namespace res {
+namespace {
+
+inline __m128i ld(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// [sum a0, sum a1, sum a2, sum a3].
+inline __m128i reduce4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
+  const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(a0, a1), _mm_unpackhi_epi32(a0, a1));
+  const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(a2, a3), _mm_unpackhi_epi32(a2, a3));
+  return _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
+}
+
+struct Sse2Form {
+  template <int kParts>
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+    __m128i a[4], b[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = _mm_setzero_si128();
+      b[j] = _mm_setzero_si128();
+    }
+    for (int32_t m = 0; m < taps; m += 8) {
+      for (int j = 0; j < 4; ++j) {
+        const __m128i xv = ld(q.x[j] + m);
+        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, ld(q.r[j] + m)));
+        if (kParts == 2) {
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(q.r[j] + taps + m)));
+        }
+      }
+    }
+    __m128i v = reduce4(a[0], a[1], a[2], a[3]);
+    if (kParts == 2) {
+      v = _mm_add_epi32(v, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
+    }
+    v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(8192)), 14);
+    const __m128i p = _mm_packs_epi32(v, v);
+    if (count == 4) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), p);
+    } else {
+      alignas(16) int16_t tmp[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), p);
+      for (int j = 0; j < count; ++j) {
+        out[j] = tmp[j];
+      }
+    }
+  }
+};
+
+int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_walk<1>(s, n, out, Sse2Form());
+}
+int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_walk<2>(s, n, out, Sse2Form());
+}
+
+}  // namespace
+
+HqBlockFn hq_block_sse2(int32_t parts) { return parts == 2 ? block2 : block1; }
+
+}  // namespace res

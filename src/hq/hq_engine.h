@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// The high-quality engine: linear-phase polyphase conversion between any two
+// integer rates of 8000..192000 Hz whose reduced ratio has a table within the
+// limits, 1 to 8 interleaved channels, blocks of any length up to 2048 frames.
+//
+// Position arithmetic. The stream position of the next output is kept as an
+// input frame index relative to the block being converted (`pos_int`) and a
+// fraction `pos_frac` in units of 1 / (L * 2^32) of an input frame:
+//   phase  = pos_frac >> 32             (the row, 0 <= phase < L)
+//   sub    = pos_frac & 0xFFFFFFFF      (position between row phase and the next)
+// Each output advances the position by step = M / L input frames, held as
+// step_int whole frames plus step_frac units. At the nominal ratio
+// step_frac = (M mod L) * 2^32, so sub stays 0 and every output lands exactly
+// on a row. A ratio scaled by (1 + e) with |e| up to a few percent and a
+// resolution of 10^-9 is a step of the same form (the unit is at most
+// 2^-32 / L of a frame, far below 10^-9 of the step M / L), advanced by the
+// same integer additions; such a mode would take its coefficients between
+// rows phase and phase + 1 by sub, with the same tables. The bounds below
+// already read step and sub in general.
+#ifndef MULO_RES_HQ_ENGINE_H
+#define MULO_RES_HQ_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/res_engine.h"
+#include "hq/hq_table.h"
+
+namespace res {
+
+struct HqConverter;
+// Converts the block staged in the channel buffers: every output whose
+// newest input frame is in the block. Returns the outputs written.
+using HqBlockFn = int32_t (*)(HqConverter* s, int32_t in_frames, int16_t* out);
+
+// engine_kind of a high-quality record (its operations table is at head.ops).
+constexpr int32_t kEngineHq = 2;
+
+struct HqConverter {
+  ResRecordHead head;  // rates, channels, kernel form, operations table
+  int32_t quality;
+  const HqTable* table;  // shared; nullptr for equal rates (a copy)
+  HqBlockFn block;
+  int32_t hist;    // frames of history kept per channel: taps - 1
+  int32_t stride;  // int16 values per channel buffer: hist + 2048
+  int16_t* buf;    // channels buffers, planar
+  int64_t pos_int;
+  uint64_t pos_frac;
+  int64_t step_int;
+  uint64_t step_frac;
+  uint64_t unit;  // L * 2^32: pos_frac units per input frame
+  std::size_t bytes;
+};
+
+// Why a create failed.
+enum class HqStatus : int32_t {
+  kOk = 0,
+  kBadRate,      // a rate outside 8000..192000
+  kBadPair,      // the reduced ratio needs more phases or a larger table than accepted
+  kBadChannels,  // channels outside 1..8
+  kBadQuality,   // not kHqMedium or kHqHigh
+  kNoMemory,
+};
+
+constexpr int32_t kHqMinRate = 8000;
+constexpr int32_t kHqMaxRate = 192000;
+constexpr int32_t kHqMaxChannels = 8;
+constexpr int32_t kHqMaxBlock = 2048;
+
+// Facts of a converter.
+struct HqFacts {
+  const char* engine;  // "high-quality"
+  char filter[96];     // one line
+  int32_t taps;        // coefficients per output and channel (per part)
+  int32_t up, down;    // L, M
+  int64_t delay_num;   // group delay in output frames, exact: delay_num / delay_den
+  int64_t delay_den;
+  int32_t block_multiple;
+  int32_t max_block;
+  std::size_t bytes;  // the converter's own memory plus its (shared) table
+};
+
+// Why a converter of these arguments would be refused, without making one
+// (kOk when only memory could still fail).
+HqStatus hq_check(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality);
+
+// Callers of create, free and reset hold the library's mutex (the shared
+// tables have no lock of their own); process and the bounds touch only the
+// converter and read its table.
+HqConverter* hq_create(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
+                       HqStatus* status);
+void hq_free(HqConverter* s);
+void hq_reset(HqConverter* s);
+// in_frames 0..2048 frames of channels interleaved values; out has room for
+// hq_output_count(s, in_frames) frames. Returns the frames written.
+int32_t hq_process(HqConverter* s, const int16_t* in, int32_t in_frames, int16_t* out);
+// Exactly the frames the next process call with in_frames frames writes.
+int32_t hq_output_count(const HqConverter* s, int32_t in_frames);
+// The fewest input frames whose conversion writes at least out_frames frames
+// from the present state (may exceed one block).
+int64_t hq_min_input(const HqConverter* s, uint32_t out_frames);
+void hq_describe(const HqConverter* s, HqFacts* facts);
+
+// Block functions of each kernel form; nullptr when the build lacks it.
+HqBlockFn hq_block_scalar(int32_t parts);
+HqBlockFn hq_block_sse2(int32_t parts);
+HqBlockFn hq_block_avx2(int32_t parts);
+HqBlockFn hq_block_neon(int32_t parts);
+
+}  // namespace res
+
+#endif

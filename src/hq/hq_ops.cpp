@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include "hq/hq_ops.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "api/res_routes.h"
+#include "hq/hq_engine.h"
+
+namespace res {
+namespace {
+
+HqConverter* conv(void* s) { return static_cast<HqConverter*>(s); }
+const HqConverter* conv(const void* s) { return static_cast<const HqConverter*>(s); }
+
+int32_t op_process(void* s, const int16_t* in, int32_t in_frames, int16_t* out) {
+  return hq_process(conv(s), in, in_frames, out);
+}
+
+int32_t op_max_output(const void* s, int32_t in_frames) {
+  return hq_output_count(conv(s), in_frames);
+}
+
+int32_t op_min_input(const void* s, uint32_t out_frames) {
+  const int64_t n = hq_min_input(conv(s), out_frames);
+  return n > INT32_MAX ? RES_ERR_INVALID_SAMPLES : static_cast<int32_t>(n);
+}
+
+int32_t op_reset(void* s) {
+  hq_reset(conv(s));
+  return 0;
+}
+
+int32_t op_describe(const void* s, ZirResamplerInfo* info) {
+  const HqConverter* c = conv(s);
+  HqFacts f;
+  hq_describe(c, &f);
+  info->in_rate = c->head.in_rate;
+  info->out_rate = c->head.out_rate;
+  info->channels = c->head.channels;
+  info->engine_id = ZIR_ENGINE_HQ;
+  std::snprintf(info->engine, sizeof info->engine, "%s", f.engine);
+  static_assert(sizeof info->filter == sizeof f.filter, "one line of the same size");
+  std::memcpy(info->filter, f.filter, sizeof f.filter);
+  info->taps = f.taps;
+  info->up = f.up;
+  info->down = f.down;
+  info->delay_num = static_cast<int32_t>(f.delay_num);
+  info->delay_den = static_cast<int32_t>(f.delay_den);
+  info->block_multiple = f.block_multiple;
+  info->max_block = f.max_block;
+  info->reserved = 0;
+  info->allocated_bytes = f.bytes;
+  return 0;
+}
+
+void op_free(void* s) { hq_free(conv(s)); }
+
+}  // namespace
+
+const ResEngineOps g_res_hq_ops = {"high-quality", op_process,  op_max_output, op_min_input,
+                                   op_reset,       op_describe, op_free};
+
+bool hq_route_match(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
+                    ResRoute* route) {
+  if (hq_check(in_rate, out_rate, channels, quality) != HqStatus::kOk) {
+    return false;
+  }
+  // One line for both levels: the converter's filter line names its level.
+  (void)quality;
+  std::snprintf(route->text, sizeof route->text, "high-quality engine, rows computed at create");
+  return true;
+}
+
+void* hq_route_create(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality) {
+  return hq_create(in_rate, out_rate, channels, quality, nullptr);
+}
+
+}  // namespace res

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// Dense filter prototypes of the high-quality engine (written by
+// tools/gen_hq_prototype into hq_prototype_tables.cpp).
+//
+// Each is one side of a symmetric low-pass kernel h(t), t in periods of the
+// lower rate of a pair, cutoff at half that rate: entry i is h(i / P) with
+// 1.0 = 2^30, P = kHqPointsPerUnit, for 0 <= i <= half_width * P, followed by
+// a zero guard entry.
+#ifndef MULO_RES_HQ_PROTOTYPE_H
+#define MULO_RES_HQ_PROTOTYPE_H
+
+#include <cstdint>
+
+namespace res {
+
+constexpr int32_t kHqPointsPerUnit = 512;
+constexpr int32_t kHqHighHalfWidth = 32;
+constexpr int32_t kHqMediumHalfWidth = 12;
+
+extern const int32_t kHqProtoHigh[kHqHighHalfWidth * kHqPointsPerUnit + 2];
+extern const int32_t kHqProtoMedium[kHqMediumHalfWidth * kHqPointsPerUnit + 2];
+
+}  // namespace res
+
+#endif

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+#include "hq/hq_table.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hq/hq_prototype.h"
+
+namespace res {
+namespace {
+
+HqTable* g_tables = nullptr;  // guarded by the library's mutex
+
+int64_t ceil_div(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// a / b rounded to nearest, halves away from zero (b > 0).
+int64_t div_round(int64_t a, int64_t b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
+
+int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
+
+struct Proto {
+  const int32_t* side;
+  int32_t half_width;
+};
+
+Proto proto_of(int32_t quality) {
+  if (quality == kHqHigh) {
+    return {kHqProtoHigh, kHqHighHalfWidth};
+  }
+  return {kHqProtoMedium, kHqMediumHalfWidth};
+}
+
+// h(num / den) of the prototype in Q30, num in units of 1/P of a lower-rate
+// period, by linear interpolation between the two neighbouring entries.
+int64_t proto_at(const Proto& pr, int64_t num, int64_t den) {
+  const int64_t idx = num / den;
+  if (idx >= static_cast<int64_t>(pr.half_width) * kHqPointsPerUnit) {
+    return 0;
+  }
+  const int64_t rem = num % den;
+  const int64_t a = pr.side[idx];
+  const int64_t b = pr.side[idx + 1];
+  return a + div_round((b - a) * rem, den);
+}
+
+// Fills the rows (Q30 values, before quantisation) of phase p.
+void phase_values(const Proto& pr, const HqTable& t, int32_t p, int64_t* v) {
+  const int64_t up = t.up, down = t.down;
+  const int64_t low = up < down ? up : down;  // f_low / gcd
+  const int64_t den = up * down;
+  for (int32_t m = 0; m < t.taps; ++m) {
+    const int64_t age = t.taps - 1 - m;  // frames before the newest frame of the window
+    // Distance from the output's position to this frame, in 1/L input frames,
+    // scaled to 1/P lower-rate periods: |(age - c) L + p| * low * P / (L M).
+    const int64_t tau_l = (age - t.delay_in) * up + p;
+    const int64_t val = proto_at(pr, abs64(tau_l) * low * kHqPointsPerUnit, den);
+    // Falling pairs stretch the kernel by M/L and scale it by L/M.
+    v[m] = div_round(val * low, down);
+  }
+}
+
+bool quantise(const HqTable& t, const int64_t* v, int64_t* q, int16_t* hi, int16_t* lo) {
+  const int32_t k = t.lo_bits;
+  const int64_t one = int64_t{1} << (14 + k);
+  // Q30 -> Q(14 + k).
+  int64_t sum = 0;
+  int32_t peak = 0;
+  for (int32_t m = 0; m < t.taps; ++m) {
+    q[m] = div_round(v[m], int64_t{1} << (16 - k));
+    sum += q[m];
+    if (abs64(q[m]) > abs64(q[peak])) {
+      peak = m;
+    }
+  }
+  // Unit gain for every row: the rounding remainder goes to the largest tap.
+  q[peak] += one - sum;
+  int64_t sum_hi = 0, sum_lo = 0;
+  for (int32_t m = 0; m < t.taps; ++m) {
+    const int64_t h = k == 0 ? q[m] : (q[m] + (int64_t{1} << (k - 1))) >> k;
+    const int64_t l = q[m] - h * (int64_t{1} << k);
+    if (h > 32767 || h < -32767) {
+      return false;
+    }
+    hi[m] = static_cast<int16_t>(h);
+    if (lo != nullptr) {
+      lo[m] = static_cast<int16_t>(l);
+    }
+    sum_hi += abs64(h);
+    sum_lo += abs64(l);
+  }
+  // Each part alone, and hi + (lo >> k) + 2^13 of the rounding, stay inside
+  // the signed 32-bit range for any 16-bit input.
+  return sum_hi <= 65535 && sum_lo <= 65535 && (sum_hi << k) + sum_lo <= (int64_t{65534} << k);
+}
+
+bool fill_rows(HqTable* t, int64_t* v, int64_t* q) {
+  const Proto pr = proto_of(t->quality);
+  for (int32_t p = 0; p < t->up; ++p) {
+    int16_t* row = t->rows + static_cast<std::size_t>(p) * t->row_stride;
+    phase_values(pr, *t, p, v);
+    if (!quantise(*t, v, q, row, t->parts == 2 ? row + t->taps : nullptr)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool hq_table_shape(int32_t up, int32_t down, int32_t quality, HqTable* s) {
+  if (up < 1 || down < 1 || up > kHqMaxUp) {
+    return false;
+  }
+  std::memset(s, 0, sizeof *s);
+  const Proto pr = proto_of(quality);
+  const int64_t low = up < down ? up : down;
+  // Support of the kernel: |tau| < W M / low input frames. The window centre
+  // c is the smallest delay that keeps the oldest frame any phase needs
+  // inside the window: c >= W M / low - 1 / L.
+  const int64_t w = pr.half_width;
+  const int64_t c = ceil_div(w * down * up - low, low * up);
+  const int64_t n = c + ceil_div(w * down, low);
+  const int64_t taps = (n + 7) / 8 * 8;
+  if (taps > 4096) {
+    return false;
+  }
+  s->quality = quality;
+  s->up = up;
+  s->down = down;
+  s->taps = static_cast<int32_t>(taps);
+  s->delay_in = static_cast<int32_t>(c);
+  // MEDIUM keeps one 16-bit part while the rounding spur of its coefficients,
+  // about 2^-14 * sqrt(taps / (12 L)) of the tone, stays near -86 dB or below, and
+  // while the kernel's peak (L/M on falling pairs) is at least one half: a
+  // smaller kernel would lose more of its tails to the rounding in every row
+  // alike, which is a shorter window, not noise. HIGH always takes two.
+  s->parts = quality == kHqMedium && taps <= 8 * static_cast<int64_t>(up) && down <= 2 * up ? 1 : 2;
+  s->row_stride = s->taps * s->parts;
+  s->bytes = sizeof(HqTable) + static_cast<std::size_t>(up) * s->row_stride * sizeof(int16_t);
+  return s->bytes <= kHqMaxTableBytes;
+}
+
+HqTable* hq_table_build(int32_t up, int32_t down, int32_t quality, bool* no_memory) {
+  *no_memory = false;
+  HqTable shape;
+  if (!hq_table_shape(up, down, quality, &shape)) {
+    return nullptr;
+  }
+  auto* t = static_cast<HqTable*>(std::calloc(1, sizeof(HqTable)));
+  auto* scratch =
+      static_cast<int64_t*>(std::calloc(2 * static_cast<std::size_t>(shape.taps), sizeof(int64_t)));
+  if (t != nullptr) {
+    *t = shape;
+    t->rows = static_cast<int16_t*>(
+        std::calloc(static_cast<std::size_t>(up) * t->row_stride, sizeof(int16_t)));
+  }
+  if (t == nullptr || t->rows == nullptr || scratch == nullptr) {
+    std::free(scratch);
+    hq_table_destroy(t);
+    *no_memory = true;
+    return nullptr;
+  }
+  // The widest low part whose magnitude sums stay within bounds in every row.
+  bool ok = false;
+  if (t->parts == 1) {
+    ok = fill_rows(t, scratch, scratch + t->taps);
+  } else {
+    for (int32_t k = 15; k >= 1 && !ok; --k) {
+      t->lo_bits = k;
+      ok = fill_rows(t, scratch, scratch + t->taps);
+    }
+  }
+  std::free(scratch);
+  if (!ok) {
+    hq_table_destroy(t);
+    return nullptr;
+  }
+  return t;
+}
+
+void hq_table_destroy(HqTable* t) {
+  if (t != nullptr) {
+    std::free(t->rows);
+    std::free(t);
+  }
+}
+
+const HqTable* hq_table_acquire(int32_t up, int32_t down, int32_t quality, bool* no_memory) {
+  *no_memory = false;
+  for (HqTable* t = g_tables; t != nullptr; t = t->next) {
+    if (t->up == up && t->down == down && t->quality == quality) {
+      ++t->refs;
+      return t;
+    }
+  }
+  HqTable* t = hq_table_build(up, down, quality, no_memory);
+  if (t == nullptr) {
+    return nullptr;
+  }
+  t->refs = 1;
+  t->next = g_tables;
+  g_tables = t;
+  return t;
+}
+
+void hq_table_release(const HqTable* table) {
+  for (HqTable** link = &g_tables; *link != nullptr; link = &(*link)->next) {
+    if (*link == table) {
+      HqTable* t = *link;
+      if (--t->refs == 0) {
+        *link = t->next;
+        hq_table_destroy(t);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace res

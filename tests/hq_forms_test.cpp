@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// Every instruction-set form of the high-quality engine gives exactly the
+// values of the scalar reference: one- and two-part rows, short and long
+// rows, 1 to 8 channels, random, full-scale and extreme input, unaligned
+// buffers and every class of block length.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "core/res_cpu.h"
+#include "hq/hq_engine.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+Samples run(res::KernelForm form, int32_t in_rate, int32_t out_rate, int32_t ch, int32_t q,
+            const Samples& in, const std::vector<int>& blocks, int offset) {
+  res_test::KernelFormGuard guard(form);
+  res::HqStatus st;
+  res::HqConverter* s = res::hq_create(in_rate, out_rate, ch, q, &st);
+  EXPECT_NE(s, nullptr);
+  if (s == nullptr) {
+    return {};
+  }
+  EXPECT_EQ(s->head.kernel_form, form);
+  Samples inbuf(2048 * 8 + 8), outbuf(2048 * 8 * 25 + 8), result;
+  size_t pos = 0;
+  for (int n : blocks) {
+    std::copy(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos) + n * ch,
+              inbuf.begin() + offset);
+    const int32_t r = res::hq_process(s, inbuf.data() + offset, n, outbuf.data() + offset);
+    result.insert(result.end(), outbuf.begin() + offset, outbuf.begin() + offset + r * ch);
+    result.push_back(static_cast<int16_t>(r));
+    pos += static_cast<size_t>(n) * ch;
+  }
+  res::hq_free(s);
+  return result;
+}
+
+TEST(HqForms, EqualTheScalarReference) {
+  std::vector<res::KernelForm> forms;
+  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
+    if (res::form_available(f)) {
+      forms.push_back(f);
+    }
+  }
+  ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
+  struct Pair {
+    int32_t in, out, q;
+  } pairs[] = {
+      {16000, 48000, res::kHqHigh},    // 64 taps, two parts
+      {44100, 48000, res::kHqMedium},  // 24 taps, one part (AVX2 tail of eight)
+      {48000, 16000, res::kHqMedium},  // 72 taps, two parts
+      {44100, 16000, res::kHqHigh},    // 184 taps
+      {192000, 8000, res::kHqHigh},    // 1536 taps, narrow low part
+      {11025, 192000, res::kHqMedium},
+  };
+  std::mt19937 gen(11);
+  for (const Pair& p : pairs) {
+    for (int ch : {1, 2, 3, 8}) {
+      std::vector<int> blocks = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 2048, 2047, 5};
+      std::uniform_int_distribution<int> len(0, 2048);
+      for (int i = 0; i < 4; ++i) {
+        blocks.push_back(len(gen));
+      }
+      int total = 0;
+      for (int n : blocks) {
+        total += n;
+      }
+      for (int kind = 0; kind < 3; ++kind) {
+        const Samples in = res_test::form_test_input(kind, static_cast<size_t>(total) * ch,
+                                                     static_cast<uint32_t>(p.out + ch), 7);
+        const Samples ref = run(res::kFormScalar, p.in, p.out, ch, p.q, in, blocks, 0);
+        for (res::KernelForm f : forms) {
+          for (int offset : {0, 1, 3}) {
+            EXPECT_EQ(run(f, p.in, p.out, ch, p.q, in, blocks, offset), ref)
+                << res::form_name(f) << " " << p.in << "->" << p.out << " q " << p.q << " ch " << ch
+                << " input " << kind << " offset " << offset;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(HqForms, ConvertersTakeTheBestFormOfTheTarget) {
+  res::HqStatus st;
+  res::HqConverter* s = res::hq_create(44100, 48000, 2, res::kHqHigh, &st);
+  ASSERT_NE(s, nullptr);
+#if defined(__arm__)
+  EXPECT_EQ(s->head.kernel_form, res::kFormNeon);
+#elif defined(__x86_64__)
+  EXPECT_EQ(s->head.kernel_form, res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);
+#endif
+  res::hq_free(s);
+}
+
+}  // namespace
