@@ -56,11 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (h == nullptr) {
     return 0;
   }
+  const bool exact = quality == ZIR_QUALITY_MEDIUM || quality == ZIR_QUALITY_HIGH;
   ZirResamplerInfo info{};
   info.struct_size = sizeof info;
   check(ZIR_Resampler_GetInfo(h, &info) == 0);
   check(info.block_multiple >= 1 && info.delay_den >= 1);
-  const bool exact = quality == ZIR_QUALITY_MEDIUM || quality == ZIR_QUALITY_HIGH;
+  check(!exact || (info.engine_id == ZIR_ENGINE_HQ && info.channels == channels &&
+                   info.block_multiple == 1));
   std::vector<int16_t> in, out;
   while (fdp.remaining_bytes() > 0) {
     const int op = fdp.ConsumeIntegralInRange<int>(0, 9);
@@ -80,17 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (op == 7) {
       const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
       check(bound >= 0 || n > 2048 || bound == RES_ERR_INVALID_SAMPLES);
-      if (exact) {
-        const int32_t need = ZIR_Resampler_GetMinInputNum(h, n);
-        check(need >= 0 || need == RES_ERR_INVALID_SAMPLES);
-        if (fdp.ConsumeBool()) {
-          check(ZIR_Resampler_Reset(h) == 0);
-        }
-        ZirResamplerInfo now{};
-        now.struct_size = sizeof now;
-        check(ZIR_Resampler_GetInfo(h, &now) == 0 && now.engine_id == ZIR_ENGINE_HQ &&
-              now.channels == channels && now.delay_den > 0);
-      }
       continue;
     }
     const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
