@@ -70,6 +70,9 @@ bool describe_converter(ResamplerHandle handle, int32_t, int32_t, int32_t, Engin
     case ZIR_ENGINE_LINEAR:
       info->kind = EngineKind::kLinear;
       break;
+    case ZIR_ENGINE_HQ:
+      info->kind = EngineKind::kHighQuality;
+      break;
     default:
       info->kind = EngineKind::kPolyphase;
       break;
@@ -105,12 +108,15 @@ std::string engine_words(const EngineInfo& info) {
       return "polyphase";
     case EngineKind::kLinear:
       return "linear interpolation";
+    case EngineKind::kHighQuality:
+      return "high-quality";
   }
   return "";
 }
 
 std::string table_words(const EngineInfo& info, int32_t in_rate, int32_t out_rate) {
   if (info.kind == EngineKind::kRatio) return info.copy ? "none" : "built-in";
+  if (info.kind == EngineKind::kHighQuality) return "rows computed for this ratio at create";
   if (info.kind == EngineKind::kLinear || info.table_in_rate <= 0) return "none";
   std::string s = info.external_table ? "from libmulo_RES_ext.so" : "built-in";
   s += ", made for " + std::to_string(info.table_in_rate) + " -> " +

@@ -11,7 +11,7 @@
 
 namespace zir_cli {
 
-enum class EngineKind { kRatio, kPolyphase, kLinear };
+enum class EngineKind { kRatio, kPolyphase, kLinear, kHighQuality };
 
 struct EngineInfo {
   EngineKind kind = EngineKind::kRatio;
