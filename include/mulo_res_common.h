@@ -31,7 +31,7 @@
 #define RES_ERR_INVALID_ARG ((int32_t)0x8000000Au)      /* an argument outside its range */
 /* Refusals of ZIR_Resampler_CreateEx. */
 #define RES_ERR_UNSUPPORTED_RATE ((int32_t)0x80000011u)  /* a rate the quality does not serve */
-#define RES_ERR_UNSUPPORTED_RATIO ((int32_t)0x80000012u) /* rates whose ratio needs too large a table */
+#define RES_ERR_UNSUPPORTED_RATIO ((int32_t)0x80000012u) /* ratio needs too large a table */
 #define RES_ERR_INVALID_QUALITY ((int32_t)0x80000013u)   /* quality not ZIR_QUALITY_* */
 #define RES_ERR_OUT_OF_MEMORY ((int32_t)0x80000014u)     /* memory ran out */
 
