@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the quality report: builds the measuring driver against the peer
 # converters, measures every accepted rate pair, re-measures converted WAV files
-# with an independent script, and writes docs/quality.md with its plots.
+# with an independent script, and writes docs/quality.md with its plots and
+# the quality table of README.md.
 # Usage: scripts/run-quality.sh [build-dir]   (default build-quality)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +51,6 @@ if [ -x "$cli" ]; then
 fi
 
 "$py" tools/quality/report.py --data "$out/all" --docs docs --check "$out/check.csv" \
-  --block-data "$out/block441" "${cli_args[@]}"
-echo "wrote docs/quality.md and docs/quality/"
+  --block-data "$out/block441" --readme README.md "${cli_args[@]}"
+echo "wrote docs/quality.md, docs/quality/ and the quality table of README.md"
 scripts/run-hq-bars.sh "$build"

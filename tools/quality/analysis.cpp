@@ -162,6 +162,48 @@ RunResult run_stream(Stream& stream, const std::vector<int16_t>& in, uint32_t bl
   return r;
 }
 
+std::vector<int16_t> ideal_period(int32_t in_rate, int32_t out_rate, const int16_t* period) {
+  const size_t n_in = static_cast<size_t>(rate_quanta(in_rate));
+  const size_t n_out = static_cast<size_t>(rate_quanta(out_rate));
+  // Bin k of either period is k quanta; keep those below the lower Nyquist.
+  const size_t keep = static_cast<size_t>(rate_quanta(std::min(in_rate, out_rate)) / 2);
+  double* x = fftw_alloc_real(n_in);
+  fftw_complex* spec_in = fftw_alloc_complex(n_in / 2 + 1);
+  fftw_complex* spec_out = fftw_alloc_complex(n_out / 2 + 1);
+  double* y = fftw_alloc_real(n_out);
+  fftw_plan forward = nullptr;
+  fftw_plan inverse = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_fft_mutex);
+    forward = fftw_plan_dft_r2c_1d(static_cast<int>(n_in), x, spec_in, FFTW_ESTIMATE);
+    inverse = fftw_plan_dft_c2r_1d(static_cast<int>(n_out), spec_out, y, FFTW_ESTIMATE);
+  }
+  for (size_t i = 0; i < n_in; ++i) {
+    x[i] = period[i];
+  }
+  fftw_execute(forward);
+  for (size_t k = 0; k <= n_out / 2; ++k) {
+    const bool kept = k < keep;
+    spec_out[k][0] = kept ? spec_in[k][0] / static_cast<double>(n_in) : 0.0;
+    spec_out[k][1] = kept ? spec_in[k][1] / static_cast<double>(n_in) : 0.0;
+  }
+  fftw_execute(inverse);
+  std::vector<int16_t> out(n_out);
+  for (size_t i = 0; i < n_out; ++i) {
+    out[i] = static_cast<int16_t>(std::clamp(std::nearbyint(y[i]), -32768.0, 32767.0));
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_fft_mutex);
+    fftw_destroy_plan(forward);
+    fftw_destroy_plan(inverse);
+  }
+  fftw_free(x);
+  fftw_free(spec_in);
+  fftw_free(spec_out);
+  fftw_free(y);
+  return out;
+}
+
 Spectrum power_spectrum(const int16_t* y, size_t n) {
   const FftSize& f = fft_size(n);
   double* in = fftw_alloc_real(n);

@@ -68,6 +68,13 @@ struct PulseSignal {
 };
 PulseSignal make_pulses(int32_t in_rate, int32_t lower_rate);
 
+// Exact band-limited conversion of one period of a signal that repeats every
+// rate_quanta(in_rate) frames (every test tone does): its spectrum up to the
+// lower Nyquist frequency (that bin excluded) evaluated at the output rate,
+// one period of rate_quanta(out_rate) frames, rounded to 16 bits. This is the
+// ideal converter of the report, the floor of its measures.
+std::vector<int16_t> ideal_period(int32_t in_rate, int32_t out_rate, const int16_t* period);
+
 // Output of one stream over a whole input, fed in blocks of `block` frames, with
 // the cumulative (input, output) frame counts after every block.
 struct RunResult {

@@ -3,7 +3,10 @@
 // and not as a plausible-looking number in the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <deque>
 
 #include "analysis.h"
@@ -240,6 +243,51 @@ TEST(QualityAnalysis, SweepSummaryPicksBandsAndInterpolates) {
   EXPECT_TRUE(std::isnan(up.alias_rej_db));
   EXPECT_NEAR(up.stopband_rej_db, 70.0, 1e-9);
   EXPECT_TRUE(std::isnan(up.f3db_hz));
+}
+
+// The ideal converter is the report's floor, so it must be exact: the tone at
+// the output rate where it passes (same samples where the grids meet, the
+// re-rounded tone elsewhere), silence where the tone lies above the lower
+// Nyquist frequency, and the frame count every converter owes.
+TEST(QualityIdeal, ConvertsPeriodicTonesExactly) {
+  struct Case {
+    int32_t in_rate, out_rate;
+    int64_t tone_q;
+    bool passes;
+  };
+  const Case cases[] = {{8000, 16000, kThdToneQuanta, true},
+                        {44100, 48000, 2881, true},  // 18006.25 Hz
+                        {48000, 44100, 161, true},
+                        {48000, 8000, 1601, false}};  // 10006.25 Hz
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.in_rate) + " -> " + std::to_string(c.out_rate));
+    std::string why;
+    auto s = open_stream(ConverterId::kIdeal, c.in_rate, c.out_rate, &why);
+    ASSERT_NE(s, nullptr) << why;
+    const size_t frames = static_cast<size_t>(c.in_rate) / 2;
+    const auto in = make_tone(c.in_rate, c.tone_q, -1.0, frames);
+    const RunResult run = run_stream(*s, in, 441);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.out.size(), frames * static_cast<size_t>(c.out_rate) /
+                                  static_cast<size_t>(c.in_rate));
+    const auto want = c.passes ? make_tone(c.out_rate, c.tone_q, -1.0, run.out.size())
+                               : std::vector<int16_t>(run.out.size(), 0);
+    double err2 = 0;
+    int worst = 0;
+    for (size_t j = 0; j < run.out.size(); ++j) {
+      const int d = run.out[j] - want[j];
+      err2 += static_cast<double>(d) * d;
+      worst = std::max(worst, std::abs(d));
+    }
+    // Only the input's own rounding error (band-limited) separates the two.
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(std::sqrt(err2 / static_cast<double>(run.out.size())), 0.6);
+    if (c.out_rate == 2 * c.in_rate) {
+      for (size_t n = 0; 2 * n < run.out.size(); ++n) {
+        ASSERT_LE(std::abs(run.out[2 * n] - in[n]), 1) << n;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <soxr.h>
 #include <speex/speex_resampler.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "analysis.h"
 #include "mulo_res.h"
 
 namespace quality {
@@ -21,12 +23,15 @@ struct Info {
 
 constexpr Info kInfo[] = {
     {ConverterId::kOurs, "ours", "mulo_RES"},
+    {ConverterId::kOursMedium, "medium", "mulo_RES MEDIUM"},
+    {ConverterId::kOursHigh, "high", "mulo_RES HIGH"},
     {ConverterId::kSrcSincFastest, "src_fastest", "libsamplerate SRC_SINC_FASTEST"},
     {ConverterId::kSrcLinear, "src_linear", "libsamplerate SRC_LINEAR"},
     {ConverterId::kSpeex2, "speex_q2", "speexdsp quality 2"},
     {ConverterId::kSpeex4, "speex_q4", "speexdsp quality 4 (default)"},
     {ConverterId::kSoxrQuick, "soxr_qq", "soxr QQ (quick)"},
     {ConverterId::kSoxrHigh, "soxr_hq", "soxr HQ (default)"},
+    {ConverterId::kIdeal, "ideal", "ideal converter (measurement floor)"},
 };
 
 const Info& info(ConverterId id) {
@@ -214,6 +219,41 @@ class SoxrStream final : public FloatStream {
   soxr_t s_;
 };
 
+// The ideal converter for inputs that repeat every rate_quanta(in) frames: it
+// waits for the first period, then delivers the exact band-limited output
+// frames owed so far, floor(input frames x fo / fi), with no delay.
+class IdealStream final : public Stream {
+ public:
+  IdealStream(int32_t in_rate, int32_t out_rate) : in_rate_(in_rate), out_rate_(out_rate) {}
+
+  bool process(const int16_t* in, uint32_t n, std::vector<int16_t>* out, std::string*) override {
+    const size_t n_in = static_cast<size_t>(rate_quanta(in_rate_));
+    const size_t take = std::min<size_t>(n, n_in - std::min(n_in, first_.size()));
+    first_.insert(first_.end(), in, in + take);
+    in_frames_ += n;
+    if (period_.empty() && first_.size() == n_in) {
+      period_ = ideal_period(in_rate_, out_rate_, first_.data());
+    }
+    if (period_.empty()) {
+      return true;
+    }
+    const uint64_t owed =
+        in_frames_ * static_cast<uint64_t>(out_rate_) / static_cast<uint64_t>(in_rate_);
+    for (; out_frames_ < owed; ++out_frames_) {
+      out->push_back(period_[out_frames_ % period_.size()]);
+    }
+    return true;
+  }
+
+ private:
+  int32_t in_rate_;
+  int32_t out_rate_;
+  std::vector<int16_t> first_;
+  std::vector<int16_t> period_;
+  uint64_t in_frames_ = 0;
+  uint64_t out_frames_ = 0;
+};
+
 }  // namespace
 
 const char* converter_key(ConverterId id) { return info(id).key; }
@@ -246,6 +286,17 @@ std::unique_ptr<Stream> open_stream(ConverterId id, int32_t in_rate, int32_t out
   switch (id) {
     case ConverterId::kOurs: {
       ResamplerHandle h = ZIR_Resampler_Create(in_rate, out_rate, 1);
+      if (h == nullptr) {
+        *why = "not available";
+        return nullptr;
+      }
+      return std::make_unique<OursStream>(h);
+    }
+    case ConverterId::kOursMedium:
+    case ConverterId::kOursHigh: {
+      const int32_t level = id == ConverterId::kOursHigh ? ZIR_QUALITY_HIGH : ZIR_QUALITY_MEDIUM;
+      int32_t err = 0;
+      ResamplerHandle h = ZIR_Resampler_CreateEx(in_rate, out_rate, 1, level, &err);
       if (h == nullptr) {
         *why = "not available";
         return nullptr;
@@ -289,6 +340,8 @@ std::unique_ptr<Stream> open_stream(ConverterId id, int32_t in_rate, int32_t out
       }
       return std::make_unique<SoxrStream>(s);
     }
+    case ConverterId::kIdeal:
+      return std::make_unique<IdealStream>(in_rate, out_rate);
   }
   *why = "unknown converter";
   return nullptr;

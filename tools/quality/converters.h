@@ -13,18 +13,24 @@ namespace quality {
 
 enum class ConverterId {
   kOurs,
+  kOursMedium,  // ZIR_Resampler_CreateEx with ZIR_QUALITY_MEDIUM
+  kOursHigh,    // ZIR_Resampler_CreateEx with ZIR_QUALITY_HIGH
   kSrcSincFastest,
   kSrcLinear,
   kSpeex2,
   kSpeex4,
   kSoxrQuick,
   kSoxrHigh,
+  // Exact band-limited conversion of the periodic test tones (not of pulses):
+  // the floor of the measures. Measured by default, shown only as the floor.
+  kIdeal,
 };
 
 inline constexpr ConverterId kAllConverters[] = {
-    ConverterId::kOurs,   ConverterId::kSrcSincFastest, ConverterId::kSrcLinear,
-    ConverterId::kSpeex2, ConverterId::kSpeex4,         ConverterId::kSoxrQuick,
-    ConverterId::kSoxrHigh,
+    ConverterId::kOurs,           ConverterId::kOursMedium, ConverterId::kOursHigh,
+    ConverterId::kSrcSincFastest, ConverterId::kSrcLinear,  ConverterId::kSpeex2,
+    ConverterId::kSpeex4,         ConverterId::kSoxrQuick,  ConverterId::kSoxrHigh,
+    ConverterId::kIdeal,
 };
 
 // Short key used in the CSV/JSON files ("ours", "src_fastest", ...).

@@ -257,6 +257,12 @@ void run_task(PairWork& w, const Options& o, int tone) {
   } else {
     const PulseSignal pulses = make_pulses(p.in_rate, std::min(p.in_rate, p.out_rate));
     for_each_converter(w, o, pulses.samples, [&](size_t c, const RunResult& run, std::string* err) {
+      if (o.converters[c] == ConverterId::kIdeal) {
+        // Pulses do not repeat: the ideal converter has no latency to show.
+        const double nan = std::nan("");
+        w.cells[c].latency = {nan, nan, nan};
+        return true;
+      }
       return measure_latency(p, pulses, run, &w.cells[c].latency, err);
     });
   }
@@ -283,6 +289,9 @@ void write_wavs(const Options& o) {
       const std::vector<int16_t>* in;
     } files[] = {{"tone1k_", &tone}, {"pulses_", &pulses.samples}, {"sweep_", &sweep}};
     for (ConverterId id : o.converters) {
+      if (id == ConverterId::kIdeal) {
+        continue;  // its pulse file would mean nothing
+      }
       std::string why;
       for (const auto& file : files) {
         auto stream = open_stream(id, p.in_rate, p.out_rate, &why);

@@ -2,11 +2,13 @@
 """Writes docs/quality.md and its plots from the quality driver's output.
 
   report.py --data DIR --docs DOCS [--check CSV] [--cli-check CSV] [--block-data DIR]
+            [--readme README.md]
 
 DIR is the driver's --out directory of the run over every pair; --check is the
 file re-measure of check_wav.py compare, --cli-check the same for files
 converted by the command-line tool, --block-data a run of this library with
-blocks that are not a multiple of the decimation factor.
+blocks that are not a multiple of the decimation factor. --readme rewrites the
+headline table between the quality-table markers of that file.
 """
 import argparse
 import csv
@@ -21,13 +23,17 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-CONVERTERS = ["ours", "src_fastest", "src_linear", "speex_q2", "speex_q4", "soxr_qq", "soxr_hq"]
+CONVERTERS = ["ours", "medium", "high", "src_fastest", "src_linear", "speex_q2", "speex_q4", "soxr_qq", "soxr_hq"]
 HEADLINE_PAIRS = [(8000, 16000), (16000, 8000), (8000, 48000), (48000, 8000), (8000, 12000),
                   (8000, 11025), (16000, 48000), (44100, 48000), (48000, 44100), (48000, 16000)]
+# This library's opt-in levels (ZIR_Resampler_CreateEx).
+LEVELS = ["medium", "high"]
 PLOT_PAIRS = [(8000, 16000), (48000, 8000), (44100, 48000), (16000, 48000), (48000, 44100),
               (8000, 11025)]
 STYLE = {
     "ours": dict(color="black", lw=2.0, zorder=10),
+    "medium": dict(color="tab:purple", lw=1.5, ls="-.", zorder=9),
+    "high": dict(color="tab:brown", lw=1.8, zorder=9),
     "src_fastest": dict(color="tab:blue", lw=1.0),
     "src_linear": dict(color="tab:cyan", lw=1.0, ls="--"),
     "speex_q2": dict(color="tab:orange", lw=1.0, ls="--"),
@@ -196,8 +202,19 @@ def ours_by_route(data):
     for pair in data.pairs:
         r = data.rows[(pair[0], pair[1], "ours")]
         groups.setdefault(route(pair, data.ext), []).append((pair, r))
+    names = ["copy", "integer ratio", "polyphase, 16 taps", "polyphase, 8 taps (ext)", "linear"]
+    # The opt-in levels serve every pair from one engine: one row each, over
+    # the pairs with different rates (equal rates are copies).
+    for conv in LEVELS:
+        name = f"{data.label(conv)} (CreateEx), every pair but equal rates"
+        groups[name] = [(p, data.rows[(p[0], p[1], conv)]) for p in data.pairs if p[0] != p[1]]
+        names.append(name)
+    if "ideal" in data.meta["converters"]:
+        name = data.label("ideal")
+        groups[name] = [(p, data.rows[(p[0], p[1], "ideal")]) for p in data.pairs if p[0] != p[1]]
+        names.append(name)
     out = []
-    for name in ["copy", "integer ratio", "polyphase, 16 taps", "polyphase, 8 taps (ext)", "linear"]:
+    for name in names:
         items = groups.get(name, [])
         if not items:
             continue
@@ -215,6 +232,84 @@ def ours_by_route(data):
     return out
 
 
+def headline_table(data):
+    head = ["Pair", "mulo_RES route"] + [data.label(c) for c in CONVERTERS]
+    rows = []
+    for pair in HEADLINE_PAIRS:
+        if pair not in data.pairs:
+            continue
+        cells = [pair_name(pair), route(pair, data.ext)]
+        for c in CONVERTERS:
+            r = data.rows[(pair[0], pair[1], c)]
+            if r["status"] != "ok":
+                cells.append(r["status"])
+            else:
+                cells.append(f"{fmt(r['stopband_rej_db'], 1, 150)} / {fmt(r['thdn_db'], 1)}")
+        rows.append(cells)
+    return md_table(head, rows)
+
+
+README_BEGIN = "<!-- quality-table begin -->"
+README_END = "<!-- quality-table end -->"
+
+
+def write_readme_table(path, data):
+    """Replaces the lines between the README's quality-table markers."""
+    with open(path) as f:
+        text = f.read()
+    start = text.find(README_BEGIN)
+    end = text.find(README_END)
+    if start < 0 or end < start:
+        raise SystemExit(f"{path}: no {README_BEGIN} ... {README_END} markers")
+    start += len(README_BEGIN)
+    with open(path, "w") as f:
+        f.write(text[:start] + "\n" + headline_table(data) + "\n" + text[end:])
+
+
+def floor_check(data):
+    """The measurement's floor, from two known-perfect paths: the equal-rate
+    pairs (copies on every route of this library) and the ideal converter."""
+    copies = [p for p in data.pairs if p[0] == p[1]]
+    convs = ["ours"] + LEVELS
+    thd, same = [], True
+    for p in copies:
+        for c in convs:
+            r = data.rows[(p[0], p[1], c)]
+            if r["status"] == "ok" and fnum(r["thdn_db"]) is not None:
+                thd.append(fnum(r["thdn_db"]))
+                own = fnum(data.inputs.get(p[0]))
+                same = same and own is not None and abs(fnum(r["thdn_db"]) - own) <= 0.01
+    text = []
+    if thd:
+        text.append(
+            f"Floor of the measurement, from two paths known to be perfect. On the {len(copies)} "
+            f"equal-rate pairs every route of this library "
+            f"({', '.join(data.label(c) for c in convs)}) copies its input: THD+N "
+            f"{fmt(min(thd), 1)} … {fmt(max(thd), 1)} dB, "
+            f"{'the same as' if same else 'NOT the same as'} the test files themselves (within "
+            f"0.01 dB; listed [below](#how-each-number-is-measured)).")
+    ideal = [p for p in data.pairs if ("ideal" in data.meta["converters"]
+                                       and data.rows[(p[0], p[1], "ideal")]["status"] == "ok")]
+    floors = [(p, fnum(data.rows[(p[0], p[1], "ideal")]["stopband_rej_db"])) for p in ideal]
+    floors = [(p, v) for p, v in floors if v is not None]
+    if floors:
+        lo = min(floors, key=lambda pv: pv[1])
+        text.append(
+            f"The ideal converter (the exact band-limited conversion of the same 16-bit test "
+            f"tones, rounded to 16 bits) reads {fmt(lo[1], 1, 150)} … "
+            f"{fmt(max(v for _p, v in floors), 1, 150)} dB of stopband rejection (lowest on "
+            f"{pair_name(lo[0])}): the rounding of a periodic tone to 16 bits makes lines of "
+            f"its own, so a converter's figure at or near this floor on a pair says more about the "
+            f"test signal than about the converter.")
+        for conv in LEVELS:
+            near = [p for p, v in floors
+                    if fnum(data.rows[(p[0], p[1], conv)]["stopband_rej_db"]) is not None
+                    and fnum(data.rows[(p[0], p[1], conv)]["stopband_rej_db"]) >= v - 1.0]
+            text.append(f"{data.label(conv)} is within 1 dB of that floor on {len(near)} of the "
+                        f"{len(floors)} pairs with a stopband.")
+    return " ".join(text) if text else None
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--data", required=True)
@@ -222,6 +317,7 @@ def main():
     ap.add_argument("--check")
     ap.add_argument("--cli-check")
     ap.add_argument("--block-data")
+    ap.add_argument("--readme")
     a = ap.parse_args()
     data = Data(a.data)
     img_dir = os.path.join(a.docs, "quality")
@@ -252,6 +348,9 @@ def main():
               "image and alias rejection).\n")
     md.append(md_table(["Route", "Pairs measured", "Ripple (dB)", "Stopband rej. (dB)",
                         "THD+N (dB)", "Latency (frames)"], ours_by_route(data)) + "\n")
+    fc = floor_check(data)
+    if fc is not None:
+        md.append(fc + "\n")
     md.append("The linear-interpolation converter writes its 16-bit results as multiples of 4 "
               "(14 significant bits), which keeps its THD+N above about -85 dB even where it "
               "makes no images. On falling pairs it has no anti-alias filter: alias rejection "
@@ -262,20 +361,7 @@ def main():
     md.append("Stopband rejection (dB, the smaller of image and alias rejection) / THD+N (dB) "
               "of the 1 kHz, -1 dBFS tone, on a representative set of pairs. Details per pair "
               "follow.\n")
-    head = ["Pair", "mulo_RES route"] + [data.label(c) for c in CONVERTERS]
-    rows = []
-    for pair in HEADLINE_PAIRS:
-        if pair not in data.pairs:
-            continue
-        cells = [pair_name(pair), route(pair, data.ext)]
-        for c in CONVERTERS:
-            r = data.rows[(pair[0], pair[1], c)]
-            if r["status"] != "ok":
-                cells.append(r["status"])
-            else:
-                cells.append(f"{fmt(r['stopband_rej_db'], 1, 150)} / {fmt(r['thdn_db'], 1)}")
-        rows.append(cells)
-    md.append(md_table(head, rows) + "\n")
+    md.append(headline_table(data) + "\n")
 
     md.append("## Headline pairs in detail\n")
     for pair in HEADLINE_PAIRS:
@@ -326,6 +412,9 @@ def main():
                            [[f"{r['in_rate']} → {r['out_rate']}", r["measure"], r["driver"],
                              r["file"], r["agree"]] for r in rows]) + "\n")
 
+    if a.readme:
+        write_readme_table(a.readme, data)
+
     if a.block_data and os.path.exists(os.path.join(a.block_data, "summary.csv")):
         block = Data(a.block_data)
         rows = []
@@ -367,7 +456,17 @@ DEFINITIONS = """## How each number is measured
 **Converters.** This library: `ZIR_Resampler_Create(fi, fo, 1)`, then
 `ZIR_Resampler_Process` on each block into a buffer of
 `ZIR_Resampler_GetMaxOutputNum` frames; a pair that create refuses is "not
-available". libsamplerate: `src_new` with SRC_SINC_FASTEST or SRC_LINEAR and
+available". mulo_RES MEDIUM and HIGH: the same, with the converter made by
+`ZIR_Resampler_CreateEx(fi, fo, 1, ZIR_QUALITY_MEDIUM or ZIR_QUALITY_HIGH, &err)`
+(the opt-in high-quality engine; the measures and edges here are the report's
+own, 0.4 and 0.6 × the lower rate, for both levels — the section "MEDIUM and
+HIGH" at the end measures each level against its own edges). The ideal
+converter, the floor of the measures: it waits for the first period of the
+test tone (4·fi/25 frames, 0.16 s), takes its exact spectrum below
+the lower Nyquist frequency, evaluates it at the output rate and rounds to 16
+bits, delivering floor(input frames × fo/fi) frames with no delay; it is
+shown only in the route table and the floor note (the pulses do not repeat,
+so it has no latency figure). libsamplerate: `src_new` with SRC_SINC_FASTEST or SRC_LINEAR and
 `src_process` with the ratio fo/fi and end_of_input 0. speexdsp:
 `speex_resampler_init` with quality 2 or 4 (its default) and
 `speex_resampler_process_float`; its start-up zeros are not skipped, as a
