@@ -4,6 +4,8 @@
 // measured_run).
 //
 // Usage: mulo_res_callgrind_driver IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM]
+//   BLOCKS may be 0: the run then does everything but the counted blocks (the
+//   baseline of the emulator counts).
 //   FORM: auto (default), scalar, sse2, avx2 or neon: the kernel form the
 //   converter is created with.
 // Prints "out_frames=N form=NAME" (NAME: the kernel form converters are
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
   res::KernelForm form = res::kFormCount;
   bool forced = false;
   if (!parse_form(argc == 7 ? argv[6] : "auto", form, forced) || channels < 1 || channels > 2 ||
-      block < 1 || block > RES_MAX_BLOCK_FRAMES || blocks < 1) {
+      block < 1 || block > RES_MAX_BLOCK_FRAMES || blocks < 0) {
     std::fprintf(stderr, "bad arguments\n");
     return 1;
   }
