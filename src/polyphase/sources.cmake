@@ -18,4 +18,7 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i[3-6]86")
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   list(APPEND MULO_RES_SOURCES src/polyphase/poly_blocks_neon.cpp)
   set_source_files_properties(src/polyphase/poly_blocks_neon.cpp PROPERTIES COMPILE_OPTIONS "-mfpu=neon")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)")
+  # NEON is part of every A64 target: no flag needed.
+  list(APPEND MULO_RES_SOURCES src/polyphase/poly_blocks_neon.cpp)
 endif()
