@@ -20,7 +20,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
+#include "ratio/ratio_state.h"
 #include "fuzz_support.h"
 #include "mulo_res_common.h"
 #include "mulo_res_linear.h"

@@ -53,6 +53,77 @@ RES_API int32_t ZIR_Resampler_GetMaxOutputNum(ResamplerHandle handle, uint32_t i
 /* Releases a converter; NULL is ignored. The handle must not be used again. */
 RES_API void ZIR_Resampler_Destroy(ResamplerHandle handle);
 
+/*
+ * What a converter is, as ZIR_Resampler_GetInfo tells it. The caller sets
+ * struct_size to the size of the record it passes (sizeof(ZirResamplerInfo)
+ * of its own build); the library fills only the fields that fit, so the
+ * record can grow at its end. Text fields are one line each, NUL-terminated.
+ */
+typedef struct ZirResamplerInfo {
+  uint32_t struct_size;
+  int32_t in_rate;       /* Hz */
+  int32_t out_rate;      /* Hz */
+  int32_t channels;      /* 1 or 2 */
+  int32_t engine_id;     /* ZIR_ENGINE_* */
+  char engine[64];       /* engine name, e.g. "integer-ratio 1x2 (RatioMode 1)" */
+  char route[128];       /* the row or table that serves the pair */
+  char filter[96];       /* one-line filter description */
+  int32_t taps;          /* filter coefficients that form one output value */
+  int32_t up;            /* L: output frames per M input frames (1 for a copy) */
+  int32_t down;          /* M */
+  int32_t delay_num;     /* group delay in output frames: delay_num / delay_den */
+  int32_t delay_den;
+  int32_t block_multiple; /* every block a multiple of this many frames (1: any length) */
+  int32_t max_block;     /* largest block of one process call, in frames */
+  uint32_t reserved;     /* 0 */
+  uint64_t allocated_bytes; /* memory the converter holds */
+} ZirResamplerInfo;
+
+/* ZirResamplerInfo.engine_id values. */
+#define ZIR_ENGINE_COPY 1      /* equal rates, integer-ratio engine's copy */
+#define ZIR_ENGINE_RATIO 2     /* integer-ratio FIR filters */
+#define ZIR_ENGINE_POLYPHASE 3 /* table-driven polyphase filters */
+#define ZIR_ENGINE_LINEAR 4    /* linear interpolation */
+
+/*
+ * Describes the converter into *info (see ZirResamplerInfo). Returns 0, or
+ * RES_ERR_NULL_HANDLE (handle NULL), RES_ERR_NULL_POINTER (info NULL),
+ * RES_ERR_INVALID_ARG (struct_size below 4).
+ */
+RES_API int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info);
+
+/*
+ * Returns the converter to its state right after create (history, output
+ * grid position, phase): from here it gives exactly a fresh converter's
+ * output. Returns 0 or RES_ERR_NULL_HANDLE.
+ */
+RES_API int32_t ZIR_Resampler_Reset(ResamplerHandle handle);
+
+/*
+ * The fewest input frames whose conversion, from the converter's present
+ * state, yields at least out_frames output frames; always a length the
+ * converter accepts (a multiple of the block multiple). May exceed 2048, in
+ * which case the frames go in several process calls. Returns that count, or
+ * RES_ERR_NULL_HANDLE, or RES_ERR_INVALID_SAMPLES when the count would not
+ * fit an int32.
+ */
+RES_API int32_t ZIR_Resampler_GetMinInputNum(ResamplerHandle handle, uint32_t out_frames);
+
+/*
+ * A static one-line text for a result: "no error" for 0 and every
+ * non-negative count, the code's own text for every RES_ERR_* code, and
+ * "unknown error" for any other negative value.
+ */
+RES_API const char* ZIR_Resampler_StrError(int32_t code);
+
+/*
+ * Sends the library's diagnostic lines (each one line, ending in a line
+ * feed) to fn(user, line) instead of standard error; fn NULL restores
+ * standard error. The handler may be called from any thread that calls the
+ * library, one line at a time; it must not call back into the library.
+ */
+RES_API void ZIR_Resampler_SetLogHandler(void (*fn)(void* user, const char* line), void* user);
+
 /* Internal twins of the four functions above; they behave exactly alike. */
 RES_API ResamplerHandle zir_resample_create(int32_t in_rate, int32_t out_rate, int32_t channels);
 RES_API int32_t zir_resample_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,

@@ -28,6 +28,7 @@
 #define RES_ERR_INVALID_BIT_WIDTH ((int32_t)0x80000006u) /* bit width not 16, 18, 20, 24 */
 #define RES_ERR_PROCESS_FAIL ((int32_t)0x80000008u)     /* output bound failed in processing */
 #define RES_ERR_NULL_POINTER ((int32_t)0x80000009u)     /* empty handle/in/out at the public call */
+#define RES_ERR_INVALID_ARG ((int32_t)0x8000000Au)      /* an argument outside its range */
 
 /* Largest block, in frames, accepted by every process call. */
 #define RES_MAX_BLOCK_FRAMES 2048

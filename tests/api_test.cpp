@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "api/res_api_internal.h"
-#include "core/res_states.h"
+#include "mulo_res_polyphase.h"
+#include "ratio/ratio_state.h"
 #include "mulo_res.h"
 #include "support/test_support.h"
 

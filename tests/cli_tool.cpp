@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "linear/linear_src_state.h"
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"

@@ -8,12 +8,13 @@
 #include <random>
 #include <vector>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
 #include "polyphase/poly_ext_lib.h"
 #include "polyphase/poly_rate_table.h"
 #include "polyphase_reference.h"
+#include "support/public_stream.h"
 #include "support/test_support.h"
 
 namespace {
@@ -234,3 +235,52 @@ TEST_F(ExtPresent, LastFreeClosesAndTheNextCreateReopensAndRefills) {
 }
 
 }  // namespace
+
+// The public description, reset and input minimum on the mid rows, which
+// only exist while the library is found.
+TEST_F(ExtPresent, MidRowsThroughThePublicDescriptionResetAndMinimum) {
+  const int32_t pairs[][2] = {{8000, 11025},  {16000, 22050}, {8000, 44100}, {11025, 12000},
+                              {22050, 32000}, {11025, 48000}, {12000, 22050}, {12000, 44100}};
+  for (const auto& p : pairs) {
+    for (int32_t ch : {1, 2}) {
+      SCOPED_TRACE(std::to_string(p[0]) + "->" + std::to_string(p[1]) + "/" + std::to_string(ch));
+      ResamplerHandle a = ZIR_Resampler_Create(p[0], p[1], ch);
+      ResamplerHandle b = ZIR_Resampler_Create(p[0], p[1], ch);
+      ASSERT_NE(a, nullptr);
+      ASSERT_NE(b, nullptr);
+      const ZirResamplerInfo info = res_test::info_of(a);
+      EXPECT_EQ(info.engine_id, ZIR_ENGINE_POLYPHASE);
+      EXPECT_EQ(std::string(info.route).rfind("mid row ", 0), 0u) << info.route;
+      EXPECT_NE(std::string(info.route).find("_mid_filttab from libmulo_RES_ext.so"),
+                std::string::npos)
+          << info.route;
+      EXPECT_EQ(info.taps, 16);
+      const int32_t m = info.block_multiple;
+      const auto src = res_test::random_samples(static_cast<std::size_t>(6000) * ch, 77);
+      const auto prefix = res_test::ragged_blocks(1500, m, 9);
+      res_test::run_blocks(a, src, prefix, ch, m);
+      res_test::run_blocks(b, src, prefix, ch, m);
+      std::size_t used = 0;
+      for (int32_t n : prefix) used += static_cast<std::size_t>(n);
+      const uint32_t k = 1001;
+      const int32_t n = ZIR_Resampler_GetMinInputNum(a, k);
+      ASSERT_GT(n, 0);
+      std::vector<int16_t> out_a, out_b;
+      std::size_t pos = used;
+      res_test::feed(a, src, pos, n, ch, m, out_a);
+      pos = used;
+      res_test::feed(b, src, pos, n - m, ch, m, out_b);
+      EXPECT_GE(out_a.size(), static_cast<std::size_t>(k) * ch);
+      EXPECT_LT(out_b.size(), static_cast<std::size_t>(k) * ch);
+      // Reset, then both from the same start: a fresh converter's stream.
+      ResamplerHandle fresh = ZIR_Resampler_Create(p[0], p[1], ch);
+      ASSERT_EQ(ZIR_Resampler_Reset(a), 0);
+      const auto blocks = res_test::ragged_blocks(2500, m, 10);
+      EXPECT_EQ(res_test::run_blocks(a, src, blocks, ch, m),
+                res_test::run_blocks(fresh, src, blocks, ch, m));
+      ZIR_Resampler_Destroy(fresh);
+      ZIR_Resampler_Destroy(a);
+      ZIR_Resampler_Destroy(b);
+    }
+  }
+}

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/res_cpu.h"
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "polyphase/poly_forms.h"
 #include "support/test_support.h"

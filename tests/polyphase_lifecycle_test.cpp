@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
 #include "polyphase_reference.h"

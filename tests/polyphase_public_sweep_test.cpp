@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res.h"
 #include "polyphase_reference.h"
 #include "support/test_support.h"

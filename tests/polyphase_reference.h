@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 
 namespace poly_test {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
 #include "polyphase/poly_ext_lib.h"

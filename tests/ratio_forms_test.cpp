@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/res_cpu.h"
-#include "core/res_states.h"
+#include "ratio/ratio_state.h"
 #include "mulo_res_ratio.h"
 #include "support/test_support.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res.h"
 #include "polyphase/poly_ext_lib.h"
 #include "support/test_support.h"

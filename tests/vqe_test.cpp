@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "api/res_api_internal.h"
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
+#include "ratio/ratio_state.h"
 #include "mulo_res.h"
 #include "mulo_res_vqe.h"
 #include "support/test_support.h"

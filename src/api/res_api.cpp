@@ -1,14 +1,19 @@
-// Public resampler interface: argument checks, engine choice, and the
-// process-wide mutex held around every engine call.
+// Public resampler interface: argument checks, the route to an engine, the
+// calls through each converter's operations table, and the process-wide mutex
+// held around every engine call.
 #include <pthread.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "api/res_api_internal.h"
-#include "core/res_states.h"
+#include "api/res_routes.h"
+#include "core/res_diag.h"
+#include "core/res_engine.h"
 #include "mulo_res.h"
-#include "mulo_res_polyphase.h"
 #include "mulo_res_ratio.h"
+#include "polyphase/poly_ops.h"
+#include "ratio/ratio_engine.h"
 
 namespace res {
 
@@ -51,14 +56,14 @@ class EngineLock {
   EngineLock& operator=(const EngineLock&) = delete;
 };
 
-int32_t engine_kind(ResamplerHandle handle) { return read_header(handle).engine_kind; }
-
-void free_engine_state(ResamplerHandle handle) {
-  if (engine_kind(handle) == kEngineRatio) {
-    RES_resampler2x_free(static_cast<Resampler2xState*>(handle));
-  } else {
-    RES_new_resampler_free(static_cast<NewResamplerState*>(handle));
+// The operations table of a converter. A record that carries none (one not
+// made by an engine's create) is read by its engine_kind: 1 is the
+// integer-ratio engine, anything else the polyphase engine.
+const ResEngineOps& ops_of(ResamplerHandle handle) {
+  if (const ResEngineOps* ops = record_ops(handle)) {
+    return *ops;
   }
+  return read_header(handle).engine_kind == kEngineRatio ? g_res_ratio_ops : g_res_polyphase_ops;
 }
 
 }  // namespace
@@ -74,6 +79,14 @@ bool is_accepted_out_rate(int32_t rate) {
 
 bool is_accepted_in_rate(int32_t rate) { return rate == kExtraInRate || is_accepted_out_rate(rate); }
 
+ResamplerHandle create_converter(int32_t in_rate, int32_t out_rate, int32_t channels,
+                                 int32_t quality) {
+  ResRoute route;
+  EngineLock lock;
+  const ResRouteRow* row = find_route(in_rate, out_rate, channels, quality, &route);
+  return row != nullptr ? row->create(in_rate, out_rate, channels, route) : nullptr;
+}
+
 namespace testing {
 void set_engine_probe(EngineProbe probe) { g_probe.store(probe, std::memory_order_release); }
 }  // namespace testing
@@ -83,21 +96,7 @@ void set_engine_probe(EngineProbe probe) { g_probe.store(probe, std::memory_orde
 extern "C" {
 
 ResamplerHandle zir_resample_create(int32_t in_rate, int32_t out_rate, int32_t channels) {
-  if (!res::is_accepted_in_rate(in_rate) || !res::is_accepted_out_rate(out_rate) ||
-      (channels != 1 && channels != 2)) {
-    return nullptr;
-  }
-  res::EngineLock lock;
-  if (in_rate == out_rate) {
-    return RES_resampler2x_create(in_rate, in_rate, RES_RATIO_1X1, channels);
-  }
-  for (const res::RatioRule& rule : res::g_res_ratio_rules) {
-    if (rule.in_rate == in_rate && rule.out_rate == out_rate) {
-      return RES_resampler2x_create(in_rate, out_rate, rule.mode, channels);
-    }
-  }
-  // Every other pair: 16-bit samples on the polyphase engine's 16-bit path.
-  return RES_new_resampler_create(in_rate, out_rate, channels, 16, 0);
+  return res::create_converter(in_rate, out_rate, channels, 0);
 }
 
 int32_t zir_resample_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
@@ -109,21 +108,18 @@ int32_t zir_resample_process(ResamplerHandle handle, const int16_t* in, uint32_t
     return RES_ERR_INVALID_SAMPLES;
   }
   res::EngineLock lock;
-  if (res::engine_kind(handle) == res::kEngineRatio) {
-    return RES_resampler2x_process(static_cast<Resampler2xState*>(handle), in,
-                                   static_cast<int32_t>(in_samps), out);
-  }
-  const res::SharedHeader h = res::read_header(handle);
-  const FrameParams params{static_cast<int32_t>(in_samps), h.in_rate, h.out_rate, 1};
-  return RES_new_resampler_process_frame(static_cast<NewResamplerState*>(handle), in, out, &params);
+  return res::ops_of(handle).process(handle, in, static_cast<int32_t>(in_samps), out);
 }
 
 int32_t zir_resample_get_max_output_num(ResamplerHandle handle, uint32_t in_samps) {
   if (in_samps > RES_MAX_BLOCK_FRAMES) {
     return RES_ERR_INVALID_SAMPLES;
   }
+  if (handle == nullptr) {
+    return RES_ERR_NULL_HANDLE;
+  }
   res::EngineLock lock;
-  return RES_new_resampler_get_max_output_num(handle, static_cast<int32_t>(in_samps));
+  return res::ops_of(handle).max_output(handle, static_cast<int32_t>(in_samps));
 }
 
 void zir_resample_destroy(ResamplerHandle handle) {
@@ -131,14 +127,14 @@ void zir_resample_destroy(ResamplerHandle handle) {
     return;
   }
   res::EngineLock lock;
-  res::free_engine_state(handle);
+  res::ops_of(handle).free(handle);
 }
 
 void zir_resampler_free(ResamplerHandle handle) {
   if (handle == nullptr) {
     return;
   }
-  res::free_engine_state(handle);
+  res::ops_of(handle).free(handle);
 }
 
 ResamplerHandle ZIR_Resampler_Create(int32_t in_rate, int32_t out_rate, int32_t channels) {
@@ -155,5 +151,53 @@ int32_t ZIR_Resampler_GetMaxOutputNum(ResamplerHandle handle, uint32_t in_samps)
 }
 
 void ZIR_Resampler_Destroy(ResamplerHandle handle) { zir_resample_destroy(handle); }
+
+int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
+  if (handle == nullptr) {
+    return RES_ERR_NULL_HANDLE;
+  }
+  if (info == nullptr) {
+    return RES_ERR_NULL_POINTER;
+  }
+  if (info->struct_size < sizeof(uint32_t)) {
+    return RES_ERR_INVALID_ARG;
+  }
+  ZirResamplerInfo full{};
+  res::EngineLock lock;
+  const int32_t rc = res::ops_of(handle).describe(handle, &full);
+  if (rc != 0) {
+    return rc;
+  }
+  res::ResRoute route;
+  if (res::find_route_of_engine(full.in_rate, full.out_rate, full.channels, full.engine_id,
+                                &route) != nullptr) {
+    std::memcpy(full.route, route.text, sizeof full.route);
+  }
+  // Only what fits the caller's record; its own struct_size stays.
+  const std::size_t size = info->struct_size < sizeof full ? info->struct_size : sizeof full;
+  full.struct_size = info->struct_size;
+  std::memcpy(info, &full, size);
+  return 0;
+}
+
+void ZIR_Resampler_SetLogHandler(void (*fn)(void* user, const char* line), void* user) {
+  res::set_log_handler(fn, user);
+}
+
+int32_t ZIR_Resampler_Reset(ResamplerHandle handle) {
+  if (handle == nullptr) {
+    return RES_ERR_NULL_HANDLE;
+  }
+  res::EngineLock lock;
+  return res::ops_of(handle).reset(handle);
+}
+
+int32_t ZIR_Resampler_GetMinInputNum(ResamplerHandle handle, uint32_t out_frames) {
+  if (handle == nullptr) {
+    return RES_ERR_NULL_HANDLE;
+  }
+  res::EngineLock lock;
+  return res::ops_of(handle).min_input(handle, out_frames);
+}
 
 }  // extern "C"

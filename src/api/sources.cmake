@@ -1,1 +1,2 @@
-list(APPEND MULO_RES_SOURCES src/api/res_api.cpp src/api/res_vqe.cpp)
+list(APPEND MULO_RES_SOURCES src/api/res_api.cpp src/api/res_vqe.cpp src/api/res_routes.cpp
+  src/api/res_errors.cpp)

@@ -154,6 +154,11 @@ void configure(LinearSrcState* s, int32_t in_rate, int32_t out_rate, int32_t bit
 }
 
 }  // namespace
+
+void linear_src_reset(LinearSrcState* s) {
+  configure(s, s->in_rate, s->out_rate, s->bit_width, s->channels);
+}
+
 }  // namespace res
 
 extern "C" {

@@ -43,6 +43,9 @@ extern const int32_t RES_linear_src_recip_tab[kLinearRecipCount];
 // entry, or floor(2^30 / rate) for a rate that is not listed.
 int32_t linear_src_recip_for_rate(int32_t out_rate);
 
+// Phase and last frame back to zero, as after create.
+void linear_src_reset(LinearSrcState* s);
+
 }  // namespace res
 
 #endif

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 
 namespace res {
 

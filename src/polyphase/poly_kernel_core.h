@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/res_fixed.h"
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "polyphase/poly_state.h"
 
 namespace res {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"
 #include "polyphase/poly_kernels.h"

@@ -10,11 +10,12 @@
 #include "core/res_bounded_mem.h"
 #include "core/res_cpu.h"
 #include "core/res_diag.h"
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"
 #include "polyphase/poly_ext_lib.h"
 #include "polyphase/poly_fraction.h"
+#include "polyphase/poly_ops.h"
 #include "polyphase/poly_rate_table.h"
 
 namespace res {
@@ -118,6 +119,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   s->out_rate = out_rate;
   s->engine_kind = kEnginePolyphase;
   s->kernel_form = select_kernel_form();
+  s->ops = &g_res_polyphase_ops;
   if (lib_open) {
     // Every state made while the library is available keeps it loaded.
     ext_lib_acquire();
@@ -141,6 +143,7 @@ NewResamplerState* create_delegating(int32_t in_rate, int32_t out_rate, int32_t 
   }
   s->use_linear = 1;
   s->engine_kind = kEnginePolyphase;
+  s->ops = &g_res_polyphase_ops;
   s->linear_src = linear;
   s->deleg_channels = channels;
   s->deleg_bit_width = bit_width;

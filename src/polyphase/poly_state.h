@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/res_states.h"
+#include "polyphase/poly_record.h"
 
 namespace res {
 

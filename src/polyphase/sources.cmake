@@ -7,7 +7,8 @@ list(APPEND MULO_RES_SOURCES
   src/polyphase/poly_bound.cpp
   src/polyphase/poly_kernels.cpp
   src/polyphase/poly_blocks_scalar.cpp
-  src/polyphase/poly_process.cpp)
+  src/polyphase/poly_process.cpp
+  src/polyphase/poly_ops.cpp)
 include(src/polyphase/tables/sources.cmake)
 
 # One unit per instruction set, each with its own flags; baseline code never

@@ -102,6 +102,7 @@ Resampler2xState* RES_resampler2x_create(int32_t in_rate, int32_t out_rate, int3
   s->hist_count = hist_count;
   s->write_pos = s->work_buf + hist_count;
   s->kernel_form = res::select_kernel_form();
+  s->ops = &res::g_res_ratio_ops;
   return s;
 }
 

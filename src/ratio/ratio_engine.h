@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/res_states.h"
+#include "ratio/ratio_state.h"
 #include "ratio/ratio_coefs.h"
 
 namespace res {
@@ -22,6 +22,8 @@ constexpr int kKernelSlots = 9;  // slots 7 and 8 are empty
 constexpr int32_t kBlockRoomFrames = 8192;
 
 extern const int32_t RES_g_res2x_hist_len[kRatioModes];
+// The engine's operations table, set in every state at create.
+extern const ResEngineOps g_res_ratio_ops;
 extern const ResampleKernel RES_g_res2x_mono_kernels[kKernelSlots];
 extern const ResampleKernel RES_g_res2x_stereo_kernels[kKernelSlots];
 

@@ -17,7 +17,7 @@
 #include "core/res_bounded_mem.h"
 #include "core/res_diag.h"
 #include "core/res_fixed.h"
-#include "core/res_states.h"
+#include "ratio/ratio_state.h"
 #include "ratio/ratio_engine.h"
 
 namespace res {

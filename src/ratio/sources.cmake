@@ -1,5 +1,6 @@
 list(APPEND MULO_RES_SOURCES
   src/ratio/ratio_engine.cpp
+  src/ratio/ratio_ops.cpp
   src/ratio/ratio_blocks_scalar.cpp
   src/ratio/ratio_kernels_x2.cpp
   src/ratio/ratio_kernels_x4.cpp

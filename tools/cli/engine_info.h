@@ -1,7 +1,6 @@
 // What serves a converter made by ZIR_Resampler_Create: the engine, the table
 // row behind it, taps, up/down factors, the delay in output frames and the
-// block lengths the engine accepts. Read from the converter's own state and
-// the library's internal tables.
+// block lengths the engine accepts, as ZIR_Resampler_GetInfo tells them.
 #ifndef ZIR_RESAMPLE_ENGINE_INFO_H
 #define ZIR_RESAMPLE_ENGINE_INFO_H
 

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// The route table and the rows of the defined routing (quality 0).
+#include "api/res_routes.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "api/res_api_internal.h"
+#include "mulo_res_polyphase.h"
+#include "mulo_res_ratio.h"
+#include "polyphase/poly_ops.h"
+
+namespace res {
+namespace {
+
+bool accepted(int32_t in_rate, int32_t out_rate, int32_t channels) {
+  return is_accepted_in_rate(in_rate) && is_accepted_out_rate(out_rate) &&
+         (channels == 1 || channels == 2);
+}
+
+bool match_copy(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
+  if (!accepted(in_rate, out_rate, channels) || in_rate != out_rate) {
+    return false;
+  }
+  std::snprintf(route->text, sizeof route->text, "equal rates (no rule row)");
+  return true;
+}
+
+ResamplerHandle create_copy(int32_t in_rate, int32_t, int32_t channels, const ResRoute&) {
+  return RES_resampler2x_create(in_rate, in_rate, RES_RATIO_1X1, channels);
+}
+
+bool match_rule(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
+  if (!accepted(in_rate, out_rate, channels)) {
+    return false;
+  }
+  for (int i = 0; i < kRatioRuleCount; ++i) {
+    const RatioRule& r = g_res_ratio_rules[i];
+    if (r.in_rate == in_rate && r.out_rate == out_rate) {
+      route->row = i;
+      std::snprintf(route->text, sizeof route->text, "rule row %d (%d -> %d Hz)", i + 1,
+                    static_cast<int>(r.in_rate), static_cast<int>(r.out_rate));
+      return true;
+    }
+  }
+  return false;
+}
+
+ResamplerHandle create_rule(int32_t in_rate, int32_t out_rate, int32_t channels,
+                            const ResRoute& route) {
+  return RES_resampler2x_create(in_rate, out_rate, g_res_ratio_rules[route.row].mode, channels);
+}
+
+template <bool kMid>
+bool match_poly_row(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
+  if (!accepted(in_rate, out_rate, channels)) {
+    return false;
+  }
+  route->row = poly_route_row(in_rate, out_rate, kMid, route->text, sizeof route->text);
+  return route->row >= 0;
+}
+
+bool match_linear(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
+  if (!accepted(in_rate, out_rate, channels)) {
+    return false;
+  }
+  std::snprintf(route->text, sizeof route->text, "no table row for this pair");
+  return true;
+}
+
+// Every pair the copy and the rule rows leave: the polyphase engine's 16-bit
+// path, which picks its table row or wraps a linear converter itself (the mid
+// rows need the external library, which only this create opens).
+ResamplerHandle create_polyphase(int32_t in_rate, int32_t out_rate, int32_t channels,
+                                 const ResRoute&) {
+  return RES_new_resampler_create(in_rate, out_rate, channels, 16, 0);
+}
+
+}  // namespace
+
+const ResRouteRow g_res_routes[] = {
+    {0, ZIR_ENGINE_COPY, "copy", match_copy, create_copy},
+    {0, ZIR_ENGINE_RATIO, "integer-ratio rule", match_rule, create_rule},
+    {0, ZIR_ENGINE_POLYPHASE, "polyphase good row", match_poly_row<false>, create_polyphase},
+    {0, ZIR_ENGINE_POLYPHASE, "polyphase mid row", match_poly_row<true>, create_polyphase},
+    {0, ZIR_ENGINE_LINEAR, "linear interpolation", match_linear, create_polyphase},
+};
+const std::size_t g_res_route_count = std::size(g_res_routes);
+
+const ResRouteRow* find_route(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
+                              ResRoute* route) {
+  for (const ResRouteRow& row : g_res_routes) {
+    *route = ResRoute{};
+    if (row.quality == quality && row.match(in_rate, out_rate, channels, route)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+const ResRouteRow* find_route_of_engine(int32_t in_rate, int32_t out_rate, int32_t channels,
+                                        int32_t engine_id, ResRoute* route) {
+  for (const ResRouteRow& row : g_res_routes) {
+    *route = ResRoute{};
+    if (row.engine_id == engine_id && row.match(in_rate, out_rate, channels, route)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace res

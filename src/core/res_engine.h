@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The engine interface: the leading part every converter record shares and
+// the table of operations an engine gives the public layer.
+//
+// A converter record of any engine starts with the fields of ResRecordHead at
+// its places (the rates, the mode word, channels, use_linear and engine_kind
+// the public layer and RES_new_resampler_get_max_output_num read, with room
+// for each engine's own fields between them), and carries at `ops` a pointer
+// to its engine's constant operations table, set at create. The public
+// functions and the host module reach every engine through that table only.
+//
+// The two records of the integer-ratio and polyphase engines name their own
+// fields in the room; their headers check every shared place against this
+// one. A new engine embeds ResRecordHead as its first member and puts its own
+// fields after it.
+#ifndef MULO_RES_CORE_ENGINE_H
+#define MULO_RES_CORE_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "mulo_res.h"
+
+namespace res {
+
+// engine_kind of an integer-ratio record; every other value is read as the
+// polyphase engine by a record that carries no operations table.
+constexpr int32_t kEngineRatio = 1;
+constexpr int32_t kEnginePolyphase = 0;
+
+struct ResEngineOps {
+  const char* name;
+  // Converts one block of in_frames interleaved frames (at most 2048); the
+  // result is the number of output frames or a RES_ERR_* code.
+  int32_t (*process)(void* state, const int16_t* in, int32_t in_frames, int16_t* out);
+  // Largest number of output frames one process call of in_frames writes, or a code.
+  int32_t (*max_output)(const void* state, int32_t in_frames);
+  // Fewest input frames (a length process accepts) whose conversion from the
+  // present state yields at least out_frames frames, or a code.
+  int32_t (*min_input)(const void* state, uint32_t out_frames);
+  // Back to the state right after create: 0 or a code.
+  int32_t (*reset)(void* state);
+  // Fills every field of *info but struct_size: 0 or a code.
+  int32_t (*describe)(const void* state, ZirResamplerInfo* info);
+  void (*free)(void* state);
+};
+
+// The leading part of every converter record.
+struct ResRecordHead {
+  int32_t engine_words[2];  // the engine's own (polyphase: L and M)
+  int32_t in_rate;
+  int32_t out_rate;
+  int32_t mode;  // the integer-ratio engine's RatioMode; 0 elsewhere
+  int32_t channels;
+  int32_t engine_ints[5];
+  void* engine_ptrs[8];
+  int32_t engine_int;
+  int32_t use_linear;   // polyphase record that only wraps a linear converter
+  int32_t engine_kind;  // 1: integer-ratio record
+  void* engine_ptr;
+  // Appended behind the fields above, which keep the places they always had:
+  int32_t kernel_form;  // res::KernelForm chosen at create
+  const ResEngineOps* ops;
+};
+
+// The header fields of any converter record, read by their places. The bytes
+// are copied rather than read through another record's type, which keeps the
+// access valid whichever record the pointer holds.
+struct SharedHeader {
+  int32_t in_rate;
+  int32_t out_rate;
+  int32_t channels;
+  int32_t use_linear;
+  int32_t engine_kind;
+};
+
+template <typename T>
+inline T read_head_field(const void* state, std::size_t offset) {
+  T v;
+  std::memcpy(&v, static_cast<const unsigned char*>(state) + offset, sizeof v);
+  return v;
+}
+
+inline SharedHeader read_header(const void* state) {
+  return SharedHeader{read_head_field<int32_t>(state, offsetof(ResRecordHead, in_rate)),
+                      read_head_field<int32_t>(state, offsetof(ResRecordHead, out_rate)),
+                      read_head_field<int32_t>(state, offsetof(ResRecordHead, channels)),
+                      read_head_field<int32_t>(state, offsetof(ResRecordHead, use_linear)),
+                      read_head_field<int32_t>(state, offsetof(ResRecordHead, engine_kind))};
+}
+
+// The operations table a record carries; nullptr for a record made without one.
+inline const ResEngineOps* record_ops(const void* state) {
+  return read_head_field<const ResEngineOps*>(state, offsetof(ResRecordHead, ops));
+}
+
+// Checks that a record of type R keeps field `f` at the head's place `h`.
+#define RES_HEAD_PLACE(R, f, h) \
+  static_assert(offsetof(R, f) == offsetof(::res::ResRecordHead, h), #R "::" #f " misplaced")
+
+}  // namespace res
+
+#endif

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+// The polyphase engine's operations table (table-driven and delegating
+// states alike) and the rows it offers the route table.
+#include "polyphase/poly_ops.h"
+
+#include <cstdio>
+
+#include "core/res_engine.h"
+#include "linear/linear_src_state.h"
+#include "mulo_res_linear.h"
+#include "mulo_res_polyphase.h"
+#include "mulo_res_polyphase_tables.h"
+#include "polyphase/poly_ext_lib.h"
+#include "polyphase/poly_rate_table.h"
+#include "polyphase/poly_record.h"
+#include "polyphase/poly_state.h"
+
+namespace res {
+namespace {
+
+const NewResamplerState* poly_state(const void* state) {
+  return static_cast<const NewResamplerState*>(state);
+}
+
+int32_t poly_process(void* state, const int16_t* in, int32_t in_frames, int16_t* out) {
+  auto* s = static_cast<NewResamplerState*>(state);
+  // The converter's own rates: no reconfiguration.
+  const FrameParams params{in_frames, s->in_rate, s->out_rate, 1};
+  return RES_new_resampler_process_frame(s, in, out, &params);
+}
+
+int32_t poly_max_output(const void* state, int32_t in_frames) {
+  return RES_new_resampler_get_max_output_num(state, in_frames);
+}
+
+// Sum of the frame advances of `count` steps from `phase`. After L steps the
+// walk is on a cycle of the step table; whole turns of it are counted at once.
+uint64_t advance_of_steps(const uint32_t* steps, int32_t up, int32_t phase, uint64_t count) {
+  uint64_t sum = 0;
+  auto step = [&]() {
+    const uint32_t e = steps[phase];
+    sum += static_cast<uint64_t>(step_advance_frames(e));
+    phase = step_next_phase(e);
+  };
+  for (; count > 0 && up > 0; --count, --up) {
+    step();
+  }
+  if (count == 0) {
+    return sum;
+  }
+  const int32_t start = phase;
+  const uint64_t before = sum;
+  uint64_t cycle = 0;
+  do {
+    step();
+    ++cycle;
+  } while (phase != start && cycle < count);
+  count -= cycle;
+  if (phase == start && count > 0) {
+    const uint64_t turn = sum - before;
+    sum += count / cycle * turn;
+    count %= cycle;
+    for (; count > 0; --count) {
+      step();
+    }
+  }
+  return sum;
+}
+
+int32_t poly_min_input(const void* state, uint32_t out_frames) {
+  const NewResamplerState* s = poly_state(state);
+  if (out_frames == 0) {
+    return 0;
+  }
+  if (s->use_linear != 0 ? s->linear_src == nullptr : s->nextphasetab == nullptr || s->up_factor <= 0 || s->channels <= 0) {
+    return RES_ERR_PROCESS_FAIL;  // a record no create made
+  }
+  uint64_t n;
+  if (s->use_linear != 0) {
+    const LinearSrcState* l = s->linear_src;
+    if (l->in_rate == l->out_rate) {
+      n = out_frames;
+    } else {
+      // Output k stands at phase_acc + k * in_rate (in 1/out_rate of an input
+      // period) and comes with input frame floor of that over out_rate.
+      const uint64_t last = static_cast<uint64_t>(static_cast<uint32_t>(l->phase_acc)) +
+                            (static_cast<uint64_t>(out_frames) - 1) * static_cast<uint32_t>(l->in_rate);
+      n = last / static_cast<uint32_t>(l->out_rate) + 1;
+    }
+  } else {
+    // Output k - 1 stands in_pos values plus the advances of k - 1 steps past
+    // the first window; a block makes every output that starts inside it.
+    const int32_t c = s->channels;
+    const uint64_t adv =
+        advance_of_steps(s->nextphasetab, s->up_factor, s->phase, static_cast<uint64_t>(out_frames) - 1);
+    n = static_cast<uint64_t>(s->in_pos / c) + adv + 1;
+    if (c == 2) {
+      n += n & 1u;
+    }
+  }
+  return n > static_cast<uint64_t>(INT32_MAX) ? RES_ERR_INVALID_SAMPLES : static_cast<int32_t>(n);
+}
+
+int32_t poly_reset(void* state) {
+  auto* s = static_cast<NewResamplerState*>(state);
+  if (s->use_linear != 0 ? s->linear_src == nullptr : s->work_buf == nullptr && s->wide_buf == nullptr) {
+    return RES_ERR_PROCESS_FAIL;  // a record no create made
+  }
+  if (s->use_linear != 0) {
+    linear_src_reset(s->linear_src);
+  } else {
+    RES_new_resample_flush(s);
+  }
+  return 0;
+}
+
+int32_t poly_describe(const void* state, ZirResamplerInfo* info) {
+  const NewResamplerState* s = poly_state(state);
+  info->max_block = RES_MAX_BLOCK_FRAMES;
+  if (s->use_linear != 0 ? s->linear_src == nullptr : s->up_factor <= 0 || s->down_factor <= 0) {
+    return RES_ERR_PROCESS_FAIL;  // a record no create made
+  }
+  if (s->use_linear != 0) {
+    const LinearSrcState* l = s->linear_src;
+    const int32_t in = l->in_rate;
+    const int32_t out = l->out_rate;
+    int32_t a = in, b = out;
+    while (b != 0) {
+      const int32_t t = a % b;
+      a = b;
+      b = t;
+    }
+    info->in_rate = in;
+    info->out_rate = out;
+    info->channels = s->deleg_channels;
+    info->engine_id = ZIR_ENGINE_LINEAR;
+    std::snprintf(info->engine, sizeof info->engine,
+                  "linear interpolation (wrapped by the polyphase engine)");
+    std::snprintf(info->filter, sizeof info->filter,
+                  "2 taps (a straight line between neighbouring frames)");
+    info->taps = 2;
+    info->up = out / a;
+    info->down = in / a;
+    // Each output stands for the instant one input frame before its
+    // position: the stream runs one input frame late.
+    info->delay_num = info->up;
+    info->delay_den = info->down;
+    info->block_multiple = 1;
+    info->allocated_bytes = sizeof(NewResamplerState) + sizeof(LinearSrcState) +
+                            (s->deleg_channels == 2 ? static_cast<uint64_t>(kMaxBlockValues) *
+                                                          (s->deleg_bit_width == 16 ? 2u : 4u)
+                                                    : 0u);
+    return 0;
+  }
+  info->in_rate = s->in_rate;
+  info->out_rate = s->out_rate;
+  info->channels = s->channels;
+  info->engine_id = ZIR_ENGINE_POLYPHASE;
+  std::snprintf(info->engine, sizeof info->engine, "polyphase");
+  std::snprintf(info->filter, sizeof info->filter, "%d taps per phase, %d phases",
+                static_cast<int>(s->taps), static_cast<int>(s->up_factor));
+  // Every output sums a past-side and a future-side row.
+  info->taps = 2 * s->taps;
+  info->up = s->up_factor;
+  info->down = s->down_factor;
+  // A fresh state's first output lies taps - 1/(2L) input frames before the
+  // first input frame; in output frames that is (2 * taps * L - 1) / (2 * M).
+  info->delay_num = 2 * s->taps * s->up_factor - 1;
+  info->delay_den = 2 * s->down_factor;
+  info->block_multiple = s->channels == 2 ? 2 : 1;
+  info->allocated_bytes = sizeof(NewResamplerState) +
+                          static_cast<uint64_t>(kWorkBufValues) *
+                              (uses_wide_path(s) ? sizeof(int32_t) : sizeof(int16_t));
+  return 0;
+}
+
+void poly_free(void* state) { RES_new_resampler_free(static_cast<NewResamplerState*>(state)); }
+
+// Name of a built-in coefficient table or of a mid array.
+const char* coefficient_name(const int16_t* filttab) {
+  struct Named {
+    const int16_t* table;
+    const char* name;
+  };
+  static const Named kGood[] = {
+      {RES_g_res_8_11_good_filttab, "RES_g_res_8_11_good_filttab"},
+      {RES_g_res_8_12_good_filttab, "RES_g_res_8_12_good_filttab"},
+      {RES_g_res_8_16_good_filttab, "RES_g_res_8_16_good_filttab"},
+      {RES_g_res_8_24_good_filttab, "RES_g_res_8_24_good_filttab"},
+      {RES_g_res_8_32_good_filttab, "RES_g_res_8_32_good_filttab"},
+      {RES_g_res_8_48_good_filttab, "RES_g_res_8_48_good_filttab"},
+      {RES_g_res_11_12_good_filttab, "RES_g_res_11_12_good_filttab"},
+      {RES_g_res_12_16_good_filttab, "RES_g_res_12_16_good_filttab"},
+      {RES_g_res_12_32_good_filttab, "RES_g_res_12_32_good_filttab"},
+      {RES_g_res_48_48_good_filttab, "RES_g_res_48_48_good_filttab"},
+  };
+  for (const Named& n : kGood) {
+    if (n.table == filttab) return n.name;
+  }
+  for (const MidTableSymbol& m : g_res_mid_symbols) {
+    if (filttab != nullptr && *m.slot == filttab) return m.name;
+  }
+  return "?";
+}
+
+}  // namespace
+
+const ResEngineOps g_res_polyphase_ops = {
+    "polyphase", poly_process,  poly_max_output, poly_min_input,
+    poly_reset,  poly_describe, poly_free,
+};
+
+int32_t poly_route_row(int32_t in_rate, int32_t out_rate, bool mid, char* text, std::size_t size) {
+  if (in_rate >= out_rate) {
+    return -1;
+  }
+  const RateTableEntry* good = RES_ra_init_resampler_rat(in_rate, out_rate, false);
+  const RateTableEntry* row = mid ? (good == nullptr && ext_lib_is_open()
+                                         ? RES_ra_init_resampler_rat(in_rate, out_rate, true)
+                                         : nullptr)
+                                  : good;
+  if (row == nullptr) {
+    return -1;
+  }
+  const RateTableEntry* base = mid ? g_res_mid_rate_table : g_res_good_rate_table;
+  const int32_t index = static_cast<int32_t>(row - base);
+  std::snprintf(text, size, "%s row %d (%d -> %d Hz), coefficients %s%s", mid ? "mid" : "good",
+                static_cast<int>(index), static_cast<int>(row->in_rate),
+                static_cast<int>(row->out_rate), coefficient_name(row->filttab),
+                mid ? " from libmulo_RES_ext.so" : "");
+  return index;
+}
+
+}  // namespace res

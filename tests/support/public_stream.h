@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// Streams through the public calls: a converter fed in blocks the converter
+// accepts, its output collected.
+#ifndef MULO_RES_TEST_PUBLIC_STREAM_H
+#define MULO_RES_TEST_PUBLIC_STREAM_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "mulo_res.h"
+
+namespace res_test {
+
+inline ZirResamplerInfo info_of(ResamplerHandle h) {
+  ZirResamplerInfo info{};
+  info.struct_size = sizeof info;
+  EXPECT_EQ(ZIR_Resampler_GetInfo(h, &info), 0);
+  return info;
+}
+
+// Feeds `frames` frames of `src` (from frame `pos` on) in blocks of at most
+// 2048 frames that are multiples of the block multiple, collecting the output.
+inline void feed(ResamplerHandle h, const std::vector<int16_t>& src, std::size_t& pos, int32_t frames,
+          int32_t channels, int32_t multiple, std::vector<int16_t>& out) {
+  const int32_t largest = RES_MAX_BLOCK_FRAMES / multiple * multiple;
+  while (frames > 0) {
+    const int32_t n = std::min(frames, largest);
+    const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(n));
+    ASSERT_GE(bound, 0);
+    std::vector<int16_t> block(static_cast<std::size_t>(bound) * channels + 1);
+    ASSERT_LE((pos + static_cast<std::size_t>(n)) * channels, src.size());
+    const int32_t got =
+        ZIR_Resampler_Process(h, src.data() + pos * channels, static_cast<uint32_t>(n), block.data());
+    ASSERT_GE(got, 0);
+    ASSERT_LE(got, bound);
+    out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got) * channels);
+    pos += static_cast<std::size_t>(n);
+    frames -= n;
+  }
+}
+
+// Ragged block lengths (multiples of `multiple`, zero included) summing to about `total`.
+inline std::vector<int32_t> ragged_blocks(int32_t total, int32_t multiple, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int32_t> len(0, 700);
+  std::vector<int32_t> blocks;
+  for (int32_t sum = 0; sum < total;) {
+    const int32_t n = len(rng) / multiple * multiple;
+    blocks.push_back(n);
+    sum += n;
+  }
+  return blocks;
+}
+
+inline std::vector<int16_t> run_blocks(ResamplerHandle h, const std::vector<int16_t>& src,
+                                const std::vector<int32_t>& blocks, int32_t channels,
+                                int32_t multiple) {
+  std::vector<int16_t> out;
+  std::size_t pos = 0;
+  for (int32_t n : blocks) {
+    feed(h, src, pos, n, channels, multiple, out);
+  }
+  return out;
+}
+
+}  // namespace res_test
+
+#endif
