@@ -2,9 +2,22 @@
 // compiled with -mfpu=neon).
 //
 // Same arithmetic as the scalar form: exact 16 x 16 -> 32-bit products summed
-// in 32-bit lanes (vmull/vmlal), four outputs reduced together, then
-// (sum + 16384) >> 15 with wrap-around and saturating narrowing to int16.
-// Stereo frames are split into channels by the de-interleaving loads.
+// in 32-bit lanes (vmull/vmlal), then (sum + 16384) >> 15 with wrap-around and
+// saturating narrowing to int16. The 32-bit sums wrap, so the order of the
+// products does not change a value.
+//
+// The main loops hold outputs in lanes: each lane accumulates one output, each
+// tap is one multiply-add by a coefficient held in a register (by-lane form),
+// so no lane sums are reduced and no phase is decoded per output. An
+// interpolator by P keeps the P phase rows in registers and walks 4 or 8
+// input frames at a time; the interleaving stores put the P phases (and the
+// two channels) in output order. Decimators by 2 and 4 split the input by the
+// de-interleaving loads (vld2/vld4), so that each loaded vector holds one tap
+// of consecutive outputs; the decimator by 6 loads sample pairs three ways
+// (vld3 on 32-bit pairs) and unzips them. Stereo frames are split into
+// channels by the same loads. What is left at the end of a block, and the
+// forms not covered above, take one output at a time (a dot product per
+// output, lanes reduced at the end).
 //
 // Self-contained on purpose: nothing inline is shared with other units.
 #if defined(__arm__) && !defined(__ARM_NEON)
@@ -13,6 +26,8 @@
 #include <arm_neon.h>
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "ratio/ratio_engine.h"
 
@@ -63,13 +78,13 @@ struct Addr {
   static inline int row(int32_t o) { return G::up ? static_cast<int>(o % G::factor) : 0; }
 };
 
+// One output at a time from output `o` to `outs`, four outputs per step.
 template <int Mode>
-int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
+void mono_outputs(const int16_t* work, int32_t o, int32_t outs, int16_t* out) {
   using G = RatioGeom<Mode>;
   using A = Addr<Mode, 1>;
   constexpr int N = G::stored_taps;
-  const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
-  for (int32_t o = 0; o < outs; o += 4) {
+  for (; o < outs; o += 4) {
     int32x4_t part[4];
     for (int g = 0; g < 4; ++g) {
       const int32_t oo = o + g < outs ? o + g : outs - 1;
@@ -85,16 +100,14 @@ int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
       std::memcpy(out + o, tmp, static_cast<std::size_t>(left) * sizeof(int16_t));
     }
   }
-  return outs;
 }
 
 template <int Mode>
-int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
+void stereo_outputs(const int16_t* work, int32_t o, int32_t outs, int16_t* out) {
   using G = RatioGeom<Mode>;
   using A = Addr<Mode, 2>;
   constexpr int N = G::stored_taps;
-  const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
-  for (int32_t o = 0; o < outs; o += 4) {
+  for (; o < outs; o += 4) {
     int32x4_t l[4], r[4];
     for (int g = 0; g < 4; ++g) {
       const int32_t oo = o + g < outs ? o + g : outs - 1;
@@ -112,7 +125,328 @@ int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
       std::memcpy(out + 2 * o, tmp, static_cast<std::size_t>(2 * left) * sizeof(int16_t));
     }
   }
+}
+
+// Calls f(std::integral_constant<int, J>) for J = 0 .. N-1: taps unrolled at
+// compile time, so that every by-lane multiply-add names its lane directly.
+template <typename F, int... J>
+inline void each_tap(F&& f, std::integer_sequence<int, J...>) {
+  (f(std::integral_constant<int, J>{}), ...);
+}
+template <int N, typename F>
+inline void for_taps(F&& f) {
+  each_tap(f, std::make_integer_sequence<int, N>{});
+}
+
+// A32 by-lane multiplies take their 16-bit scalar from d0-d7 only: 32
+// coefficients. Longer rows and several phases are applied in passes of at
+// most 32 coefficients, each loading its coefficients after a compiler
+// barrier, so that the coefficients of one pass do not stay live (and get
+// copied into d0-d7 tap by tap) while the next one runs.
+inline void next_pass() { asm volatile("" ::: "memory"); }
+
+// Coefficients of taps 4 * Q0 .. 4 * (Q0 + NQ) - 1 of `row` in registers.
+template <int Q0, int NQ>
+inline void load_coefs(int16x4_t (&c)[NQ], const int16_t* row) {
+  for (int q = 0; q < NQ; ++q) {
+    c[q] = vld1_s16(row + 4 * (Q0 + q));
+  }
+}
+
+// Window of an interpolator group: taps J of 4 * H consecutive frames, made
+// by vext from the vectors loaded once per pass.
+template <int N, int H>
+struct Window {
+  static constexpr int kLanes = 4 * H;
+  static constexpr int kVecs = N / kLanes + 1;
+  int16x8_t q[H == 2 ? kVecs : 1];
+  int16x4_t d[H == 1 ? kVecs : 1];
+  explicit Window(const int16_t* x) {
+    for (int t = 0; t < kVecs; ++t) {
+      if constexpr (H == 2) {
+        q[t] = vld1q_s16(x + kLanes * t);
+      } else {
+        d[t] = vld1_s16(x + kLanes * t);
+      }
+    }
+  }
+  // Lanes 4h .. 4h+3 of the frames J .. J + 4H - 1.
+  template <int J>
+  void taps(int16x4_t (&v)[H]) const {
+    constexpr int t = J / kLanes;
+    constexpr int r = J % kLanes;
+    if constexpr (H == 2) {
+      const int16x8_t w = r == 0 ? q[t] : vextq_s16(q[t], q[t + 1], r % 8);
+      v[0] = vget_low_s16(w);
+      v[1] = vget_high_s16(w);
+    } else {
+      v[0] = r == 0 ? d[t] : vext_s16(d[t], d[t + 1], r % 4);
+    }
+  }
+};
+
+inline int16x4_t narrow4(int32x4_t s) { return vqshrn_n_s32(vaddq_s32(s, vdupq_n_s32(16384)), 15); }
+inline uint32x4_t zip_pairs(int16x4_t a, int16x4_t b) {
+  const int16x4x2_t z = vzip_s16(a, b);
+  return vreinterpretq_u32_s16(vcombine_s16(z.val[0], z.val[1]));
+}
+
+// Interpolator by P, mono: groups of 4 * H input frames make 4 * H * P
+// outputs; the phases are applied in passes of at most 32 coefficients.
+template <int Mode, int H>
+int32_t interp_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  constexpr int P = G::factor;
+  constexpr int N = G::stored_taps;
+  constexpr int F = 4 * H;
+  constexpr int kPerPass = N >= 32 ? 1 : 32 / N;  // phases per pass
+  int32_t i = 0;
+  for (; i + F <= in_frames; i += F) {
+    const int16_t* x = work + i;
+    int32x4_t acc[P][H];
+    for_taps<(P + kPerPass - 1) / kPerPass>([&](auto pass) {
+      constexpr int K0 = decltype(pass)::value * kPerPass;
+      constexpr int KN = P - K0 < kPerPass ? P - K0 : kPerPass;
+      next_pass();
+      const Window<N, H> win(x);
+      int16x4_t rows[KN][N / 4];
+      for (int k = 0; k < KN; ++k) {
+        load_coefs<0, N / 4>(rows[k], G::coef + (K0 + k) * N);
+      }
+      for (int k = 0; k < KN; ++k) {
+        for (int h = 0; h < H; ++h) {
+          acc[K0 + k][h] = vdupq_n_s32(0);
+        }
+      }
+      for_taps<N>([&](auto j) {
+        constexpr int J = decltype(j)::value;
+        int16x4_t v[H];
+        win.template taps<J>(v);
+        for (int k = 0; k < KN; ++k) {
+          const int16x4_t c = rows[k][J / 4];
+          for (int h = 0; h < H; ++h) {
+            acc[K0 + k][h] = vmlal_lane_s16(acc[K0 + k][h], v[h], c, J % 4);
+          }
+        }
+      });
+    });
+    int16_t* o = out + i * P;
+    if constexpr (P == 2 && H == 2) {
+      int16x8x2_t st;
+      st.val[0] = vcombine_s16(narrow4(acc[0][0]), narrow4(acc[0][1]));
+      st.val[1] = vcombine_s16(narrow4(acc[1][0]), narrow4(acc[1][1]));
+      vst2q_s16(o, st);
+    } else if constexpr (P == 2) {
+      int16x4x2_t st;
+      st.val[0] = narrow4(acc[0][0]);
+      st.val[1] = narrow4(acc[1][0]);
+      vst2_s16(o, st);
+    } else if constexpr (P == 4) {
+      static_assert(H == 1, "one half for four phases");
+      int16x4x4_t st;
+      for (int k = 0; k < 4; ++k) {
+        st.val[k] = narrow4(acc[k][0]);
+      }
+      vst4_s16(o, st);
+    } else {
+      // Six phases: phase pairs as 32-bit words, three ways interleaved.
+      static_assert(P == 6 && H == 1, "one half for six phases");
+      uint32x4x3_t st;
+      for (int k = 0; k < 3; ++k) {
+        st.val[k] = zip_pairs(narrow4(acc[2 * k][0]), narrow4(acc[2 * k + 1][0]));
+      }
+      vst3q_u32(reinterpret_cast<uint32_t*>(o), st);
+    }
+  }
+  mono_outputs<Mode>(work, i * P, in_frames * P, out);
+  return in_frames * P;
+}
+
+// Interpolator by 2 or 4, stereo: groups of 4 input frames, the channels
+// split by vld2, the phases in passes of at most 32 coefficients.
+template <int Mode>
+int32_t interp_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  constexpr int P = G::factor;
+  constexpr int N = G::stored_taps;
+  constexpr int kPerPass = N >= 32 ? 1 : 32 / N;
+  static_assert(P == 2 || P == 4, "stereo outputs in lanes for 2 or 4 phases");
+  int32_t i = 0;
+  for (; i + 4 <= in_frames; i += 4) {
+    const int16_t* x = work + 2 * i;
+    int32x4_t l[P], r[P];
+    for_taps<(P + kPerPass - 1) / kPerPass>([&](auto pass) {
+      constexpr int K0 = decltype(pass)::value * kPerPass;
+      constexpr int KN = P - K0 < kPerPass ? P - K0 : kPerPass;
+      next_pass();
+      int16x4_t rows[KN][N / 4];
+      for (int k = 0; k < KN; ++k) {
+        load_coefs<0, N / 4>(rows[k], G::coef + (K0 + k) * N);
+        l[K0 + k] = vdupq_n_s32(0);
+        r[K0 + k] = vdupq_n_s32(0);
+      }
+      for_taps<N>([&](auto j) {
+        constexpr int J = decltype(j)::value;
+        const int16x4x2_t v = vld2_s16(x + 2 * J);
+        for (int k = 0; k < KN; ++k) {
+          l[K0 + k] = vmlal_lane_s16(l[K0 + k], v.val[0], rows[k][J / 4], J % 4);
+          r[K0 + k] = vmlal_lane_s16(r[K0 + k], v.val[1], rows[k][J / 4], J % 4);
+        }
+      });
+    });
+    int16_t* o = out + 2 * i * P;
+    if constexpr (P == 2) {
+      int16x4x4_t st;
+      st.val[0] = narrow4(l[0]);
+      st.val[1] = narrow4(r[0]);
+      st.val[2] = narrow4(l[1]);
+      st.val[3] = narrow4(r[1]);
+      vst4_s16(o, st);
+    } else {
+      // Four output frames per input frame: frames as 32-bit words.
+      uint32x4x4_t st;
+      for (int k = 0; k < 4; ++k) {
+        st.val[k] = zip_pairs(narrow4(l[k]), narrow4(r[k]));
+      }
+      vst4q_u32(reinterpret_cast<uint32_t*>(o), st);
+    }
+  }
+  stereo_outputs<Mode>(work, i * P, in_frames * P, out);
+  return in_frames * P;
+}
+
+// Decimator by D, mono: groups of 4 outputs (8 for D = 2); tap j of the
+// group's outputs is one vector of the de-interleaved window.
+template <int Mode>
+int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  constexpr int D = G::factor;
+  constexpr int N = G::stored_taps;
+  constexpr int H = D == 2 ? 2 : 1;
+  static_assert(N % D == 0 && N % 4 == 0, "taps in whole load groups");
+  // Load groups of D taps per pass: group t covers taps D*t .. D*t+D-1.
+  constexpr int kGroupsPerPass = 32 / D;
+  constexpr int kGroups = N / D;
+  const int32_t outs = in_frames / D;
+  int32_t m = 0;
+  for (; m + 4 * H <= outs; m += 4 * H) {
+    const int16_t* x = work + m * D;
+    int32x4_t acc[H];
+    for (int h = 0; h < H; ++h) {
+      acc[h] = vdupq_n_s32(0);
+    }
+    for_taps<(kGroups + kGroupsPerPass - 1) / kGroupsPerPass>([&](auto pass) {
+      constexpr int T0 = decltype(pass)::value * kGroupsPerPass;
+      constexpr int TN = kGroups - T0 < kGroupsPerPass ? kGroups - T0 : kGroupsPerPass;
+      constexpr int Q0 = T0 * D / 4;
+      constexpr int QN = ((T0 + TN) * D + 3) / 4 - Q0;
+      next_pass();
+      int16x4_t c[QN];
+      load_coefs<Q0, QN>(c, G::coef);
+      auto mla = [&](int16x4_t v, auto j, int h) {
+        constexpr int J = decltype(j)::value;
+        acc[h] = vmlal_lane_s16(acc[h], v, c[J / 4 - Q0], J % 4);
+      };
+      for_taps<TN>([&](auto tt) {
+        constexpr int T = T0 + decltype(tt)::value;
+        if constexpr (D == 2) {
+          const int16x8x2_t v = vld2q_s16(x + 2 * T);
+          mla(vget_low_s16(v.val[0]), std::integral_constant<int, 2 * T>{}, 0);
+          mla(vget_high_s16(v.val[0]), std::integral_constant<int, 2 * T>{}, 1);
+          mla(vget_low_s16(v.val[1]), std::integral_constant<int, 2 * T + 1>{}, 0);
+          mla(vget_high_s16(v.val[1]), std::integral_constant<int, 2 * T + 1>{}, 1);
+        } else if constexpr (D == 4) {
+          const int16x4x4_t v = vld4_s16(x + 4 * T);
+          mla(v.val[0], std::integral_constant<int, 4 * T>{}, 0);
+          mla(v.val[1], std::integral_constant<int, 4 * T + 1>{}, 0);
+          mla(v.val[2], std::integral_constant<int, 4 * T + 2>{}, 0);
+          mla(v.val[3], std::integral_constant<int, 4 * T + 3>{}, 0);
+        } else {
+          static_assert(D == 6, "decimators by 2, 4 and 6");
+          // Pairs (x[6l + 6T + 2r], x[6l + 6T + 2r + 1]) for r = 0..2, l = 0..3.
+          const uint32x4x3_t v = vld3q_u32(reinterpret_cast<const uint32_t*>(x + 6 * T));
+          const int16x4x2_t p0 = vuzp_s16(vreinterpret_s16_u32(vget_low_u32(v.val[0])),
+                                          vreinterpret_s16_u32(vget_high_u32(v.val[0])));
+          const int16x4x2_t p1 = vuzp_s16(vreinterpret_s16_u32(vget_low_u32(v.val[1])),
+                                          vreinterpret_s16_u32(vget_high_u32(v.val[1])));
+          const int16x4x2_t p2 = vuzp_s16(vreinterpret_s16_u32(vget_low_u32(v.val[2])),
+                                          vreinterpret_s16_u32(vget_high_u32(v.val[2])));
+          mla(p0.val[0], std::integral_constant<int, 6 * T>{}, 0);
+          mla(p0.val[1], std::integral_constant<int, 6 * T + 1>{}, 0);
+          mla(p1.val[0], std::integral_constant<int, 6 * T + 2>{}, 0);
+          mla(p1.val[1], std::integral_constant<int, 6 * T + 3>{}, 0);
+          mla(p2.val[0], std::integral_constant<int, 6 * T + 4>{}, 0);
+          mla(p2.val[1], std::integral_constant<int, 6 * T + 5>{}, 0);
+        }
+      });
+    });
+    if constexpr (H == 2) {
+      vst1q_s16(out + m, vcombine_s16(narrow4(acc[0]), narrow4(acc[1])));
+    } else {
+      vst1_s16(out + m, narrow4(acc[0]));
+    }
+  }
+  mono_outputs<Mode>(work, m, outs, out);
   return outs;
+}
+
+// Decimator by 2, stereo: groups of 4 output frames; vld4 splits the window
+// into left and right of the even and the odd frames.
+template <int Mode>
+int32_t decim2_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  constexpr int N = G::stored_taps;
+  static_assert(G::factor == 2, "decimator by 2");
+  static_assert(N == 32, "one pass of 32 coefficients");
+  int16x4_t c[N / 4];
+  load_coefs<0, N / 4>(c, G::coef);
+  const int32_t outs = in_frames / 2;
+  int32_t m = 0;
+  for (; m + 4 <= outs; m += 4) {
+    const int16_t* x = work + 4 * m;
+    int32x4_t l = vdupq_n_s32(0);
+    int32x4_t r = vdupq_n_s32(0);
+    for_taps<N / 2>([&](auto t) {
+      constexpr int T = decltype(t)::value;
+      constexpr int J0 = 2 * T;
+      constexpr int J1 = 2 * T + 1;
+      const int16x4x4_t v = vld4_s16(x + 4 * T);
+      l = vmlal_lane_s16(l, v.val[0], c[J0 / 4], J0 % 4);
+      r = vmlal_lane_s16(r, v.val[1], c[J0 / 4], J0 % 4);
+      l = vmlal_lane_s16(l, v.val[2], c[J1 / 4], J1 % 4);
+      r = vmlal_lane_s16(r, v.val[3], c[J1 / 4], J1 % 4);
+    });
+    int16x4x2_t st;
+    st.val[0] = narrow4(l);
+    st.val[1] = narrow4(r);
+    vst2_s16(out + 2 * m, st);
+  }
+  stereo_outputs<Mode>(work, m, outs, out);
+  return outs;
+}
+
+template <int Mode>
+int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  if constexpr (G::up) {
+    return interp_mono<Mode, G::factor == 2 ? 2 : 1>(work, in_frames, out);
+  } else {
+    return decim_mono<Mode>(work, in_frames, out);
+  }
+}
+
+template <int Mode>
+int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  if constexpr (G::up && G::factor != 6) {
+    return interp_stereo<Mode>(work, in_frames, out);
+  } else if constexpr (!G::up && G::factor == 2) {
+    return decim2_stereo<Mode>(work, in_frames, out);
+  } else {
+    const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
+    stereo_outputs<Mode>(work, 0, outs, out);
+    return outs;
+  }
 }
 
 const RatioBlockSet kNeonSet = {{
