@@ -138,20 +138,52 @@ inline void for_taps(F&& f) {
   each_tap(f, std::make_integer_sequence<int, N>{});
 }
 
+// Coefficient registers of a kernel: NQ registers of 4 taps, the rows of the
+// table one after another.
+//
 // A32 by-lane multiplies take their 16-bit scalar from d0-d7 only: 32
 // coefficients. Longer rows and several phases are applied in passes of at
 // most 32 coefficients, each loading its coefficients after a compiler
 // barrier, so that the coefficients of one pass do not stay live (and get
-// copied into d0-d7 tap by tap) while the next one runs.
-inline void next_pass() { asm volatile("" ::: "memory"); }
-
-// Coefficients of taps 4 * Q0 .. 4 * (Q0 + NQ) - 1 of `row` in registers.
-template <int Q0, int NQ>
-inline void load_coefs(int16x4_t (&c)[NQ], const int16_t* row) {
-  for (int q = 0; q < NQ; ++q) {
-    c[q] = vld1_s16(row + 4 * (Q0 + q));
+// copied into d0-d7 tap by tap) while the next one runs. A64 takes the scalar
+// from v0-v15 (64 coefficients in the 64-bit halves), enough for every table
+// here: the coefficients are loaded once per block (the compiler cannot keep
+// them itself, as the output stores might alias the table).
+// kReload: load in every pass on A64 too (better for the stereo
+// interpolator, whose vld2 windows are also many registers).
+template <int Mode, bool kReload = false>
+struct CoefRegs {
+  using G = RatioGeom<Mode>;
+  static constexpr int NQ = (G::up ? G::factor : 1) * G::stored_taps / 4;
+#if defined(__aarch64__)
+  static constexpr bool kHold = !kReload;
+#else
+  static constexpr bool kHold = false;
+#endif
+  int16x4_t c[kHold ? NQ : 1];
+  CoefRegs() {
+    if constexpr (kHold) {
+      for (int q = 0; q < NQ; ++q) {
+        c[q] = vld1_s16(G::coef + 4 * q);
+      }
+    }
   }
-}
+  // Registers Q0 .. Q0+QN-1 for one pass.
+  template <int Q0, int QN>
+  void pass(int16x4_t (&r)[QN]) const {
+    static_assert(Q0 + QN <= NQ, "registers inside the table");
+    if constexpr (kHold) {
+      for (int q = 0; q < QN; ++q) {
+        r[q] = c[Q0 + q];
+      }
+    } else {
+      asm volatile("" ::: "memory");
+      for (int q = 0; q < QN; ++q) {
+        r[q] = vld1_s16(G::coef + 4 * (Q0 + q));
+      }
+    }
+  }
+};
 
 // Window of an interpolator group: taps J of 4 * H consecutive frames, made
 // by vext from the vectors loaded once per pass.
@@ -200,6 +232,7 @@ int32_t interp_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   constexpr int N = G::stored_taps;
   constexpr int F = 4 * H;
   constexpr int kPerPass = N >= 32 ? 1 : 32 / N;  // phases per pass
+  const CoefRegs<Mode> coefs;
   int32_t i = 0;
   for (; i + F <= in_frames; i += F) {
     const int16_t* x = work + i;
@@ -207,12 +240,11 @@ int32_t interp_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
     for_taps<(P + kPerPass - 1) / kPerPass>([&](auto pass) {
       constexpr int K0 = decltype(pass)::value * kPerPass;
       constexpr int KN = P - K0 < kPerPass ? P - K0 : kPerPass;
-      next_pass();
-      const Window<N, H> win(x);
       int16x4_t rows[KN][N / 4];
-      for (int k = 0; k < KN; ++k) {
-        load_coefs<0, N / 4>(rows[k], G::coef + (K0 + k) * N);
-      }
+      for_taps<KN>([&](auto k) {
+        coefs.template pass<(K0 + decltype(k)::value) * N / 4, N / 4>(rows[decltype(k)::value]);
+      });
+      const Window<N, H> win(x);
       for (int k = 0; k < KN; ++k) {
         for (int h = 0; h < H; ++h) {
           acc[K0 + k][h] = vdupq_n_s32(0);
@@ -271,6 +303,7 @@ int32_t interp_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   constexpr int N = G::stored_taps;
   constexpr int kPerPass = N >= 32 ? 1 : 32 / N;
   static_assert(P == 2 || P == 4, "stereo outputs in lanes for 2 or 4 phases");
+  const CoefRegs<Mode, true> coefs;
   int32_t i = 0;
   for (; i + 4 <= in_frames; i += 4) {
     const int16_t* x = work + 2 * i;
@@ -278,10 +311,11 @@ int32_t interp_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
     for_taps<(P + kPerPass - 1) / kPerPass>([&](auto pass) {
       constexpr int K0 = decltype(pass)::value * kPerPass;
       constexpr int KN = P - K0 < kPerPass ? P - K0 : kPerPass;
-      next_pass();
       int16x4_t rows[KN][N / 4];
+      for_taps<KN>([&](auto k) {
+        coefs.template pass<(K0 + decltype(k)::value) * N / 4, N / 4>(rows[decltype(k)::value]);
+      });
       for (int k = 0; k < KN; ++k) {
-        load_coefs<0, N / 4>(rows[k], G::coef + (K0 + k) * N);
         l[K0 + k] = vdupq_n_s32(0);
         r[K0 + k] = vdupq_n_s32(0);
       }
@@ -322,11 +356,12 @@ int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
   constexpr int D = G::factor;
   constexpr int N = G::stored_taps;
-  constexpr int H = D == 2 ? 2 : 1;
+  constexpr int H = D == 4 ? 1 : 2;  // groups of 4 * H outputs
   static_assert(N % D == 0 && N % 4 == 0, "taps in whole load groups");
   // Load groups of D taps per pass: group t covers taps D*t .. D*t+D-1.
   constexpr int kGroupsPerPass = 32 / D;
   constexpr int kGroups = N / D;
+  const CoefRegs<Mode> coefs;
   const int32_t outs = in_frames / D;
   int32_t m = 0;
   for (; m + 4 * H <= outs; m += 4 * H) {
@@ -340,9 +375,8 @@ int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
       constexpr int TN = kGroups - T0 < kGroupsPerPass ? kGroups - T0 : kGroupsPerPass;
       constexpr int Q0 = T0 * D / 4;
       constexpr int QN = ((T0 + TN) * D + 3) / 4 - Q0;
-      next_pass();
       int16x4_t c[QN];
-      load_coefs<Q0, QN>(c, G::coef);
+      coefs.template pass<Q0, QN>(c);
       auto mla = [&](int16x4_t v, auto j, int h) {
         constexpr int J = decltype(j)::value;
         acc[h] = vmlal_lane_s16(acc[h], v, c[J / 4 - Q0], J % 4);
@@ -363,20 +397,22 @@ int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
           mla(v.val[3], std::integral_constant<int, 4 * T + 3>{}, 0);
         } else {
           static_assert(D == 6, "decimators by 2, 4 and 6");
-          // Pairs (x[6l + 6T + 2r], x[6l + 6T + 2r + 1]) for r = 0..2, l = 0..3.
-          const uint32x4x3_t v = vld3q_u32(reinterpret_cast<const uint32_t*>(x + 6 * T));
-          const int16x4x2_t p0 = vuzp_s16(vreinterpret_s16_u32(vget_low_u32(v.val[0])),
-                                          vreinterpret_s16_u32(vget_high_u32(v.val[0])));
-          const int16x4x2_t p1 = vuzp_s16(vreinterpret_s16_u32(vget_low_u32(v.val[1])),
-                                          vreinterpret_s16_u32(vget_high_u32(v.val[1])));
-          const int16x4x2_t p2 = vuzp_s16(vreinterpret_s16_u32(vget_low_u32(v.val[2])),
-                                          vreinterpret_s16_u32(vget_high_u32(v.val[2])));
-          mla(p0.val[0], std::integral_constant<int, 6 * T>{}, 0);
-          mla(p0.val[1], std::integral_constant<int, 6 * T + 1>{}, 0);
-          mla(p1.val[0], std::integral_constant<int, 6 * T + 2>{}, 0);
-          mla(p1.val[1], std::integral_constant<int, 6 * T + 3>{}, 0);
-          mla(p2.val[0], std::integral_constant<int, 6 * T + 4>{}, 0);
-          mla(p2.val[1], std::integral_constant<int, 6 * T + 5>{}, 0);
+          // Pairs (x[6l + 6T + 2r], x[6l + 6T + 2r + 1]) for r = 0..2, l = 0..3,
+          // unzipped into taps 6T .. 6T+5 of four outputs.
+          // The two groups of four outputs unzipped together: lanes 0-3 of
+          // the even and odd vectors are outputs m..m+3, lanes 4-7 m+4..m+7.
+          static_assert(H == 2, "two groups of four outputs");
+          const uint32x4x3_t v0 = vld3q_u32(reinterpret_cast<const uint32_t*>(x + 6 * T));
+          const uint32x4x3_t v1 = vld3q_u32(reinterpret_cast<const uint32_t*>(x + 6 * T + 24));
+          for_taps<3>([&](auto r) {
+            constexpr int R = decltype(r)::value;
+            const int16x8x2_t u =
+                vuzpq_s16(vreinterpretq_s16_u32(v0.val[R]), vreinterpretq_s16_u32(v1.val[R]));
+            mla(vget_low_s16(u.val[0]), std::integral_constant<int, 6 * T + 2 * R>{}, 0);
+            mla(vget_high_s16(u.val[0]), std::integral_constant<int, 6 * T + 2 * R>{}, 1);
+            mla(vget_low_s16(u.val[1]), std::integral_constant<int, 6 * T + 2 * R + 1>{}, 0);
+            mla(vget_high_s16(u.val[1]), std::integral_constant<int, 6 * T + 2 * R + 1>{}, 1);
+          });
         }
       });
     });
@@ -398,12 +434,13 @@ int32_t decim2_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   constexpr int N = G::stored_taps;
   static_assert(G::factor == 2, "decimator by 2");
   static_assert(N == 32, "one pass of 32 coefficients");
-  int16x4_t c[N / 4];
-  load_coefs<0, N / 4>(c, G::coef);
+  const CoefRegs<Mode> coefs;
   const int32_t outs = in_frames / 2;
   int32_t m = 0;
   for (; m + 4 <= outs; m += 4) {
     const int16_t* x = work + 4 * m;
+    int16x4_t c[N / 4];
+    coefs.template pass<0, N / 4>(c);
     int32x4_t l = vdupq_n_s32(0);
     int32x4_t r = vdupq_n_s32(0);
     for_taps<N / 2>([&](auto t) {
