@@ -50,13 +50,14 @@ int main(int argc, char** argv) {
   }
   // The benchmark's signal, cycled over 8 blocks.
   constexpr int32_t kSignalBlocks = 8;
-  const std::vector<int16_t> signal = bench::make_signal(c.block * kSignalBlocks, c.channels, c.in_rate);
+  const std::vector<int16_t> signal =
+      bench::make_signal(c.block * kSignalBlocks, c.channels, c.in_rate);
   std::vector<int16_t> out(static_cast<std::size_t>(conv->max_out(c.block)) * c.channels);
   long long produced = 0;
   for (int32_t b = -2; b < blocks; ++b) {
     const int32_t k = (b + 2) % kSignalBlocks;
-    const int32_t n = conv->process(signal.data() + static_cast<std::size_t>(k) * c.block * c.channels,
-                                    c.block, out.data());
+    const int32_t n = conv->process(
+        signal.data() + static_cast<std::size_t>(k) * c.block * c.channels, c.block, out.data());
     if (n < 0) {
       std::fprintf(stderr, "process call failed\n");
       return 1;

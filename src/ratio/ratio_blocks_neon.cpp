@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "ratio/ratio_engine.h"
+#include "ratio/ratio_stage.h"
 
 namespace res {
 namespace {
@@ -486,14 +487,25 @@ int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   }
 }
 
+// Stereo of the 1:2 and 1:6 kernels (and on A64 of the 2:1 and 6:1 ones too)
+// runs channel by channel through the mono loop (ratio_stage.h), which counts
+// fewer instructions there than the de-interleaving loops.
+#if defined(__aarch64__)
+constexpr RatioBlockFn kStereo2 = staged_stereo_block<2, block_mono<2>>;
+constexpr RatioBlockFn kStereo6 = staged_stereo_block<6, block_mono<6>>;
+#else
+constexpr RatioBlockFn kStereo2 = block_stereo<2>;
+constexpr RatioBlockFn kStereo6 = block_stereo<6>;
+#endif
+
 const RatioBlockSet kNeonSet = {{
     {nullptr, nullptr},
-    {block_mono<1>, block_stereo<1>},
-    {block_mono<2>, block_stereo<2>},
+    {block_mono<1>, staged_stereo_block<1, block_mono<1>>},
+    {block_mono<2>, kStereo2},
     {block_mono<3>, block_stereo<3>},
     {block_mono<4>, block_stereo<4>},
-    {block_mono<5>, block_stereo<5>},
-    {block_mono<6>, block_stereo<6>},
+    {block_mono<5>, staged_stereo_block<5, block_mono<5>>},
+    {block_mono<6>, kStereo6},
 }};
 
 }  // namespace
