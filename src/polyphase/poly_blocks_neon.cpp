@@ -3,10 +3,10 @@
 //
 // Same arithmetic as the scalar form: exact 16 x 16 -> 32-bit products
 // (vmull/vmlal) summed in 32-bit lanes, (sum + 16384) >> 15 with wrap-around
-// and saturating narrowing. The past window is loaded oldest first and each
-// group of four reversed in registers; stereo frames are split into channels
-// by the de-interleaving loads. Four outputs (or stereo frames) are finished
-// together.
+// and saturating narrowing. The past window is loaded oldest first, eight
+// taps at a time, and reversed in registers; stereo frames are split into
+// channels by the de-interleaving loads. Four outputs (or stereo frames) are
+// finished together.
 //
 // Self-contained on purpose: nothing inline is shared with other units.
 #if defined(__arm__) && !defined(__ARM_NEON)
@@ -21,13 +21,22 @@
 namespace res {
 namespace {
 
+// Eight taps a step: the past side loaded oldest first as one q vector and
+// reversed within its halves (the nearer half pairs with the first four
+// coefficients), the future side and both rows as q vectors too, so that a
+// 16-tap output takes eight loads.
 template <int T>
 inline int32x4_t mono_sums(const int16_t* buf, int32_t p, const int16_t* pr, const int16_t* fr) {
-  int32x4_t acc = vmull_s16(vrev64_s16(vld1_s16(buf + p - 4)), vld1_s16(pr));
-  acc = vmlal_s16(acc, vld1_s16(buf + p), vld1_s16(fr));
-  for (int k = 1; k < T / 4; ++k) {
-    acc = vmlal_s16(acc, vrev64_s16(vld1_s16(buf + p - 4 - 4 * k)), vld1_s16(pr + 4 * k));
-    acc = vmlal_s16(acc, vld1_s16(buf + p + 4 * k), vld1_s16(fr + 4 * k));
+  int32x4_t acc = vdupq_n_s32(0);
+  for (int q = 0; q < T / 8; ++q) {
+    const int16x8_t past = vrev64q_s16(vld1q_s16(buf + p - 8 - 8 * q));
+    const int16x8_t future = vld1q_s16(buf + p + 8 * q);
+    const int16x8_t pc = vld1q_s16(pr + 8 * q);
+    const int16x8_t fc = vld1q_s16(fr + 8 * q);
+    acc = vmlal_s16(acc, vget_high_s16(past), vget_low_s16(pc));
+    acc = vmlal_s16(acc, vget_low_s16(past), vget_high_s16(pc));
+    acc = vmlal_s16(acc, vget_low_s16(future), vget_low_s16(fc));
+    acc = vmlal_s16(acc, vget_high_s16(future), vget_high_s16(fc));
   }
   return acc;
 }
@@ -37,13 +46,21 @@ inline void stereo_sums(const int16_t* buf, int32_t p, const int16_t* pr, const 
                         int32x4_t& l, int32x4_t& r) {
   l = vdupq_n_s32(0);
   r = vdupq_n_s32(0);
-  for (int k = 0; k < T / 4; ++k) {
-    const int16x4_t pc = vld1_s16(pr + 4 * k);
-    const int16x4_t fc = vld1_s16(fr + 4 * k);
-    const int16x4x2_t past = vld2_s16(buf + p - 8 - 8 * k);  // frames oldest first
-    const int16x4x2_t future = vld2_s16(buf + p + 8 * k);
-    l = vmlal_s16(vmlal_s16(l, vrev64_s16(past.val[0]), pc), future.val[0], fc);
-    r = vmlal_s16(vmlal_s16(r, vrev64_s16(past.val[1]), pc), future.val[1], fc);
+  for (int q = 0; q < T / 8; ++q) {
+    const int16x8_t pc = vld1q_s16(pr + 8 * q);
+    const int16x8_t fc = vld1q_s16(fr + 8 * q);
+    const int16x8x2_t past = vld2q_s16(buf + p - 16 - 16 * q);  // frames oldest first
+    const int16x8x2_t future = vld2q_s16(buf + p + 16 * q);
+    const int16x8_t pl = vrev64q_s16(past.val[0]);
+    const int16x8_t pr2 = vrev64q_s16(past.val[1]);
+    l = vmlal_s16(l, vget_high_s16(pl), vget_low_s16(pc));
+    l = vmlal_s16(l, vget_low_s16(pl), vget_high_s16(pc));
+    l = vmlal_s16(l, vget_low_s16(future.val[0]), vget_low_s16(fc));
+    l = vmlal_s16(l, vget_high_s16(future.val[0]), vget_high_s16(fc));
+    r = vmlal_s16(r, vget_high_s16(pr2), vget_low_s16(pc));
+    r = vmlal_s16(r, vget_low_s16(pr2), vget_high_s16(pc));
+    r = vmlal_s16(r, vget_low_s16(future.val[1]), vget_low_s16(fc));
+    r = vmlal_s16(r, vget_high_s16(future.val[1]), vget_high_s16(fc));
   }
 }
 
