@@ -172,7 +172,7 @@ bool one_line(const std::string& s) {
 }
 
 // ---------------------------------------------------------------------------
-// Errors: one line on stderr, nothing on stdout, the documented exit status,
+// Errors: one line on stderr, nothing on stdout, the exit status --help gives,
 // no output file left behind.
 
 TEST_F(CliTest, ErrorsAreOneLineWithTheirExitStatus) {

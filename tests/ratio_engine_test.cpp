@@ -314,7 +314,7 @@ TEST(RatioKernels, ImpulseResponsesWalkTheTaps) {
   }
 }
 
-TEST(RatioKernels, DocumentedImpulseValues) {
+TEST(RatioKernels, FixedImpulseValues) {
   auto impulse = [](int mode, int len) {
     Samples in(static_cast<size_t>(len), 0);
     in[0] = 32767;
@@ -431,7 +431,7 @@ TEST(RatioKernels, StereoChannelsNeverMix) {
   }
 }
 
-TEST(RatioKernels, LargestBlockFillsTheDocumentedOutput) {
+TEST(RatioKernels, LargestBlockFillsTheWholeOutput) {
   for (int ch : {1, 2}) {
     std::vector<int32_t> r;
     run_blocks(RES_RATIO_1X2, ch, Samples(4096, 1), {2048}, &r);

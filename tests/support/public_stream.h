@@ -25,8 +25,8 @@ inline ZirResamplerInfo info_of(ResamplerHandle h) {
 
 // Feeds `frames` frames of `src` (from frame `pos` on) in blocks of at most
 // 2048 frames that are multiples of the block multiple, collecting the output.
-inline void feed(ResamplerHandle h, const std::vector<int16_t>& src, std::size_t& pos, int32_t frames,
-          int32_t channels, int32_t multiple, std::vector<int16_t>& out) {
+inline void feed(ResamplerHandle h, const std::vector<int16_t>& src, std::size_t& pos,
+                 int32_t frames, int32_t channels, int32_t multiple, std::vector<int16_t>& out) {
   const int32_t largest = RES_MAX_BLOCK_FRAMES / multiple * multiple;
   while (frames > 0) {
     const int32_t n = std::min(frames, largest);
@@ -34,11 +34,12 @@ inline void feed(ResamplerHandle h, const std::vector<int16_t>& src, std::size_t
     ASSERT_GE(bound, 0);
     std::vector<int16_t> block(static_cast<std::size_t>(bound) * channels + 1);
     ASSERT_LE((pos + static_cast<std::size_t>(n)) * channels, src.size());
-    const int32_t got =
-        ZIR_Resampler_Process(h, src.data() + pos * channels, static_cast<uint32_t>(n), block.data());
+    const int32_t got = ZIR_Resampler_Process(h, src.data() + pos * channels,
+                                              static_cast<uint32_t>(n), block.data());
     ASSERT_GE(got, 0);
     ASSERT_LE(got, bound);
-    out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got) * channels);
+    out.insert(out.end(), block.begin(),
+               block.begin() + static_cast<std::ptrdiff_t>(got) * channels);
     pos += static_cast<std::size_t>(n);
     frames -= n;
   }
@@ -58,8 +59,8 @@ inline std::vector<int32_t> ragged_blocks(int32_t total, int32_t multiple, uint3
 }
 
 inline std::vector<int16_t> run_blocks(ResamplerHandle h, const std::vector<int16_t>& src,
-                                const std::vector<int32_t>& blocks, int32_t channels,
-                                int32_t multiple) {
+                                       const std::vector<int32_t>& blocks, int32_t channels,
+                                       int32_t multiple) {
   std::vector<int16_t> out;
   std::size_t pos = 0;
   for (int32_t n : blocks) {
