@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Counts the instructions per output frame of every conversion on ARM, ours
-# beside the peers, and writes the tables to docs/arm.md (and prints them).
+# beside the peers, writes the tables to docs/arm.md (and prints them) and the
+# ARMv7-A columns of README's performance table.
 #
 # Builds the ARMv7-A NEON (armhf) and AArch64 libraries with the benchmark
 # drivers in build-arm-counts/<arch>/, linked against Debian's builds of
@@ -73,3 +74,5 @@ for arch in "${archs[@]}"; do
 done
 
 python3 bench/arm_counts.py docs/arm.md "$build/qemu_insn_count.so" "${args[@]}"
+# README's performance table carries the ARMv7-A counts beside the x86 times.
+python3 bench/update_readme.py docs/performance.md README.md docs/arm.md
