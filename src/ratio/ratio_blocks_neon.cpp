@@ -139,8 +139,10 @@ inline void for_taps(F&& f) {
 // here: the coefficients are loaded once per block (the compiler cannot keep
 // them itself, as the output stores might alias the table).
 // kReload: load in every pass on A64 too (better for the stereo
-// interpolator, whose vld2 windows are also many registers).
-template <int Mode, bool kReload = false>
+// interpolator, whose vld2 windows are also many registers). kWide: load two
+// registers at a time on A32 (fewer instructions for the interpolators, more
+// for the decimators, as the compiler places them).
+template <int Mode, bool kReload = false, bool kWide = false>
 struct CoefRegs {
   using G = RatioGeom<Mode>;
   static constexpr int NQ = (G::up ? G::factor : 1) * G::stored_taps / 4;
@@ -167,7 +169,13 @@ struct CoefRegs {
       }
     } else {
       asm volatile("" ::: "memory");
-      for (int q = 0; q < QN; ++q) {
+      int q = 0;
+      for (; kWide && q + 2 <= QN; q += 2) {
+        const int16x8_t v = vld1q_s16(G::coef + 4 * (Q0 + q));
+        r[q] = vget_low_s16(v);
+        r[q + 1] = vget_high_s16(v);
+      }
+      for (; q < QN; ++q) {
         r[q] = vld1_s16(G::coef + 4 * (Q0 + q));
       }
     }
@@ -220,8 +228,10 @@ int32_t interp_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   constexpr int P = G::factor;
   constexpr int N = G::stored_taps;
   constexpr int F = 4 * H;
-  constexpr int kPerPass = N >= 32 ? 1 : 32 / N;  // phases per pass
-  const CoefRegs<Mode> coefs;
+  // Phases per pass: one for the 32-tap rows; the 8-tap phases all at once
+  // (fewer instructions than passes of four, despite the copies into d0-d7).
+  constexpr int kPerPass = N >= 32 ? 1 : P;
+  const CoefRegs<Mode, false, (N >= 32)> coefs;
   int32_t i = 0;
   for (; i + F <= in_frames; i += F) {
     const int16_t* x = work + i;
@@ -292,7 +302,7 @@ int32_t interp_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   constexpr int N = G::stored_taps;
   constexpr int kPerPass = N >= 32 ? 1 : 32 / N;
   static_assert(P == 2 || P == 4, "stereo outputs in lanes for 2 or 4 phases");
-  const CoefRegs<Mode, true> coefs;
+  const CoefRegs<Mode, true, true> coefs;
   int32_t i = 0;
   for (; i + 4 <= in_frames; i += 4) {
     const int16_t* x = work + 2 * i;
