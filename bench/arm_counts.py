@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from instructions import PAIRS, block_for  # noqa: E402
+from instructions import PAIRS, block_for, na_notes  # noqa: E402
 from report import PEERS, target_for  # noqa: E402
 
 BLOCK = 2048
@@ -140,13 +140,7 @@ def arch_section(arch, emu, results):
                     reasons.setdefault(info, set()).add(f"{in_rate} -> {out_rate}")
             lines.append("| " + " | ".join(row) + " |")
     lines.append("")
-    if reasons:
-        lines.append("n/a:")
-        lines.append("")
-        for reason, pairs in reasons.items():
-            lines.append(f"- {', '.join(sorted(pairs))}: {reason}")
-        lines.append("")
-    return lines
+    return lines + na_notes({reason: sorted(pairs) for reason, pairs in reasons.items()})
 
 
 def qemu_version(emu):
