@@ -6,7 +6,7 @@
 // pointers left empty, output-bound calls and finally destroy. Every output
 // buffer is sized from ZIR_Resampler_GetMaxOutputNum and followed by guard
 // values that must stay untouched; a process call must never report more
-// frames than the bound.
+// frames than the bound. Reset, GetMinInputNum and GetInfo come in between.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -34,9 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (h == nullptr) {
     return 0;
   }
+  ZirResamplerInfo info{};
+  info.struct_size = sizeof info;
+  check(ZIR_Resampler_GetInfo(h, &info) == 0);
+  check(info.block_multiple >= 1 && info.delay_den >= 1);
   std::vector<int16_t> in, out;
   while (fdp.remaining_bytes() > 0) {
-    const int op = fdp.ConsumeIntegralInRange<int>(0, 7);
+    const int op = fdp.ConsumeIntegralInRange<int>(0, 9);
+    if (op == 8) {
+      check(ZIR_Resampler_Reset(h) == 0);
+      continue;
+    }
+    if (op == 9) {
+      const uint32_t want = fdp.ConsumeIntegral<uint32_t>();
+      const int32_t m = ZIR_Resampler_GetMinInputNum(h, want);
+      check(m == RES_ERR_INVALID_SAMPLES || (m >= 0 && m % info.block_multiple == 0));
+      check(want != 0 || m == 0);
+      continue;
+    }
     uint32_t n = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<uint32_t>(0, 2048)
                                    : fdp.ConsumeIntegral<uint32_t>();
     if (op == 7) {

@@ -20,6 +20,7 @@
 #include "polyphase/poly_record.h"
 #include "mulo_res.h"
 #include "polyphase/poly_ext_lib.h"
+#include "support/public_stream.h"
 #include "support/test_support.h"
 
 namespace {
@@ -54,31 +55,14 @@ struct Stream {
   std::vector<int16_t> expected;  // the stream run alone
 };
 
-// Runs a stream through a new converter; empty result when create fails.
+// Runs a stream through a new converter; false when create or a block fails.
 bool run_stream(const Stream& s, std::vector<int16_t>& out) {
   out.clear();
   ResamplerHandle h = ZIR_Resampler_Create(s.pair.in_rate, s.pair.out_rate, s.channels);
   if (h == nullptr) {
     return false;
   }
-  bool ok = true;
-  size_t pos = 0;
-  std::vector<int16_t> buf;
-  for (uint32_t n : s.blocks) {
-    const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
-    if (bound < 0) {
-      ok = false;
-      break;
-    }
-    buf.assign(static_cast<size_t>(bound) * static_cast<size_t>(s.channels), 0);
-    const int32_t r = ZIR_Resampler_Process(h, s.input.data() + pos, n, buf.data());
-    if (r < 0 || r > bound) {
-      ok = false;
-      break;
-    }
-    out.insert(out.end(), buf.begin(), buf.begin() + r * s.channels);
-    pos += static_cast<size_t>(n) * static_cast<size_t>(s.channels);
-  }
+  const bool ok = res_test::stream_blocks(h, s.input, s.blocks, s.channels, out);
   ZIR_Resampler_Destroy(h);
   return ok;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mulo_res.h"
+#include "support/stream_runner.h"
 
 namespace res_test {
 
@@ -23,6 +24,42 @@ inline ZirResamplerInfo info_of(ResamplerHandle h) {
   return info;
 }
 
+// One block of n frames of `src` through the public calls (res_test::run_stream
+// with the converter's own bound), its output appended to `out`. False (and
+// nothing appended) when the bound or the process call refuses, or the call
+// writes more than its bound or past it.
+inline bool stream_block(ResamplerHandle h, const int16_t* src, uint32_t n, int32_t channels,
+                         std::vector<int16_t>& out) {
+  std::vector<int16_t> got;
+  const RunStop stop = run_stream(
+      src, {static_cast<int32_t>(n)}, channels,
+      [h](int32_t frames) { return ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(frames)); },
+      [h](const int16_t* in, int32_t frames, int16_t* o) {
+        return ZIR_Resampler_Process(h, in, static_cast<uint32_t>(frames), o);
+      },
+      got);
+  if (stop != RunStop::kOk) {
+    return false;
+  }
+  out.insert(out.end(), got.begin(), got.end());
+  return true;
+}
+
+// Blocks of the given lengths, one after another from the start of `src`.
+inline bool stream_blocks(ResamplerHandle h, const std::vector<int16_t>& src,
+                          const std::vector<uint32_t>& blocks, int32_t channels,
+                          std::vector<int16_t>& out) {
+  std::size_t pos = 0;
+  for (uint32_t n : blocks) {
+    if ((pos + n) * static_cast<std::size_t>(channels) > src.size() ||
+        !stream_block(h, src.data() + pos * channels, n, channels, out)) {
+      return false;
+    }
+    pos += n;
+  }
+  return true;
+}
+
 // Feeds `frames` frames of `src` (from frame `pos` on) in blocks of at most
 // 2048 frames that are multiples of the block multiple, collecting the output.
 inline void feed(ResamplerHandle h, const std::vector<int16_t>& src, std::size_t& pos,
@@ -30,16 +67,9 @@ inline void feed(ResamplerHandle h, const std::vector<int16_t>& src, std::size_t
   const int32_t largest = RES_MAX_BLOCK_FRAMES / multiple * multiple;
   while (frames > 0) {
     const int32_t n = std::min(frames, largest);
-    const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(n));
-    ASSERT_GE(bound, 0);
-    std::vector<int16_t> block(static_cast<std::size_t>(bound) * channels + 1);
     ASSERT_LE((pos + static_cast<std::size_t>(n)) * channels, src.size());
-    const int32_t got = ZIR_Resampler_Process(h, src.data() + pos * channels,
-                                              static_cast<uint32_t>(n), block.data());
-    ASSERT_GE(got, 0);
-    ASSERT_LE(got, bound);
-    out.insert(out.end(), block.begin(),
-               block.begin() + static_cast<std::ptrdiff_t>(got) * channels);
+    ASSERT_TRUE(stream_block(h, src.data() + pos * channels, static_cast<uint32_t>(n), channels, out))
+        << n << " frames";
     pos += static_cast<std::size_t>(n);
     frames -= n;
   }
