@@ -32,13 +32,16 @@ using simd::round_narrow;
 // 16-tap output takes eight loads.
 template <int T>
 inline int32x4_t mono_sums(const int16_t* buf, int32_t p, const int16_t* pr, const int16_t* fr) {
+  // The first product starts the sum (the zero below is never used once the
+  // loop is unrolled).
   int32x4_t acc = vdupq_n_s32(0);
   for (int q = 0; q < T / 8; ++q) {
     const int16x8_t past = vrev64q_s16(vld1q_s16(buf + p - 8 - 8 * q));
     const int16x8_t future = vld1q_s16(buf + p + 8 * q);
     const int16x8_t pc = vld1q_s16(pr + 8 * q);
     const int16x8_t fc = vld1q_s16(fr + 8 * q);
-    acc = vmlal_s16(acc, vget_high_s16(past), vget_low_s16(pc));
+    acc = q == 0 ? vmull_s16(vget_high_s16(past), vget_low_s16(pc))
+                 : vmlal_s16(acc, vget_high_s16(past), vget_low_s16(pc));
     acc = vmlal_s16(acc, vget_low_s16(past), vget_high_s16(pc));
     acc = vmlal_s16(acc, vget_low_s16(future), vget_low_s16(fc));
     acc = vmlal_s16(acc, vget_high_s16(future), vget_high_s16(fc));
@@ -58,11 +61,13 @@ inline void stereo_sums(const int16_t* buf, int32_t p, const int16_t* pr, const 
     const int16x8x2_t future = vld2q_s16(buf + p + 16 * q);
     const int16x8_t pl = vrev64q_s16(past.val[0]);
     const int16x8_t pr2 = vrev64q_s16(past.val[1]);
-    l = vmlal_s16(l, vget_high_s16(pl), vget_low_s16(pc));
+    l = q == 0 ? vmull_s16(vget_high_s16(pl), vget_low_s16(pc))
+               : vmlal_s16(l, vget_high_s16(pl), vget_low_s16(pc));
     l = vmlal_s16(l, vget_low_s16(pl), vget_high_s16(pc));
     l = vmlal_s16(l, vget_low_s16(future.val[0]), vget_low_s16(fc));
     l = vmlal_s16(l, vget_high_s16(future.val[0]), vget_high_s16(fc));
-    r = vmlal_s16(r, vget_high_s16(pr2), vget_low_s16(pc));
+    r = q == 0 ? vmull_s16(vget_high_s16(pr2), vget_low_s16(pc))
+               : vmlal_s16(r, vget_high_s16(pr2), vget_low_s16(pc));
     r = vmlal_s16(r, vget_low_s16(pr2), vget_high_s16(pc));
     r = vmlal_s16(r, vget_low_s16(future.val[1]), vget_low_s16(fc));
     r = vmlal_s16(r, vget_high_s16(future.val[1]), vget_high_s16(fc));
