@@ -16,6 +16,8 @@
 #include <arm_neon.h>
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "polyphase/poly_forms.h"
 #include "core/simd/res_simd_neon.h"
@@ -74,6 +76,114 @@ inline void stereo_sums(const int16_t* buf, int32_t p, const int16_t* pr, const 
   }
 }
 
+// Calls f(std::integral_constant<int, J>) for J = 0 .. N-1 (taps unrolled at
+// compile time, so that every by-lane multiply-add names its lane).
+template <typename F, int... J>
+inline void each_index(F&& f, std::integer_sequence<int, J...>) {
+  (f(std::integral_constant<int, J>{}), ...);
+}
+
+// Periods of three outputs (L = 3, M = 1 or 2, as 16000 -> 48000 and
+// 8000 -> 12000): the three outputs of a period have fixed phases, rows and
+// input offsets, so eight periods are computed in lanes, one output of the
+// period at a time. Each output's two rows are joined into one row over its
+// window (the past row reversed, then the future row), held in registers;
+// each tap is one by-lane multiply-add over eight periods, whose windows lie
+// M frames apart (de-interleaved by vld2 when M = 2). The sums are those of
+// the walk (32-bit sums wrap, so the order of the products does not matter).
+// Returns the outputs made from whole groups of eight periods and leaves the
+// state where the walk takes over; returns 0 and changes nothing when the
+// converter does not have such periods or its rows are not the steady ones.
+template <int T>
+int32_t period_lanes_mono(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+  constexpr int kL = 3;
+  constexpr int kPeriods = 8;
+  const int32_t up = s->up_factor, down = s->down_factor;
+  if (up != kL || (down != 1 && down != 2) || s->steps_follow_rule == 0) {
+    return 0;
+  }
+  const int16_t* const filttab = s->filttab;
+  const uint32_t* const steps = s->nextphasetab;
+  const int32_t phase0 = s->phase;
+  if (phase0 < 0 || phase0 >= kL || s->phase_row != filttab + phase0 * T ||
+      s->mirror_row != filttab + step_mirror_row(steps[(phase0 + kL - down) % kL]) * T) {
+    return 0;
+  }
+  alignas(16) int16_t rows[kL][2 * T];
+  int32_t offset[kL];
+  int32_t advance = 0;
+  const int16_t* future = s->mirror_row;
+  int32_t phase = phase0;
+  for (int k = 0; k < kL; ++k) {
+    const int16_t* past = filttab + phase * T;
+    for (int j = 0; j < T; ++j) {
+      rows[k][j] = past[T - 1 - j];
+      rows[k][T + j] = future[j];
+    }
+    offset[k] = advance;
+    const uint32_t e = steps[phase];
+    advance += step_advance_frames(e);
+    future = filttab + step_mirror_row(e) * T;
+    phase = (phase + down) % kL;
+  }
+  if (advance != down) {
+    return 0;
+  }
+  const int16_t* const buf = s->work_buf;
+  const int32_t base = s->hist_count - (T - 1);
+  const int32_t end = base + in_frames;
+  int32_t p = base + s->in_pos;
+  int32_t produced = 0;
+  // The last output of a group stands at p + offset[2] + 7 * down.
+  auto groups = [&](auto m) {
+    constexpr int kDown = decltype(m)::value;
+    while (p + offset[kL - 1] + (kPeriods - 1) * kDown < end) {
+      int16x8_t res[kL];
+      for (int k = 0; k < kL; ++k) {
+        asm volatile("" ::: "memory");  // the row's registers: d0-d7 on A32
+        int16x4_t c[2 * T / 4];
+        for (int q = 0; q < 2 * T / 8; ++q) {
+          const int16x8_t v = vld1q_s16(rows[k] + 8 * q);
+          c[2 * q] = vget_low_s16(v);
+          c[2 * q + 1] = vget_high_s16(v);
+        }
+        const int16_t* x = buf + p + offset[k] - T;  // window of period 0, oldest first
+        int32x4_t lo = vdupq_n_s32(0);
+        int32x4_t hi = vdupq_n_s32(0);
+        each_index(
+            [&](auto j) {
+              constexpr int J = decltype(j)::value;
+              int16x8_t w;
+              if constexpr (kDown == 1) {
+                w = vld1q_s16(x + J);
+              } else {
+                w = vld2q_s16(x + J).val[0];
+              }
+              lo = vmlal_lane_s16(lo, vget_low_s16(w), c[J / 4], J % 4);
+              hi = vmlal_lane_s16(hi, vget_high_s16(w), c[J / 4], J % 4);
+            },
+            std::make_integer_sequence<int, 2 * T>{});
+        res[k] = vcombine_s16(round_narrow(lo), round_narrow(hi));
+      }
+      int16x8x3_t st;
+      st.val[0] = res[0];
+      st.val[1] = res[1];
+      st.val[2] = res[2];
+      vst3q_s16(out + produced, st);
+      produced += kL * kPeriods;
+      p += kPeriods * kDown;
+    }
+  };
+  if (down == 1) {
+    groups(std::integral_constant<int, 1>{});
+  } else {
+    groups(std::integral_constant<int, 2>{});
+  }
+  // Whole periods: phase and rows are where they were.
+  s->in_pos = p - base;
+  return produced;
+}
+
 template <int T, int C>
 int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   const int16_t* const buf = s->work_buf;
@@ -105,7 +215,12 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
       std::memcpy(dst, tmp, static_cast<std::size_t>(count * C) * sizeof(int16_t));
     }
   };
-  return poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
+  int32_t made = 0;
+  if constexpr (C == 1 && T == 16) {
+    made = period_lanes_mono<T>(s, in_frames, out);
+    out += made;
+  }
+  return made + poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
 }
 
 const Poly16BlockSet kNeonSet = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};
