@@ -94,8 +94,8 @@ inline void each_index(F&& f, std::integer_sequence<int, J...>) {
 // Returns the outputs made from whole groups of eight periods and leaves the
 // state where the walk takes over; returns 0 and changes nothing when the
 // converter does not have such periods or its rows are not the steady ones.
-template <int T>
-int32_t period_lanes_mono(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+template <int T, int C>
+int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   constexpr int kL = 3;
   constexpr int kPeriods = 8;
   const int32_t up = s->up_factor, down = s->down_factor;
@@ -130,15 +130,15 @@ int32_t period_lanes_mono(NewResamplerState* s, int32_t in_frames, int16_t* out)
     return 0;
   }
   const int16_t* const buf = s->work_buf;
-  const int32_t base = s->hist_count - (T - 1);
-  const int32_t end = base + in_frames;
+  const int32_t base = s->hist_count - (T - 1) * C;
+  const int32_t end = base + in_frames * C;
   int32_t p = base + s->in_pos;
-  int32_t produced = 0;
-  // The last output of a group stands at p + offset[2] + 7 * down.
+  int32_t produced = 0;  // frames
+  // The last output of a group stands at p + (offset[2] + 7 * down) * C.
   auto groups = [&](auto m) {
     constexpr int kDown = decltype(m)::value;
-    while (p + offset[kL - 1] + (kPeriods - 1) * kDown < end) {
-      int16x8_t res[kL];
+    while (p + (offset[kL - 1] + (kPeriods - 1) * kDown) * C < end) {
+      int32x4_t acc[kL][C][2];
       for (int k = 0; k < kL; ++k) {
         asm volatile("" ::: "memory");  // the row's registers: d0-d7 on A32
         int16x4_t c[2 * T / 4];
@@ -147,31 +147,62 @@ int32_t period_lanes_mono(NewResamplerState* s, int32_t in_frames, int16_t* out)
           c[2 * q] = vget_low_s16(v);
           c[2 * q + 1] = vget_high_s16(v);
         }
-        const int16_t* x = buf + p + offset[k] - T;  // window of period 0, oldest first
-        int32x4_t lo = vdupq_n_s32(0);
-        int32x4_t hi = vdupq_n_s32(0);
+        // Window of period 0, oldest frame first.
+        const int16_t* x = buf + p + (offset[k] - T) * C;
+        int32x4_t a[C][2];
+        for (int ch = 0; ch < C; ++ch) {
+          a[ch][0] = vdupq_n_s32(0);
+          a[ch][1] = vdupq_n_s32(0);
+        }
         each_index(
             [&](auto j) {
               constexpr int J = decltype(j)::value;
-              int16x8_t w;
-              if constexpr (kDown == 1) {
-                w = vld1q_s16(x + J);
+              // Tap J of eight periods, kDown frames apart, per channel.
+              int16x8_t w[C];
+              if constexpr (C == 1 && kDown == 1) {
+                w[0] = vld1q_s16(x + J);
+              } else if constexpr (C == 1 || kDown == 1) {
+                const int16x8x2_t v = vld2q_s16(x + J * C);
+                w[0] = v.val[0];
+                if constexpr (C == 2) {
+                  w[1] = v.val[1];
+                }
               } else {
-                w = vld2q_s16(x + J).val[0];
+                const int16x8x4_t v = vld4q_s16(x + J * C);
+                w[0] = v.val[0];
+                w[1] = v.val[1];
               }
-              lo = vmlal_lane_s16(lo, vget_low_s16(w), c[J / 4], J % 4);
-              hi = vmlal_lane_s16(hi, vget_high_s16(w), c[J / 4], J % 4);
+              for (int ch = 0; ch < C; ++ch) {
+                a[ch][0] = vmlal_lane_s16(a[ch][0], vget_low_s16(w[ch]), c[J / 4], J % 4);
+                a[ch][1] = vmlal_lane_s16(a[ch][1], vget_high_s16(w[ch]), c[J / 4], J % 4);
+              }
             },
             std::make_integer_sequence<int, 2 * T>{});
-        res[k] = vcombine_s16(round_narrow(lo), round_narrow(hi));
+        for (int ch = 0; ch < C; ++ch) {
+          acc[k][ch][0] = a[ch][0];
+          acc[k][ch][1] = a[ch][1];
+        }
       }
-      int16x8x3_t st;
-      st.val[0] = res[0];
-      st.val[1] = res[1];
-      st.val[2] = res[2];
-      vst3q_s16(out + produced, st);
+      int16_t* o = out + produced * C;
+      if constexpr (C == 1) {
+        int16x8x3_t st;
+        for (int k = 0; k < kL; ++k) {
+          st.val[k] = vcombine_s16(round_narrow(acc[k][0][0]), round_narrow(acc[k][0][1]));
+        }
+        vst3q_s16(o, st);
+      } else {
+        // Frames as 32-bit words: the three output frames of a period in a row.
+        for (int h = 0; h < 2; ++h) {
+          uint32x4x3_t st;
+          for (int k = 0; k < kL; ++k) {
+            const int16x4x2_t z = vzip_s16(round_narrow(acc[k][0][h]), round_narrow(acc[k][1][h]));
+            st.val[k] = vreinterpretq_u32_s16(vcombine_s16(z.val[0], z.val[1]));
+          }
+          vst3q_u32(reinterpret_cast<uint32_t*>(o + 2 * kL * 4 * h), st);
+        }
+      }
       produced += kL * kPeriods;
-      p += kPeriods * kDown;
+      p += kPeriods * kDown * C;
     }
   };
   if (down == 1) {
@@ -216,9 +247,9 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     }
   };
   int32_t made = 0;
-  if constexpr (C == 1 && T == 16) {
-    made = period_lanes_mono<T>(s, in_frames, out);
-    out += made;
+  if constexpr (T == 16) {
+    made = period_lanes<T, C>(s, in_frames, out);
+    out += made * C;
   }
   return made + poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
 }
