@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "polyphase/poly_forms.h"
 #include "core/simd/res_simd_avx2.h"
@@ -117,6 +118,110 @@ inline __m256i fold(const __m256i* part) {
   }
 }
 
+// Periods of three outputs (L = 3, M = 1 or 2, as 16000 -> 48000 and
+// 8000 -> 12000), mono: the three outputs of a period have fixed phases, rows
+// and input offsets, so the outputs of many periods are computed in lanes,
+// one output of the period at a time. Each output's two rows are joined into
+// one row over its window (the past row reversed, then the future row); one
+// multiply-add of 16 samples against a broadcast tap pair gives that pair of
+// taps for eight periods (M = 2: windows two frames apart, one load; M = 1:
+// the samples from offset j give the even periods, from j + 1 the odd ones).
+// No lane sums to reduce, no phase step to decode. The sums are those of the
+// walk (they wrap modulo 2^32, so the order of the products does not matter).
+// Returns the outputs of whole groups and leaves the state where the walk
+// takes over; returns 0 and changes nothing when the converter does not have
+// such periods or its rows are not the steady ones.
+template <int T>
+int32_t period_lanes_mono(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+  constexpr int kL = 3;
+  const int32_t up = s->up_factor, down = s->down_factor;
+  if (up != kL || (down != 1 && down != 2) || s->steps_follow_rule == 0) {
+    return 0;
+  }
+  const int16_t* const filttab = s->filttab;
+  const uint32_t* const steps = s->nextphasetab;
+  const int32_t phase0 = s->phase;
+  if (phase0 < 0 || phase0 >= kL || s->phase_row != filttab + phase0 * T ||
+      s->mirror_row != filttab + step_mirror_row(steps[(phase0 + kL - down) % kL]) * T) {
+    return 0;
+  }
+  alignas(32) int16_t rows[kL][2 * T];
+  int32_t offset[kL];
+  int32_t advance = 0;
+  const int16_t* future = s->mirror_row;
+  int32_t phase = phase0;
+  for (int k = 0; k < kL; ++k) {
+    const int16_t* past = filttab + phase * T;
+    for (int j = 0; j < T; ++j) {
+      rows[k][j] = past[T - 1 - j];
+      rows[k][T + j] = future[j];
+    }
+    offset[k] = advance;
+    const uint32_t e = steps[phase];
+    advance += step_advance_frames(e);
+    future = filttab + step_mirror_row(e) * T;
+    phase = (phase + down) % kL;
+  }
+  if (advance != down) {
+    return 0;
+  }
+  const int16_t* const buf = s->work_buf;
+  const int32_t base = s->hist_count - (T - 1);
+  const int32_t end = base + in_frames;
+  int32_t p = base + s->in_pos;
+  int32_t produced = 0;
+  auto pair_at = [](const int16_t* h) {
+    int32_t v;
+    std::memcpy(&v, h, sizeof v);
+    return _mm256_set1_epi32(v);
+  };
+  auto groups = [&](auto m) {
+    constexpr int kDown = decltype(m)::value;
+    constexpr int kPeriods = kDown == 1 ? 16 : 8;
+    while (p + offset[kL - 1] + (kPeriods - 1) * kDown < end) {
+      alignas(16) int16_t res[kL][kPeriods];
+      for (int k = 0; k < kL; ++k) {
+        const int16_t* x = buf + p + offset[k] - T;  // window of period 0, oldest first
+        __m256i a = _mm256_setzero_si256();
+        __m256i b = _mm256_setzero_si256();
+        for (int j = 0; j < 2 * T; j += 2) {
+          const __m256i c = pair_at(rows[k] + j);
+          a = _mm256_add_epi32(a, _mm256_madd_epi16(load256(x + j), c));
+          if constexpr (kDown == 1) {
+            b = _mm256_add_epi32(b, _mm256_madd_epi16(load256(x + j + 1), c));
+          }
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(res[k]), round_pack8(a));
+        if constexpr (kDown == 1) {
+          _mm_store_si128(reinterpret_cast<__m128i*>(res[k] + 8), round_pack8(b));
+        }
+      }
+      // Lane l of a is period l (M = 2) or period 2l (M = 1); of b period 2l + 1.
+      int16_t* o = out + produced;
+      for (int l = 0; l < 8; ++l) {
+        for (int k = 0; k < kL; ++k) {
+          if constexpr (kDown == 1) {
+            o[kL * 2 * l + k] = res[k][l];
+            o[kL * (2 * l + 1) + k] = res[k][8 + l];
+          } else {
+            o[kL * l + k] = res[k][l];
+          }
+        }
+      }
+      produced += kL * kPeriods;
+      p += kPeriods * kDown;
+    }
+  };
+  if (down == 1) {
+    groups(std::integral_constant<int, 1>{});
+  } else {
+    groups(std::integral_constant<int, 2>{});
+  }
+  // Whole periods: phase and rows are where they were.
+  s->in_pos = p - base;
+  return produced;
+}
+
 template <int T, int C>
 int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   constexpr int kGroup = C == 1 ? 8 : 4;
@@ -132,7 +237,12 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     const __m128i v = round_pack8(fold<T, C>(part));
     store_part(out + first * C, v, count * C);
   };
-  return poly_walk_groups<T, C, kGroup>(s, in_frames, sums, finish);
+  int32_t made = 0;
+  if constexpr (C == 1 && T == 16) {
+    made = period_lanes_mono<T>(s, in_frames, out);
+    out += made;
+  }
+  return made + poly_walk_groups<T, C, kGroup>(s, in_frames, sums, finish);
 }
 
 const Poly16BlockSet kAvx2Set = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};
