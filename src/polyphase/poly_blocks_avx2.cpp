@@ -7,6 +7,8 @@
 // (sum + 16384) >> 15 with wrap-around and saturating narrowing, exactly as
 // the scalar form. The past window is loaded oldest first and reversed in
 // registers. Eight outputs (four stereo frames) are reduced together.
+// Converters whose period is three outputs take whole groups of periods in
+// lanes first (period_lanes below).
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).

@@ -6,7 +6,8 @@
 // and saturating narrowing. The past window is loaded oldest first, eight
 // taps at a time, and reversed in registers; stereo frames are split into
 // channels by the de-interleaving loads. Four outputs (or stereo frames) are
-// finished together.
+// finished together. Converters whose period is three outputs take whole
+// groups of periods in lanes first (period_lanes below).
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
