@@ -190,8 +190,10 @@ int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
     full.delay_num /= a;
     full.delay_den /= a;
   }
+  // The route that made it, unless the engine named its own.
   res::ResRoute route;
-  if (res::find_route_of_engine(full.in_rate, full.out_rate, full.channels, full.engine_id,
+  if (full.route[0] == '\0' &&
+      res::find_route_of_engine(full.in_rate, full.out_rate, full.channels, full.engine_id,
                                 &route) != nullptr) {
     std::memcpy(full.route, route.text, sizeof full.route);
   }

@@ -41,7 +41,8 @@ struct ResEngineOps {
   int32_t (*min_input)(const void* state, uint32_t out_frames);
   // Back to the state right after create: 0 or a code.
   int32_t (*reset)(void* state);
-  // Fills every field of *info but struct_size: 0 or a code.
+  // Fills every field of *info but struct_size (route may stay empty: the
+  // public layer then names the route row that made the converter): 0 or a code.
   int32_t (*describe)(const void* state, ZirResamplerInfo* info);
   void (*free)(void* state);
 };

@@ -33,7 +33,9 @@ inline bool stream_block(ResamplerHandle h, const int16_t* src, uint32_t n, int3
   std::vector<int16_t> got;
   const RunStop stop = run_stream(
       src, {static_cast<int32_t>(n)}, channels,
-      [h](int32_t frames) { return ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(frames)); },
+      [h](int32_t frames) {
+        return ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(frames));
+      },
       [h](const int16_t* in, int32_t frames, int16_t* o) {
         return ZIR_Resampler_Process(h, in, static_cast<uint32_t>(frames), o);
       },
@@ -68,7 +70,8 @@ inline void feed(ResamplerHandle h, const std::vector<int16_t>& src, std::size_t
   while (frames > 0) {
     const int32_t n = std::min(frames, largest);
     ASSERT_LE((pos + static_cast<std::size_t>(n)) * channels, src.size());
-    ASSERT_TRUE(stream_block(h, src.data() + pos * channels, static_cast<uint32_t>(n), channels, out))
+    ASSERT_TRUE(
+        stream_block(h, src.data() + pos * channels, static_cast<uint32_t>(n), channels, out))
         << n << " frames";
     pos += static_cast<std::size_t>(n);
     frames -= n;
