@@ -22,6 +22,9 @@ import subprocess
 import sys
 import tempfile
 
+# The pair list and the peers' names come from the x86 reports' scripts; no
+# bytecode cache is left beside them.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from instructions import PAIRS, block_for, na_notes  # noqa: E402
 from report import PEERS, target_for  # noqa: E402
