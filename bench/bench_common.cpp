@@ -29,6 +29,27 @@ std::vector<int16_t> make_signal(int32_t frames, int32_t channels, int32_t rate)
   return v;
 }
 
+std::vector<Impl> all_impls() {
+  std::vector<Impl> impls;
+  add_ours(impls);
+#ifdef MULO_BENCH_HAVE_SPEEXDSP
+  add_speexdsp(impls);
+#endif
+#ifdef MULO_BENCH_HAVE_SAMPLERATE
+  add_samplerate(impls);
+#endif
+#ifdef MULO_BENCH_HAVE_SOXR
+  add_soxr(impls);
+#endif
+#ifdef MULO_BENCH_HAVE_SWRESAMPLE
+  add_swresample(impls);
+#endif
+#ifdef MULO_BENCH_HAVE_ZITA
+  add_zita(impls);
+#endif
+  return impls;
+}
+
 void to_float(const int16_t* in, float* out, int32_t n) {
   constexpr float k = 1.0f / 32768.0f;
   for (int32_t i = 0; i < n; ++i) {

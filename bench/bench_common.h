@@ -51,6 +51,8 @@ void add_samplerate(std::vector<Impl>& impls);
 void add_soxr(std::vector<Impl>& impls);
 void add_swresample(std::vector<Impl>& impls);
 void add_zita(std::vector<Impl>& impls);
+// Every implementation of this build: ours first, then the peers found.
+std::vector<Impl> all_impls();
 
 // Deterministic test signal: a few tones and some noise at about -6 dBFS,
 // `frames` frames of `channels` interleaved values (the channels differ).

@@ -158,23 +158,7 @@ bool limit_matches_plain() {
 double min_of(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 void register_all() {
-  std::vector<Impl> impls;
-  add_ours(impls);
-#ifdef MULO_BENCH_HAVE_SPEEXDSP
-  add_speexdsp(impls);
-#endif
-#ifdef MULO_BENCH_HAVE_SAMPLERATE
-  add_samplerate(impls);
-#endif
-#ifdef MULO_BENCH_HAVE_SOXR
-  add_soxr(impls);
-#endif
-#ifdef MULO_BENCH_HAVE_SWRESAMPLE
-  add_swresample(impls);
-#endif
-#ifdef MULO_BENCH_HAVE_ZITA
-  add_zita(impls);
-#endif
+  const std::vector<Impl> impls = all_impls();
   for (const auto& pair : kPairs) {
     for (int32_t ch = 1; ch <= 2; ++ch) {
       for (int32_t block : kBlocks) {

@@ -4,6 +4,8 @@
 // measured_run).
 //
 // Usage: mulo_res_callgrind_driver IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM [QUALITY]]
+//   BLOCKS may be 0: the run then does everything but the counted blocks (the
+//   baseline of the emulator counts).
 //   FORM: auto (default), scalar, sse2, avx2 or neon: the kernel form the
 //   converter is created with. QUALITY: the ZIR_Resampler_CreateEx level
 //   (0, the default, is ZIR_Resampler_Create).
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
   bool forced = false;
   const int32_t quality = argc == 8 ? std::atoi(argv[7]) : ZIR_QUALITY_DEFAULT;
   if (!parse_form(argc >= 7 ? argv[6] : "auto", form, forced) || channels < 1 || channels > 8 ||
-      block < 1 || block > RES_MAX_BLOCK_FRAMES || blocks < 1) {
+      block < 1 || block > RES_MAX_BLOCK_FRAMES || blocks < 0) {
     std::fprintf(stderr, "bad arguments\n");
     return 1;
   }

@@ -69,6 +69,16 @@ def measure(driver, in_rate, out_rate, channels, block, blocks, form, quality):
         return int(t.group(1)) / frames, m.group(2)
 
 
+def na_notes(reasons):
+    """Markdown lines that say why cells are n/a: {reason: [pairs]}."""
+    if not reasons:
+        return []
+    lines = ["n/a:", ""]
+    for reason, pairs in reasons.items():
+        lines.append(f"- {', '.join(pairs)}: {reason}")
+    return lines + [""]
+
+
 def valgrind_version():
     run = subprocess.run(["valgrind", "--version"], capture_output=True, text=True, check=False)
     return run.stdout.strip()
@@ -127,12 +137,7 @@ def main(argv):
                     row.append(f"{value:.1f}")
             lines.append("| " + " | ".join(row) + " |")
     lines.append("")
-    if reasons:
-        lines.append("n/a:")
-        lines.append("")
-        for reason, pairs in reasons.items():
-            lines.append(f"- {', '.join(pairs)}: {reason}")
-        lines.append("")
+    lines += na_notes(reasons)
     text = "\n".join(lines)
     with open(argv[2], "w", encoding="utf-8") as f:
         f.write(text)

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs every test: the Release build, then
 # the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer
-# (LeakSanitizer included), under ThreadSanitizer, and the ARMv7-A NEON build
-# with every test run under emulation; then valgrind memcheck over the
+# (LeakSanitizer included), under ThreadSanitizer, and the ARMv7-A NEON and
+# AArch64 builds with every test run under emulation; then valgrind memcheck over the
 # lifecycle stress, and every fuzz target for MULO_RES_FUZZ_SECONDS (60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build-essential cmake pkg-config libsndfile1-dev libgtest-dev libgmock-dev \
   g++-arm-linux-gnueabihf gcc-arm-linux-gnueabihf qemu-user \
+  g++-aarch64-linux-gnu gcc-aarch64-linux-gnu \
   valgrind clang libclang-rt-14-dev libasound2-dev alsa-utils
 # release: host build; asan: the suite under ASan+UBSan+LSan; tsan: the suite
 # under ThreadSanitizer; armhf: ARMv7-A NEON cross build, every test run under
-# qemu-arm -cpu cortex-a7.
-for preset in release asan tsan armhf; do
+# qemu-arm -cpu cortex-a7; aarch64: A64 cross build, every test run under
+# qemu-aarch64 -cpu cortex-a53.
+for preset in release asan tsan armhf aarch64; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

@@ -95,7 +95,7 @@ TEST(PolyphaseForms, EqualTheScalarReference) {
 
 TEST(PolyphaseForms, ConvertersTakeTheBestFormOfTheTarget) {
   NewResamplerState* s = RES_new_resampler_create(44100, 48000, 2, 16, 0);
-#if defined(__arm__)
+#if defined(__arm__) || defined(__aarch64__)
   EXPECT_EQ(s->kernel_form, res::kFormNeon);
 #elif defined(__x86_64__)
   EXPECT_EQ(s->kernel_form, res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);

@@ -152,7 +152,8 @@ TEST(RatioCreate, LaysOutHistoryAndSharedHeader) {
     EXPECT_EQ(s->in_rate, 48000);
     EXPECT_EQ(s->out_rate, 8000);
     // Buffer and history start zeroed; the last value of the block area is writable.
-    const size_t values = static_cast<size_t>(s->hist_count) + 8192u * static_cast<size_t>(c.channels);
+    const size_t values = static_cast<size_t>(s->hist_count) +
+                          static_cast<size_t>(res::kBlockRoomFrames) * static_cast<size_t>(c.channels);
     EXPECT_TRUE(std::all_of(s->work_buf, s->work_buf + values, [](int16_t v) { return v == 0; }));
     RES_resampler2x_free(s);
   }

@@ -81,8 +81,8 @@ TEST(RatioForms, EqualTheScalarReference) {
 
 TEST(RatioForms, ConvertersTakeTheBestFormOfTheTarget) {
   Resampler2xState* s = RES_resampler2x_create(8000, 16000, RES_RATIO_1X2, 1);
-#if defined(__arm__)
-  // The ARMv7-A build must run the NEON kernels.
+#if defined(__arm__) || defined(__aarch64__)
+  // The ARM builds (ARMv7-A and A64) must run the NEON kernels.
   EXPECT_EQ(s->kernel_form, res::kFormNeon);
 #elif defined(__x86_64__)
   EXPECT_EQ(s->kernel_form, res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);

@@ -15,3 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # A Cortex-A7 faults on ARMv8-only instructions, as the target would.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-cpu;cortex-a7;-L;/usr/arm-linux-gnueabihf)
+# The emulated loader is the cross one (-L); a C library of the same
+# architecture installed through multiarch (/lib/arm-linux-gnueabihf, as the ARM instruction
+# counts install for the peers) is listed in the host's loader cache and would
+# be found before the cross one, and a loader and C library of different
+# builds break threads and fork. The run path of every binary built here
+# names the cross C library first.
+set(CMAKE_BUILD_RPATH /usr/arm-linux-gnueabihf/lib)

@@ -7,13 +7,17 @@
 // (sum + 16384) >> 15 with wrap-around and saturating narrowing, exactly as
 // the scalar form. The past window is loaded oldest first and reversed in
 // registers. Eight outputs (four stereo frames) are reduced together.
+// Converters whose period is three outputs take whole groups of periods in
+// lanes first (period_lanes below).
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
 #include <immintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
+#include "mulo_res_common.h"
 #include "polyphase/poly_forms.h"
 #include "core/simd/res_simd_avx2.h"
 
@@ -117,6 +121,168 @@ inline __m256i fold(const __m256i* part) {
   }
 }
 
+// Periods of three outputs (L = 3, M = 1 or 2, as 16000 -> 48000 and
+// 8000 -> 12000), mono: the three outputs of a period have fixed phases, rows
+// and input offsets, so the outputs of many periods are computed in lanes,
+// one output of the period at a time. Each output's two rows are joined into
+// one row over its window (the past row reversed, then the future row); one
+// multiply-add of 16 samples against a broadcast tap pair gives that pair of
+// taps for eight periods (M = 2: windows two frames apart, one load; M = 1:
+// the samples from offset j give the even periods, from j + 1 the odd ones).
+// No lane sums to reduce, no phase step to decode. The sums are those of the
+// walk (they wrap modulo 2^32, so the order of the products does not matter).
+// Returns the outputs of whole groups and leaves the state where the walk
+// takes over; returns 0 and changes nothing when the converter does not have
+// such periods or its rows are not the steady ones.
+// The joined rows and input offsets of the three outputs of a period.
+template <int T>
+struct PeriodRows {
+  static constexpr int kL = 3;
+  alignas(32) int16_t rows[kL][2 * T];
+  int32_t offset[kL];
+  int32_t down;
+};
+
+// Fills r when the state has such periods and its rows are the steady ones.
+template <int T>
+bool period_rows(const NewResamplerState* s, PeriodRows<T>& r) {
+  constexpr int kL = PeriodRows<T>::kL;
+  const int32_t up = s->up_factor, down = s->down_factor;
+  if (up != kL || (down != 1 && down != 2) || s->steps_follow_rule == 0) {
+    return false;
+  }
+  const int16_t* const filttab = s->filttab;
+  const uint32_t* const steps = s->nextphasetab;
+  const int32_t phase0 = s->phase;
+  if (phase0 < 0 || phase0 >= kL || s->phase_row != filttab + phase0 * T ||
+      s->mirror_row != filttab + step_mirror_row(steps[(phase0 + kL - down) % kL]) * T) {
+    return false;
+  }
+  int32_t advance = 0;
+  const int16_t* future = s->mirror_row;
+  int32_t phase = phase0;
+  for (int k = 0; k < kL; ++k) {
+    const int16_t* past = filttab + phase * T;
+    for (int j = 0; j < T; ++j) {
+      r.rows[k][j] = past[T - 1 - j];
+      r.rows[k][T + j] = future[j];
+    }
+    r.offset[k] = advance;
+    const uint32_t e = steps[phase];
+    advance += step_advance_frames(e);
+    future = filttab + step_mirror_row(e) * T;
+    phase = (phase + down) % kL;
+  }
+  r.down = down;
+  return advance == down;
+}
+
+// Whole groups of periods over one channel held as plain frames in x_buf,
+// from frame p while outputs stand before frame end; output frame n goes to
+// out[n * C]. Advances p and returns the output frames.
+template <int T, int C>
+int32_t period_groups(const int16_t* x_buf, int32_t& p, int32_t end, const PeriodRows<T>& r,
+                      int16_t* out) {
+  constexpr int kL = PeriodRows<T>::kL;
+  auto pair_at = [](const int16_t* h) {
+    int32_t v;
+    std::memcpy(&v, h, sizeof v);
+    return _mm256_set1_epi32(v);
+  };
+  int32_t produced = 0;
+  auto groups = [&](auto m) {
+    constexpr int kDown = decltype(m)::value;
+    constexpr int kPeriods = kDown == 1 ? 16 : 8;
+    while (p + r.offset[kL - 1] + (kPeriods - 1) * kDown < end) {
+      alignas(16) int16_t res[kL][kPeriods];
+      for (int k = 0; k < kL; ++k) {
+        const int16_t* x = x_buf + p + r.offset[k] - T;  // window of period 0, oldest first
+        __m256i a = _mm256_setzero_si256();
+        __m256i b = _mm256_setzero_si256();
+        for (int j = 0; j < 2 * T; j += 2) {
+          const __m256i c = pair_at(r.rows[k] + j);
+          a = _mm256_add_epi32(a, _mm256_madd_epi16(load256(x + j), c));
+          if constexpr (kDown == 1) {
+            b = _mm256_add_epi32(b, _mm256_madd_epi16(load256(x + j + 1), c));
+          }
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(res[k]), round_pack8(a));
+        if constexpr (kDown == 1) {
+          _mm_store_si128(reinterpret_cast<__m128i*>(res[k] + 8), round_pack8(b));
+        }
+      }
+      // Lane l of a is period l (M = 2) or period 2l (M = 1); of b period 2l + 1.
+      int16_t* o = out + produced * C;
+      for (int l = 0; l < 8; ++l) {
+        for (int k = 0; k < kL; ++k) {
+          if constexpr (kDown == 1) {
+            o[(kL * 2 * l + k) * C] = res[k][l];
+            o[(kL * (2 * l + 1) + k) * C] = res[k][8 + l];
+          } else {
+            o[(kL * l + k) * C] = res[k][l];
+          }
+        }
+      }
+      produced += kL * kPeriods;
+      p += kPeriods * kDown;
+    }
+  };
+  if (r.down == 1) {
+    groups(std::integral_constant<int, 1>{});
+  } else {
+    groups(std::integral_constant<int, 2>{});
+  }
+  return produced;
+}
+
+// Periods of three outputs (L = 3, M = 1 or 2, as 16000 -> 48000 and
+// 8000 -> 12000): the three outputs of a period have fixed phases, rows and
+// input offsets, so the outputs of many periods are computed in lanes, one
+// output of the period at a time. Each output's two rows are joined into one
+// row over its window (the past row reversed, then the future row); one
+// multiply-add of 16 samples against a broadcast tap pair gives that pair of
+// taps for eight periods (M = 2: windows two frames apart, one load; M = 1:
+// the samples from offset j give the even periods, from j + 1 the odd ones).
+// No lane sums to reduce, no phase step to decode. Stereo runs the same over
+// each channel, split into frames of its own first. The sums are those of the
+// walk (they wrap modulo 2^32, so the order of the products does not matter).
+// Returns the output frames of whole groups and leaves the state where the
+// walk takes over; returns 0 and changes nothing when the converter does not
+// have such periods or its rows are not the steady ones.
+template <int T, int C>
+int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+  PeriodRows<T> r;
+  if (!period_rows<T>(s, r)) {
+    return 0;
+  }
+  const int32_t base = s->hist_count - (T - 1) * C;  // values
+  const int32_t end = (base + in_frames * C) / C;     // frames
+  const int32_t start = (base + s->in_pos) / C;
+  int32_t p = start;
+  int32_t produced;
+  if constexpr (C == 1) {
+    produced = period_groups<T, 1>(s->work_buf, p, end, r, out);
+  } else {
+    // Both channels as plain frames: history and block, RES_MAX_BLOCK_FRAMES at most.
+    constexpr int32_t kFrames = 2 * T + RES_MAX_BLOCK_FRAMES;
+    alignas(32) int16_t chan[2][kFrames];
+    const int32_t frames = (s->hist_count + in_frames * C) / C;
+    if (frames > kFrames) {
+      return 0;
+    }
+    for (int32_t f = 0; f < frames; ++f) {
+      chan[0][f] = s->work_buf[2 * f];
+      chan[1][f] = s->work_buf[2 * f + 1];
+    }
+    produced = period_groups<T, 2>(chan[0], p, end, r, out);
+    int32_t p1 = start;
+    period_groups<T, 2>(chan[1], p1, end, r, out + 1);
+  }
+  // Whole periods: phase and rows are where they were.
+  s->in_pos = p * C - base;
+  return produced;
+}
+
 template <int T, int C>
 int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   constexpr int kGroup = C == 1 ? 8 : 4;
@@ -132,7 +298,12 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     const __m128i v = round_pack8(fold<T, C>(part));
     store_part(out + first * C, v, count * C);
   };
-  return poly_walk_groups<T, C, kGroup>(s, in_frames, sums, finish);
+  int32_t made = 0;
+  if constexpr (T == 16) {
+    made = period_lanes<T, C>(s, in_frames, out);
+    out += made * C;
+  }
+  return made + poly_walk_groups<T, C, kGroup>(s, in_frames, sums, finish);
 }
 
 const Poly16BlockSet kAvx2Set = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};

@@ -3,10 +3,11 @@
 //
 // Same arithmetic as the scalar form: exact 16 x 16 -> 32-bit products
 // (vmull/vmlal) summed in 32-bit lanes, (sum + 16384) >> 15 with wrap-around
-// and saturating narrowing. The past window is loaded oldest first and each
-// group of four reversed in registers; stereo frames are split into channels
-// by the de-interleaving loads. Four outputs (or stereo frames) are finished
-// together.
+// and saturating narrowing. The past window is loaded oldest first, eight
+// taps at a time, and reversed in registers; stereo frames are split into
+// channels by the de-interleaving loads. Four outputs (or stereo frames) are
+// finished together. Converters whose period is three outputs take whole
+// groups of periods in lanes first (period_lanes below).
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
@@ -16,6 +17,8 @@
 #include <arm_neon.h>
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "polyphase/poly_forms.h"
 #include "core/simd/res_simd_neon.h"
@@ -26,13 +29,25 @@ namespace {
 using simd::reduce4;
 using simd::round_narrow;
 
+// Eight taps a step: the past side loaded oldest first as one q vector and
+// reversed within its halves (the nearer half pairs with the first four
+// coefficients), the future side and both rows as q vectors too, so that a
+// 16-tap output takes eight loads.
 template <int T>
 inline int32x4_t mono_sums(const int16_t* buf, int32_t p, const int16_t* pr, const int16_t* fr) {
-  int32x4_t acc = vmull_s16(vrev64_s16(vld1_s16(buf + p - 4)), vld1_s16(pr));
-  acc = vmlal_s16(acc, vld1_s16(buf + p), vld1_s16(fr));
-  for (int k = 1; k < T / 4; ++k) {
-    acc = vmlal_s16(acc, vrev64_s16(vld1_s16(buf + p - 4 - 4 * k)), vld1_s16(pr + 4 * k));
-    acc = vmlal_s16(acc, vld1_s16(buf + p + 4 * k), vld1_s16(fr + 4 * k));
+  // The first product starts the sum (the zero below is never used once the
+  // loop is unrolled).
+  int32x4_t acc = vdupq_n_s32(0);
+  for (int q = 0; q < T / 8; ++q) {
+    const int16x8_t past = vrev64q_s16(vld1q_s16(buf + p - 8 - 8 * q));
+    const int16x8_t future = vld1q_s16(buf + p + 8 * q);
+    const int16x8_t pc = vld1q_s16(pr + 8 * q);
+    const int16x8_t fc = vld1q_s16(fr + 8 * q);
+    acc = q == 0 ? vmull_s16(vget_high_s16(past), vget_low_s16(pc))
+                 : vmlal_s16(acc, vget_high_s16(past), vget_low_s16(pc));
+    acc = vmlal_s16(acc, vget_low_s16(past), vget_high_s16(pc));
+    acc = vmlal_s16(acc, vget_low_s16(future), vget_low_s16(fc));
+    acc = vmlal_s16(acc, vget_high_s16(future), vget_high_s16(fc));
   }
   return acc;
 }
@@ -42,14 +57,163 @@ inline void stereo_sums(const int16_t* buf, int32_t p, const int16_t* pr, const 
                         int32x4_t& l, int32x4_t& r) {
   l = vdupq_n_s32(0);
   r = vdupq_n_s32(0);
-  for (int k = 0; k < T / 4; ++k) {
-    const int16x4_t pc = vld1_s16(pr + 4 * k);
-    const int16x4_t fc = vld1_s16(fr + 4 * k);
-    const int16x4x2_t past = vld2_s16(buf + p - 8 - 8 * k);  // frames oldest first
-    const int16x4x2_t future = vld2_s16(buf + p + 8 * k);
-    l = vmlal_s16(vmlal_s16(l, vrev64_s16(past.val[0]), pc), future.val[0], fc);
-    r = vmlal_s16(vmlal_s16(r, vrev64_s16(past.val[1]), pc), future.val[1], fc);
+  for (int q = 0; q < T / 8; ++q) {
+    const int16x8_t pc = vld1q_s16(pr + 8 * q);
+    const int16x8_t fc = vld1q_s16(fr + 8 * q);
+    const int16x8x2_t past = vld2q_s16(buf + p - 16 - 16 * q);  // frames oldest first
+    const int16x8x2_t future = vld2q_s16(buf + p + 16 * q);
+    const int16x8_t pl = vrev64q_s16(past.val[0]);
+    const int16x8_t pr2 = vrev64q_s16(past.val[1]);
+    l = q == 0 ? vmull_s16(vget_high_s16(pl), vget_low_s16(pc))
+               : vmlal_s16(l, vget_high_s16(pl), vget_low_s16(pc));
+    l = vmlal_s16(l, vget_low_s16(pl), vget_high_s16(pc));
+    l = vmlal_s16(l, vget_low_s16(future.val[0]), vget_low_s16(fc));
+    l = vmlal_s16(l, vget_high_s16(future.val[0]), vget_high_s16(fc));
+    r = q == 0 ? vmull_s16(vget_high_s16(pr2), vget_low_s16(pc))
+               : vmlal_s16(r, vget_high_s16(pr2), vget_low_s16(pc));
+    r = vmlal_s16(r, vget_low_s16(pr2), vget_high_s16(pc));
+    r = vmlal_s16(r, vget_low_s16(future.val[1]), vget_low_s16(fc));
+    r = vmlal_s16(r, vget_high_s16(future.val[1]), vget_high_s16(fc));
   }
+}
+
+// Calls f(std::integral_constant<int, J>) for J = 0 .. N-1 (taps unrolled at
+// compile time, so that every by-lane multiply-add names its lane).
+template <typename F, int... J>
+inline void each_index(F&& f, std::integer_sequence<int, J...>) {
+  (f(std::integral_constant<int, J>{}), ...);
+}
+
+// Periods of three outputs (L = 3, M = 1 or 2, as 16000 -> 48000 and
+// 8000 -> 12000): the three outputs of a period have fixed phases, rows and
+// input offsets, so eight periods are computed in lanes, one output of the
+// period at a time. Each output's two rows are joined into one row over its
+// window (the past row reversed, then the future row), held in registers;
+// each tap is one by-lane multiply-add over eight periods, whose windows lie
+// M frames apart (de-interleaved by vld2 when M = 2). The sums are those of
+// the walk (32-bit sums wrap, so the order of the products does not matter).
+// Returns the outputs made from whole groups of eight periods and leaves the
+// state where the walk takes over; returns 0 and changes nothing when the
+// converter does not have such periods or its rows are not the steady ones.
+template <int T, int C>
+int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+  constexpr int kL = 3;
+  constexpr int kPeriods = 8;
+  const int32_t up = s->up_factor, down = s->down_factor;
+  if (up != kL || (down != 1 && down != 2) || s->steps_follow_rule == 0) {
+    return 0;
+  }
+  const int16_t* const filttab = s->filttab;
+  const uint32_t* const steps = s->nextphasetab;
+  const int32_t phase0 = s->phase;
+  if (phase0 < 0 || phase0 >= kL || s->phase_row != filttab + phase0 * T ||
+      s->mirror_row != filttab + step_mirror_row(steps[(phase0 + kL - down) % kL]) * T) {
+    return 0;
+  }
+  alignas(16) int16_t rows[kL][2 * T];
+  int32_t offset[kL];
+  int32_t advance = 0;
+  const int16_t* future = s->mirror_row;
+  int32_t phase = phase0;
+  for (int k = 0; k < kL; ++k) {
+    const int16_t* past = filttab + phase * T;
+    for (int j = 0; j < T; ++j) {
+      rows[k][j] = past[T - 1 - j];
+      rows[k][T + j] = future[j];
+    }
+    offset[k] = advance;
+    const uint32_t e = steps[phase];
+    advance += step_advance_frames(e);
+    future = filttab + step_mirror_row(e) * T;
+    phase = (phase + down) % kL;
+  }
+  if (advance != down) {
+    return 0;
+  }
+  const int16_t* const buf = s->work_buf;
+  const int32_t base = s->hist_count - (T - 1) * C;
+  const int32_t end = base + in_frames * C;
+  int32_t p = base + s->in_pos;
+  int32_t produced = 0;  // frames
+  // The last output of a group stands at p + (offset[2] + 7 * down) * C.
+  auto groups = [&](auto m) {
+    constexpr int kDown = decltype(m)::value;
+    while (p + (offset[kL - 1] + (kPeriods - 1) * kDown) * C < end) {
+      int32x4_t acc[kL][C][2];
+      for (int k = 0; k < kL; ++k) {
+        asm volatile("" ::: "memory");  // the row's registers: d0-d7 on A32
+        int16x4_t c[2 * T / 4];
+        for (int q = 0; q < 2 * T / 8; ++q) {
+          const int16x8_t v = vld1q_s16(rows[k] + 8 * q);
+          c[2 * q] = vget_low_s16(v);
+          c[2 * q + 1] = vget_high_s16(v);
+        }
+        // Window of period 0, oldest frame first.
+        const int16_t* x = buf + p + (offset[k] - T) * C;
+        int32x4_t a[C][2];
+        for (int ch = 0; ch < C; ++ch) {
+          a[ch][0] = vdupq_n_s32(0);
+          a[ch][1] = vdupq_n_s32(0);
+        }
+        each_index(
+            [&](auto j) {
+              constexpr int J = decltype(j)::value;
+              // Tap J of eight periods, kDown frames apart, per channel.
+              int16x8_t w[C];
+              if constexpr (C == 1 && kDown == 1) {
+                w[0] = vld1q_s16(x + J);
+              } else if constexpr (C == 1 || kDown == 1) {
+                const int16x8x2_t v = vld2q_s16(x + J * C);
+                w[0] = v.val[0];
+                if constexpr (C == 2) {
+                  w[1] = v.val[1];
+                }
+              } else {
+                const int16x8x4_t v = vld4q_s16(x + J * C);
+                w[0] = v.val[0];
+                w[1] = v.val[1];
+              }
+              for (int ch = 0; ch < C; ++ch) {
+                a[ch][0] = vmlal_lane_s16(a[ch][0], vget_low_s16(w[ch]), c[J / 4], J % 4);
+                a[ch][1] = vmlal_lane_s16(a[ch][1], vget_high_s16(w[ch]), c[J / 4], J % 4);
+              }
+            },
+            std::make_integer_sequence<int, 2 * T>{});
+        for (int ch = 0; ch < C; ++ch) {
+          acc[k][ch][0] = a[ch][0];
+          acc[k][ch][1] = a[ch][1];
+        }
+      }
+      int16_t* o = out + produced * C;
+      if constexpr (C == 1) {
+        int16x8x3_t st;
+        for (int k = 0; k < kL; ++k) {
+          st.val[k] = vcombine_s16(round_narrow(acc[k][0][0]), round_narrow(acc[k][0][1]));
+        }
+        vst3q_s16(o, st);
+      } else {
+        // Frames as 32-bit words: the three output frames of a period in a row.
+        for (int h = 0; h < 2; ++h) {
+          uint32x4x3_t st;
+          for (int k = 0; k < kL; ++k) {
+            const int16x4x2_t z = vzip_s16(round_narrow(acc[k][0][h]), round_narrow(acc[k][1][h]));
+            st.val[k] = vreinterpretq_u32_s16(vcombine_s16(z.val[0], z.val[1]));
+          }
+          vst3q_u32(reinterpret_cast<uint32_t*>(o + 2 * kL * 4 * h), st);
+        }
+      }
+      produced += kL * kPeriods;
+      p += kPeriods * kDown * C;
+    }
+  };
+  if (down == 1) {
+    groups(std::integral_constant<int, 1>{});
+  } else {
+    groups(std::integral_constant<int, 2>{});
+  }
+  // Whole periods: phase and rows are where they were.
+  s->in_pos = p - base;
+  return produced;
 }
 
 template <int T, int C>
@@ -83,7 +247,12 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
       std::memcpy(dst, tmp, static_cast<std::size_t>(count * C) * sizeof(int16_t));
     }
   };
-  return poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
+  int32_t made = 0;
+  if constexpr (T == 16) {
+    made = period_lanes<T, C>(s, in_frames, out);
+    out += made * C;
+  }
+  return made + poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
 }
 
 const Poly16BlockSet kNeonSet = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, block<16, 2>}}};

@@ -18,6 +18,7 @@
 #include "ratio/ratio_block_addr.h"
 #include "ratio/ratio_engine.h"
 #include "core/simd/res_simd_avx2.h"
+#include "ratio/ratio_stage.h"
 
 namespace res {
 namespace {
@@ -157,13 +158,16 @@ int32_t block(const int16_t* work, int32_t in_frames, int16_t* out) {
   return outs;
 }
 
+// Stereo of the 1:2, 2:1 and 1:6 kernels runs channel by channel through the
+// mono loop (ratio_stage.h), fewer instructions than the pair rows; the other
+// kernels keep the pair rows, which are cheaper for them.
 const RatioBlockSet kAvx2Set = {{
     {nullptr, nullptr},
-    {block<1, 1>, block<1, 2>},
-    {block<2, 1>, block<2, 2>},
+    {block<1, 1>, staged_stereo_block<1, block<1, 1>>},
+    {block<2, 1>, staged_stereo_block<2, block<2, 1>>},
     {block<3, 1>, block<3, 2>},
     {block<4, 1>, block<4, 2>},
-    {block<5, 1>, block<5, 2>},
+    {block<5, 1>, staged_stereo_block<5, block<5, 1>>},
     {block<6, 1>, block<6, 2>},
 }};
 

@@ -4,8 +4,10 @@
 // (16 x 16 -> 32-bit, exact); four outputs are reduced together and rounded,
 // shifted and saturated exactly as the scalar form does: (sum + 16384) >> 15
 // with 32-bit wrap-around, then saturating narrowing to int16. Stereo frames
-// are handled without shuffles: spread coefficient rows hold each tap next to
-// a zero, so one multiply-add over interleaved samples gives one channel.
+// of the 8-tap interpolators are handled without shuffles: spread coefficient
+// rows hold each tap next to a zero, so one multiply-add over interleaved
+// samples gives one channel; the other kernels take stereo one channel at a
+// time through the mono loop.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/, so no
 // function compiled here can stand in for a baseline one.
@@ -16,6 +18,7 @@
 #include "ratio/ratio_block_addr.h"
 #include "ratio/ratio_engine.h"
 #include "core/simd/res_simd_sse2.h"
+#include "ratio/ratio_stage.h"
 
 namespace res {
 namespace {
@@ -95,14 +98,18 @@ int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   return outs;
 }
 
+// Stereo of the kernels with long rows runs channel by channel through the
+// mono loop (ratio_stage.h): the spread rows waste half of every multiply-add
+// on the zeros. The 8-tap interpolators keep the spread rows, which are
+// cheaper for them.
 const RatioBlockSet kSse2Set = {{
     {nullptr, nullptr},
-    {block_mono<1>, block_stereo<1>},
-    {block_mono<2>, block_stereo<2>},
+    {block_mono<1>, staged_stereo_block<1, block_mono<1>>},
+    {block_mono<2>, staged_stereo_block<2, block_mono<2>>},
     {block_mono<3>, block_stereo<3>},
-    {block_mono<4>, block_stereo<4>},
+    {block_mono<4>, staged_stereo_block<4, block_mono<4>>},
     {block_mono<5>, block_stereo<5>},
-    {block_mono<6>, block_stereo<6>},
+    {block_mono<6>, staged_stereo_block<6, block_mono<6>>},
 }};
 
 }  // namespace

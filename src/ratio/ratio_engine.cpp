@@ -84,9 +84,12 @@ void RES_resample2x_flush(Resampler2xState* state) {
   if (state == nullptr) {
     return;
   }
-  // The history and the 8192 values after it: the whole buffer in mono; in
-  // stereo the rest of the block area is overwritten before it is read.
-  const std::size_t bytes = static_cast<std::size_t>(state->hist_count) * 2u + 16384u;
+  // The history and one channel's worth of block room after it: the whole
+  // buffer in mono; in stereo the rest of the block area is overwritten before
+  // it is read.
+  const std::size_t bytes = (static_cast<std::size_t>(state->hist_count) +
+                             static_cast<std::size_t>(res::kBlockRoomFrames)) *
+                            sizeof(int16_t);
   const int rc = res::mem_set_s(state->work_buf, bytes, 0, bytes);
   if (rc != 0) {
     res::diag(res::msg::kRatioFlush, static_cast<unsigned>(rc));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "mulo_res_common.h"
 #include "ratio/ratio_state.h"
 #include "ratio/ratio_coefs.h"
 
@@ -18,8 +19,11 @@ using ResampleKernel = int32_t (*)(Resampler2xState* state, const int16_t* in, i
 
 constexpr int kRatioModes = 7;   // RatioMode 0..6
 constexpr int kKernelSlots = 9;  // slots 7 and 8 are empty
-// Each block is copied behind the history into room for this many frames.
-constexpr int32_t kBlockRoomFrames = 8192;
+// Each block is copied behind the history into room for this many frames: the
+// largest block a call takes, and a few frames more because a window may read
+// past its last tap (the 30-tap 4:1 filter is stored as 32 taps whose last two
+// are zero).
+constexpr int32_t kBlockRoomFrames = RES_MAX_BLOCK_FRAMES + 8;
 
 extern const int32_t RES_g_res2x_hist_len[kRatioModes];
 // The engine's operations table, set in every state at create.
