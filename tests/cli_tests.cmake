@@ -35,4 +35,5 @@ if(NOT CMAKE_CROSSCOMPILING)
       -DEXPECT_EXT=$<TARGET_EXISTS:mulo_RES_ext> -DEXPECT_TOOL=$<TARGET_EXISTS:zir-resample>
       ${consumer_signal_arg}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/consumer_test.cmake)
+  set_tests_properties(install_consumer PROPERTIES RESOURCE_LOCK build_tree_installs)
 endif()

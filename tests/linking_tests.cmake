@@ -44,3 +44,7 @@ mulo_res_warnings(polyphase_ext_short)
 add_dependencies(polyphase_ext_short mulo_RES_ext_short)
 gtest_discover_tests(polyphase_ext_short DISCOVERY_TIMEOUT 60 TEST_PREFIX "ext_short."
   PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${ext_short_dir};MULO_RES_BUILD_DIR=${CMAKE_BINARY_DIR}")
+
+# The run-path check reads every ELF file of the build tree, so it must not run
+# while another test installs into (or removes) a prefix inside the tree.
+set_tests_properties(elf_run_paths_and_hardening PROPERTIES RESOURCE_LOCK build_tree_installs)
