@@ -168,6 +168,20 @@ int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
   if (rc != 0) {
     return rc;
   }
+  if (full.ratio_den == 0) {
+    // An engine without an adjustable ratio: its nominal ratio and delay.
+    int64_t a = full.out_rate, b = full.in_rate;
+    while (b != 0) {
+      const int64_t t = a % b;
+      a = b;
+      b = t;
+    }
+    full.ratio_num = a != 0 ? full.out_rate / a : 0;
+    full.ratio_den = a != 0 ? full.in_rate / a : 1;
+    full.position_den = 1;
+    full.adj_delay_num = full.delay_num;
+    full.adj_delay_den = full.delay_den;
+  }
   res::ResRoute route;
   if (res::find_route_of_engine(full.in_rate, full.out_rate, full.channels, full.engine_id,
                                 &route) != nullptr) {
@@ -198,6 +212,21 @@ int32_t ZIR_Resampler_GetMinInputNum(ResamplerHandle handle, uint32_t out_frames
   }
   res::EngineLock lock;
   return res::ops_of(handle).min_input(handle, out_frames);
+}
+
+int32_t ZIR_Resampler_SetRatioAdjust(ResamplerHandle handle, int32_t ppb) {
+  if (handle == nullptr) {
+    return RES_ERR_NULL_HANDLE;
+  }
+  res::EngineLock lock;
+  const res::ResEngineOps& ops = res::ops_of(handle);
+  if (ops.set_ratio_adjust == nullptr) {
+    return RES_ERR_NOT_ADJUSTABLE;
+  }
+  if (ppb < -ZIR_RATIO_ADJUST_MAX_PPB || ppb > ZIR_RATIO_ADJUST_MAX_PPB) {
+    return RES_ERR_INVALID_ARG;
+  }
+  return ops.set_ratio_adjust(handle, ppb);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 // hq_walk.h in vector form (packs saturates as sat16 does).
 #include <emmintrin.h>
 
+#include "hq/hq_drift_walk.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -19,8 +20,9 @@ inline __m128i reduce4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
 }
 
 struct Sse2Form {
+  // hi_j + (lo_j >> k) of the four outputs.
   template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+  static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
     __m128i a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = _mm_setzero_si128();
@@ -39,6 +41,15 @@ struct Sse2Form {
     if (kParts == 2) {
       v = _mm_add_epi32(v, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
     }
+    return v;
+  }
+  template <int kParts>
+  void sums(const HqQuad& q, int32_t taps, int32_t k, int32_t* v) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), acc<kParts>(q, taps, k));
+  }
+  template <int kParts>
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+    __m128i v = acc<kParts>(q, taps, k);
     v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(8192)), 14);
     const __m128i p = _mm_packs_epi32(v, v);
     if (count == 4) {
@@ -60,8 +71,16 @@ int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
   return hq_walk<2>(s, n, out, Sse2Form());
 }
 
+int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<1>(s, n, out, Sse2Form());
+}
+int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<2>(s, n, out, Sse2Form());
+}
+
 }  // namespace
 
 HqBlockFn hq_block_sse2(int32_t parts) { return parts == 2 ? block2 : block1; }
+HqBlockFn hq_drift_block_sse2(int32_t parts) { return parts == 2 ? drift2 : drift1; }
 
 }  // namespace res

@@ -207,7 +207,7 @@ const char* coefficient_name(const int16_t* filttab) {
 
 const ResEngineOps g_res_polyphase_ops = {
     "polyphase", poly_process,  poly_max_output, poly_min_input,
-    poly_reset,  poly_describe, poly_free,
+    poly_reset,  poly_describe, poly_free,       nullptr,
 };
 
 int32_t poly_route_row(int32_t in_rate, int32_t out_rate, bool mid, char* text, std::size_t size) {

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The output walk of the high-quality engine off the table's grid (see
+// hq_drift.h), shared by every kernel form. Outputs go to the form four at
+// a time in the order they are stored; the form's
+//   sums<kParts>(quad, taps, k, v)
+// writes v[j] = hi_j + (lo_j >> k), the exact dot products of window j with
+// the row's parts (the difference rows are read as one part with k = 0), and
+// the interpolation and rounding below are plain integer code.
+#ifndef MULO_RES_HQ_DRIFT_WALK_H
+#define MULO_RES_HQ_DRIFT_WALK_H
+
+#include <cstdint>
+
+#include "hq/hq_drift.h"
+#include "hq/hq_walk.h"
+
+namespace res {
+namespace {
+
+inline int16_t hq_drift_round(int32_t v, int32_t d, uint32_t w, int32_t shift) {
+  const int64_t corr = (static_cast<int64_t>(d) * static_cast<int64_t>(w)) >> shift;
+  const int64_t r = (static_cast<int64_t>(v) + corr + 8192) >> 14;
+  return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+}
+
+template <int kParts, typename Form>
+inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
+  const HqFine& f = *s->fine;
+  const int32_t taps = f.taps;
+  const int32_t k = kParts == 2 ? f.lo_bits : 0;
+  const int32_t shift = 32 + k - f.d_shift;
+  const int32_t ch = s->head.channels;
+  const int64_t row_stride = f.row_stride;
+  const int64_t stride = s->stride;
+  const uint64_t fk = static_cast<uint64_t>(f.k);
+  // The fine window starts this many frames after the nominal window.
+  const int16_t* const buf = s->buf + 1 + (s->table->taps - taps);
+  int64_t pos = s->pos_int;
+  uint64_t frac = s->pos_frac;
+  uint64_t rem = s->pos_rem;
+  const int64_t step_int = s->step_int;
+  const uint64_t step_frac = s->step_frac;
+  const uint64_t step_rem = s->step_rem;
+  const uint64_t den = s->step_den;
+  const uint64_t unit = s->unit;
+  const int32_t count = hq_output_count(s, in_frames);
+  HqQuad qa, qd;
+  uint32_t w[kHqGroup];
+  int n = 0;
+  int16_t* dst = out;
+  auto flush = [&](int m) {
+    for (int j = m; j < kHqGroup; ++j) {
+      qa.x[j] = qd.x[j] = qa.x[0];
+      qa.r[j] = qa.r[0];
+      qd.r[j] = qd.r[0];
+    }
+    int32_t va[kHqGroup], vd[kHqGroup];
+    form.template sums<kParts>(qa, taps, k, va);
+    form.template sums<1>(qd, taps, 0, vd);
+    for (int j = 0; j < m; ++j) {
+      dst[j] = hq_drift_round(va[j], vd[j], w[j], shift);
+    }
+    dst += m;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    // Fine row and weight: (frac mod 2^32) k splits into whole rows and a fraction.
+    const uint64_t sub = (frac & 0xFFFFFFFFu) * fk;
+    const int64_t r = static_cast<int64_t>((frac >> 32) * fk + (sub >> 32));
+    const int16_t* row = f.rows + r * row_stride;
+    for (int32_t c = 0; c < ch; ++c) {
+      qa.x[n] = qd.x[n] = buf + c * stride + pos;
+      qa.r[n] = row;
+      qd.r[n] = row + kParts * taps;
+      w[n] = static_cast<uint32_t>(sub);
+      if (++n == kHqGroup) {
+        flush(kHqGroup);
+        n = 0;
+      }
+    }
+    frac += step_frac;
+    rem += step_rem;
+    if (rem >= den) {
+      rem -= den;
+      ++frac;
+    }
+    if (frac >= unit) {
+      frac -= unit;
+      ++pos;
+    }
+    pos += step_int;
+  }
+  if (n > 0) {
+    flush(n);
+  }
+  s->pos_int = pos;
+  s->pos_frac = frac;
+  s->pos_rem = rem;
+  return count;
+}
+
+}  // namespace
+}  // namespace res
+
+#endif
