@@ -100,11 +100,12 @@ int32_t hq_set_adjust(HqConverter* s, int32_t ppb) {
     if (ppb == 0) {
       return 0;
     }
-    // Equal rates leave the copy: the next output is the next input frame
-    // through the filter, centred delay_in frames behind its window's newest
-    // frame, so the output goes on without a jump (delay_in frames come later).
+    // Equal rates leave the copy: in a running stream the next output is the
+    // next input frame through the filter, centred delay_in frames behind its
+    // window's newest frame, so the output goes on without a jump (delay_in
+    // frames come later); before any input the filter starts like any other.
     s->copying = 0;
-    s->pos_int = s->table->delay_in;
+    s->pos_int = s->started != 0 ? s->table->delay_in : 0;
     s->pos_frac = 0;
     s->pos_rem = 0;
   }

@@ -191,6 +191,7 @@ void hq_reset(HqConverter* s) {
   s->pos_int = 0;
   s->pos_frac = 0;
   s->pos_rem = 0;
+  s->started = 0;
   s->copying = s->table->up == s->table->down ? 1 : 0;
   set_nominal_step(s);
 }
@@ -214,6 +215,7 @@ int32_t hq_process(HqConverter* s, const int16_t* in, int32_t in_frames, int16_t
   if (s->copying == 0) {
     s->pos_int -= in_frames;
   }
+  s->started |= in_frames > 0 ? 1 : 0;
   for (int32_t c = 0; c < ch; ++c) {
     int16_t* b = s->buf + static_cast<std::size_t>(c) * s->stride;
     std::memmove(b, b + in_frames, static_cast<std::size_t>(s->hist) * sizeof(int16_t));

@@ -57,6 +57,7 @@ struct HqConverter {
   HqBlockFn drift_block;
   int16_t* alloc;   // the channel buffers' allocation (buf points into it)
   int32_t copying;  // equal rates at the nominal ratio: a plain copy
+  int32_t started;  // a frame went in since create or reset
   int32_t adjust_ppb;
   uint64_t step_rem;
   uint64_t step_den;
