@@ -3,9 +3,10 @@
 // of the process calls alone (collection is switched on only inside
 // measured_run).
 //
-// Usage: mulo_res_callgrind_driver IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM]
+// Usage: mulo_res_callgrind_driver IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM [QUALITY]]
 //   FORM: auto (default), scalar, sse2, avx2 or neon: the kernel form the
-//   converter is created with.
+//   converter is created with. QUALITY: the ZIR_Resampler_CreateEx level
+//   (0, the default, is ZIR_Resampler_Create).
 // Prints "out_frames=N form=NAME" (NAME: the kernel form converters are
 // created with) and exits 0; exits 2 with a reason on stderr when the
 // converter cannot be made (or the form is not available), 1 on bad usage or
@@ -75,8 +76,9 @@ bool parse_form(const char* s, res::KernelForm& form, bool& forced) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6 || argc > 7) {
-    std::fprintf(stderr, "usage: %s IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM]\n", argv[0]);
+  if (argc < 6 || argc > 8) {
+    std::fprintf(stderr, "usage: %s IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM [QUALITY]]\n",
+                 argv[0]);
     return 1;
   }
   const int32_t in_rate = std::atoi(argv[1]);
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
   const int32_t blocks = std::atoi(argv[5]);
   res::KernelForm form = res::kFormCount;
   bool forced = false;
-  if (!parse_form(argc == 7 ? argv[6] : "auto", form, forced) || channels < 1 || channels > 2 ||
+  const int32_t quality = argc == 8 ? std::atoi(argv[7]) : ZIR_QUALITY_DEFAULT;
+  if (!parse_form(argc >= 7 ? argv[6] : "auto", form, forced) || channels < 1 || channels > 8 ||
       block < 1 || block > RES_MAX_BLOCK_FRAMES || blocks < 1) {
     std::fprintf(stderr, "bad arguments\n");
     return 1;
@@ -107,9 +110,10 @@ int main(int argc, char** argv) {
     }
     dlclose(ext);
   }
-  ResamplerHandle h = ZIR_Resampler_Create(in_rate, out_rate, channels);
+  int32_t err = 0;
+  ResamplerHandle h = ZIR_Resampler_CreateEx(in_rate, out_rate, channels, quality, &err);
   if (h == nullptr) {
-    std::fprintf(stderr, "ZIR_Resampler_Create returned NULL\n");
+    std::fprintf(stderr, "ZIR_Resampler_CreateEx returned NULL: %s\n", ZIR_Resampler_StrError(err));
     return 2;
   }
   const int32_t room = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(block));

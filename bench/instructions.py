@@ -28,6 +28,11 @@ PAIRS = [
     (11025, 16000, "polyphase, 8 taps (external table)"),
     (48000, 44100, "linear"),
 ]
+# The high-quality converters (ZIR_Resampler_CreateEx level as the fourth field).
+PAIRS += [(i, o, name, q) for (i, o) in [(48000, 16000), (48000, 44100), (44100, 48000),
+                                         (44100, 16000), (16000, 48000), (96000, 48000)]
+          for (name, q) in [("HIGH", 2), ("MEDIUM", 1)]]
+PAIRS = [p if len(p) == 4 else p + (0,) for p in PAIRS]
 # (block frames, blocks counted); the stereo decimators take whole periods.
 BLOCKS = [(2048, 24), (480, 64)]
 FORMS = ["auto", "scalar", "sse2", "avx2"]
@@ -40,13 +45,14 @@ def block_for(in_rate, out_rate, channels, block):
     return block
 
 
-def measure(driver, in_rate, out_rate, channels, block, blocks, form):
+def measure(driver, in_rate, out_rate, channels, block, blocks, form, quality):
     """Returns (instructions per output frame, form name) or (None, reason)."""
     with tempfile.TemporaryDirectory() as tmp:
         out_file = os.path.join(tmp, "callgrind.out")
         cmd = ["valgrind", "--tool=callgrind", "--collect-atstart=no",
                "--toggle-collect=measured_run", f"--callgrind-out-file={out_file}",
-               driver, str(in_rate), str(out_rate), str(channels), str(block), str(blocks), form]
+               driver, str(in_rate), str(out_rate), str(channels), str(block), str(blocks), form,
+               str(quality)]
         run = subprocess.run(cmd, capture_output=True, text=True, check=False)
         if run.returncode == 2:
             lines = [l for l in run.stderr.splitlines() if not l.startswith("==")]
@@ -75,14 +81,15 @@ def main(argv):
     driver = argv[1]
     jobs = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
-        for in_rate, out_rate, _ in PAIRS:
+        for in_rate, out_rate, _, quality in PAIRS:
             for ch in (1, 2):
                 for block, blocks in BLOCKS:
-                    b = block_for(in_rate, out_rate, ch, block)
+                    b = block_for(in_rate, out_rate, ch, block) if quality == 0 else block
                     forms = FORMS if block == BLOCKS[0][0] else ["auto"]
                     for form in forms:
-                        key = (in_rate, out_rate, ch, block, form)
-                        jobs[key] = pool.submit(measure, driver, in_rate, out_rate, ch, b, blocks, form)
+                        key = (in_rate, out_rate, ch, block, form, quality)
+                        jobs[key] = pool.submit(measure, driver, in_rate, out_rate, ch, b, blocks,
+                                                form, quality)
         results = {k: f.result() for k, f in jobs.items()}
 
     auto_forms = sorted({r[1] for k, r in results.items() if k[4] == "auto" and r[0] is not None})
@@ -105,12 +112,12 @@ def main(argv):
     lines.append("| " + " | ".join(header) + " |")
     lines.append("|" + "|".join("---" for _ in header) + "|")
     reasons = {}
-    for in_rate, out_rate, engine in PAIRS:
+    for in_rate, out_rate, engine, quality in PAIRS:
         for ch in (1, 2):
             row = [f"{in_rate} -> {out_rate}", "mono" if ch == 1 else "stereo", engine]
             cols = [(2048, "auto"), (480, "auto"), (2048, "scalar"), (2048, "sse2"), (2048, "avx2")]
             for block, form in cols:
-                value, info = results[(in_rate, out_rate, ch, block, form)]
+                value, info = results[(in_rate, out_rate, ch, block, form, quality)]
                 if value is None:
                     row.append("n/a")
                     pairs = reasons.setdefault(info, [])

@@ -203,7 +203,11 @@ def build(context, figures, errors):
     hq_rows = []
     for (in_rate, out_rate) in HQ_PAIRS:
         for ch in (1, 2):
-            case = (in_rate, out_rate, ch, 2048)
+            # The benchmark gives stereo integer decimations whole periods.
+            block = 2048
+            if ch == 2 and in_rate > out_rate and in_rate % out_rate == 0:
+                block = 2048 // (in_rate // out_rate) * (in_rate // out_rate)
+            case = (in_rate, out_rate, ch, block)
             high = figures.get((HQ_HIGH, case))
             med = figures.get((HQ_MEDIUM, case))
             if high is None and med is None:
@@ -227,7 +231,8 @@ def build(context, figures, errors):
         lines.append("")
         lines.append("ZIR_Resampler_CreateEx at ZIR_QUALITY_HIGH and ZIR_QUALITY_MEDIUM. Targets: "
                      "HIGH at least 2x faster than soxr HQ and 4x faster than speexdsp q4, "
-                     "MEDIUM at least 1.5x faster than HIGH.")
+                     "MEDIUM at least 1.5x faster than HIGH (stereo 48000 -> 16000: blocks of 2046, as for "
+                     "every converter of that row).")
         lines.append("")
         lines += table(["Conversion", "Channels", "Block", "HIGH ns/frame", "MEDIUM ns/frame",
                         "soxr HQ ns/frame", "speexdsp q4 ns/frame", "soxr HQ / HIGH",

@@ -6,7 +6,11 @@
 // pointers left empty, output-bound calls and finally destroy. Every output
 // buffer is sized from ZIR_Resampler_GetMaxOutputNum and followed by guard
 // values that must stay untouched; a process call must never report more
-// frames than the bound.
+// frames than the bound. Half of the runs create through
+// ZIR_Resampler_CreateEx with arbitrary qualities, rates up to 192000 Hz and
+// up to 8 channels: a refusal must leave NULL and a negative code, a
+// high-quality converter must write exactly its bound, and GetMinInputNum,
+// Reset and GetInfo are driven between the blocks.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -19,6 +23,8 @@
 namespace {
 
 constexpr int32_t kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000};
+constexpr int32_t kHqRates[] = {8000,  11025, 12000, 16000, 22050,  24000,  32000,
+                                44100, 48000, 64000, 88200, 96000, 176400, 192000};
 constexpr int16_t kGuard = 0x5A5A;
 constexpr size_t kGuardValues = 64;
 
@@ -26,14 +32,31 @@ constexpr size_t kGuardValues = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider fdp(data, size);
-  const int32_t in_rate = fuzz::pick_listed(fdp, kRates, 16);
-  const int32_t out_rate = fuzz::pick_listed(fdp, kRates, 16);
-  const int32_t channels = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 2)
-                                             : fdp.ConsumeIntegral<int32_t>();
-  ResamplerHandle h = ZIR_Resampler_Create(in_rate, out_rate, channels);
+  const bool ex = fdp.ConsumeBool();
+  int32_t quality = ZIR_QUALITY_DEFAULT;
+  int32_t in_rate, out_rate, channels;
+  ResamplerHandle h = nullptr;
+  if (!ex) {
+    in_rate = fuzz::pick_listed(fdp, kRates, 16);
+    out_rate = fuzz::pick_listed(fdp, kRates, 16);
+    channels = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 2)
+                                 : fdp.ConsumeIntegral<int32_t>();
+    h = ZIR_Resampler_Create(in_rate, out_rate, channels);
+  } else {
+    quality = fdp.ConsumeIntegralInRange<int>(0, 7) != 0 ? fdp.ConsumeIntegralInRange<int32_t>(0, 2)
+                                                          : fdp.ConsumeIntegral<int32_t>();
+    in_rate = fuzz::pick_listed(fdp, kHqRates, 8);
+    out_rate = fuzz::pick_listed(fdp, kHqRates, 8);
+    channels = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 8)
+                                 : fdp.ConsumeIntegral<int32_t>();
+    int32_t err = 1;
+    h = ZIR_Resampler_CreateEx(in_rate, out_rate, channels, quality, &err);
+    check(h == nullptr ? err < 0 : err == 0);
+  }
   if (h == nullptr) {
     return 0;
   }
+  const bool exact = quality == ZIR_QUALITY_MEDIUM || quality == ZIR_QUALITY_HIGH;
   std::vector<int16_t> in, out;
   while (fdp.remaining_bytes() > 0) {
     const int op = fdp.ConsumeIntegralInRange<int>(0, 7);
@@ -42,6 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (op == 7) {
       const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
       check(bound >= 0 || n > 2048 || bound == RES_ERR_INVALID_SAMPLES);
+      if (exact) {
+        const int32_t need = ZIR_Resampler_GetMinInputNum(h, n);
+        check(need >= 0 || need == RES_ERR_INVALID_SAMPLES);
+        if (fdp.ConsumeBool()) {
+          check(ZIR_Resampler_Reset(h) == 0);
+        }
+        ZirResamplerInfo info{};
+        info.struct_size = sizeof info;
+        check(ZIR_Resampler_GetInfo(h, &info) == 0 && info.engine_id == ZIR_ENGINE_HQ &&
+              info.channels == channels && info.delay_den > 0);
+      }
       continue;
     }
     const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
@@ -78,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(r == RES_ERR_NULL_POINTER);
     } else {
       check(r <= bound);
+      // An empty vector may hand over NULL for an empty block: refused as such.
+      if (exact && in_ptr != nullptr && out_ptr != nullptr) {
+        check(r == bound);
+      }
     }
     for (size_t i = room; i < out.size(); ++i) {
       check(out[i] == kGuard);

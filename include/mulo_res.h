@@ -71,7 +71,7 @@ typedef struct ZirResamplerInfo {
   int32_t taps;          /* filter coefficients that form one output value */
   int32_t up;            /* L: output frames per M input frames (1 for a copy) */
   int32_t down;          /* M */
-  int32_t delay_num;     /* group delay in output frames: delay_num / delay_den */
+  int32_t delay_num;     /* group delay in output frames: delay_num / delay_den, lowest terms */
   int32_t delay_den;
   int32_t block_multiple; /* every block a multiple of this many frames (1: any length) */
   int32_t max_block;     /* largest block of one process call, in frames */

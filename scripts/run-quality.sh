@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh build-essential cmake pkg-config libgtest-dev libgmock-dev \
   libsamplerate0-dev libspeexdsp-dev libsoxr-dev libfftw3-dev python3-numpy python3-matplotlib
 build=${1:-build-quality}
+# Relative to the source tree, or absolute.
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 # numpy and matplotlib come from the distribution, so use its interpreter.
 py=/usr/bin/python3
 
@@ -16,7 +18,7 @@ cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" -R '^Quality' --output-on-failure
 
 # Pairs served from the external coefficient library need it on the path.
-export LD_LIBRARY_PATH="$PWD/$build/ext${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export LD_LIBRARY_PATH="$build/ext${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 driver="$build/tools/quality/mulo_res_quality"
 out="$build/quality"
 rm -rf "$out"
@@ -50,3 +52,4 @@ fi
 "$py" tools/quality/report.py --data "$out/all" --docs docs --check "$out/check.csv" \
   --block-data "$out/block441" "${cli_args[@]}"
 echo "wrote docs/quality.md and docs/quality/"
+scripts/run-hq-bars.sh "$build"

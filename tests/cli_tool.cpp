@@ -172,7 +172,7 @@ bool one_line(const std::string& s) {
 }
 
 // ---------------------------------------------------------------------------
-// Errors: one line on stderr, nothing on stdout, the documented exit status,
+// Errors: one line on stderr, nothing on stdout, the exit status --help gives,
 // no output file left behind.
 
 TEST_F(CliTest, ErrorsAreOneLineWithTheirExitStatus) {
@@ -612,6 +612,34 @@ TEST_F(CliTest, HelpIsAManualPage) {
                               "--rate", "--block", "--info", "--quiet", "--raw"}) {
     EXPECT_NE(r.out.find(section), std::string::npos) << section;
   }
+}
+
+// --quality picks the converter level: the default stays what
+// ZIR_Resampler_Create makes (a 96 kHz file is refused), high and medium
+// serve it, with the engine's facts in --info, and an unknown level is a
+// usage error.
+TEST_F(CliTest, QualityOption) {
+  const double f[] = {1000.0, 440.0, 3000.0};  // one per channel
+  const double a[] = {0.5, 0.25, 0.1};
+  write_audio(path("q96k.wav"), 96000, 3, sines(96000, 3, 9600, f, a));
+  const std::string out = path("q.wav");
+  EXPECT_EQ(run({"-r", "44100", path("q96k.wav"), out}).exit_code, 4);
+  EXPECT_EQ(run({"--quality", "default", "-r", "44100", path("q96k.wav"), out}).exit_code, 4);
+  for (const char* level : {"medium", "high"}) {
+    const RunResult r = run({"--quality", level, "--info", "-r", "44100", path("q96k.wav"), out});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto info = parse_info(r.out);
+    EXPECT_EQ(info["engine"], "high-quality");
+    EXPECT_EQ(info["taps"].rfind(std::string(level) + " quality", 0), 0u) << info["taps"];
+    EXPECT_EQ(info["L/M"], "147/320");
+    const Audio o = read_audio(out);
+    EXPECT_EQ(o.rate, 44100);
+    EXPECT_EQ(o.channels, 3);
+    EXPECT_EQ(o.samples.size(), 4410u * 3);
+  }
+  const RunResult bad = run({"--quality", "best", "-r", "44100", path("q96k.wav"), out});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.err.find("unknown quality 'best'"), std::string::npos);
 }
 
 }  // namespace

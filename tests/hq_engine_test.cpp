@@ -336,6 +336,53 @@ TEST(HqEngine, ConvertersOfOneRatioShareTheirTable) {
   EXPECT_EQ(f.max_block, 2048);
 }
 
+// The worst input for one output: every sample of its window at full scale
+// with the sign of its coefficient. The sums then reach the largest values
+// any input can give; the output must be what 64-bit arithmetic without any
+// wrap gives, saturated.
+TEST(HqEngine, WorstCaseWindowsSaturateWithoutWrap) {
+  struct Case {
+    int32_t in, out, q;
+  } cases[] = {{48000, 16000, res::kHqHigh},
+               {192000, 8000, res::kHqHigh},
+               {96000, 48000, res::kHqMedium},
+               {48000, 24000, res::kHqHigh}};
+  for (const Case& c : cases) {
+    for (int sign : {1, -1}) {
+      Conv conv = make(c.in, c.out, 1, c.q);
+      const res::HqTable& t = *conv->table;
+      ASSERT_EQ(t.up, 1);  // one row: the window of output n ends at frame n * M
+      const int32_t n0 = 40;
+      const int64_t end = static_cast<int64_t>(n0) * t.down;
+      Samples x(static_cast<size_t>(end + 1), 0);
+      int64_t hi = 0, lo = 0;
+      for (int32_t m = 0; m < t.taps; ++m) {
+        const int64_t coef =
+            t.parts == 2 ? (int64_t{t.rows[m]} << t.lo_bits) + t.rows[t.taps + m] : t.rows[m];
+        const int64_t j = end - t.taps + 1 + m;
+        if (j < 0) {
+          continue;
+        }
+        x[static_cast<size_t>(j)] =
+            static_cast<int16_t>((coef >= 0) == (sign > 0) ? 32767 : -32768);
+        hi += int64_t{x[static_cast<size_t>(j)]} * t.rows[m];
+        lo += t.parts == 2 ? int64_t{x[static_cast<size_t>(j)]} * t.rows[t.taps + m] : 0;
+      }
+      std::vector<int> blocks;
+      for (int64_t left = static_cast<int64_t>(x.size()); left > 0; left -= 2048) {
+        blocks.push_back(static_cast<int>(std::min<int64_t>(left, 2048)));
+      }
+      const Samples y = run(conv.get(), x, blocks);
+      ASSERT_GT(y.size(), static_cast<size_t>(n0));
+      const int64_t k = t.parts == 2 ? t.lo_bits : 0;
+      const int64_t r = (hi + (lo >> k) + 8192) >> 14;
+      const int64_t want = r > 32767 ? 32767 : (r < -32768 ? -32768 : r);
+      EXPECT_EQ(y[static_cast<size_t>(n0)], want) << c.in << "->" << c.out << " sign " << sign;
+      EXPECT_EQ(want, sign > 0 ? 32767 : -32768);  // such a window overshoots full scale
+    }
+  }
+}
+
 uint64_t fnv(uint64_t h, const void* p, size_t n) {
   const auto* b = static_cast<const unsigned char*>(p);
   for (size_t i = 0; i < n; ++i) {

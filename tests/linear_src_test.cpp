@@ -61,7 +61,7 @@ std::vector<T> run_block(LinearSrcState* s, const std::vector<T>& in) {
 // Independent reference: output j of a fresh converter lies at j * in_rate in
 // units of 1/out_rate of an input period, i.e. between input frames k - 1 and
 // k with k = floor(j * in_rate / out_rate) and remainder phi; frame -1 is the
-// zero frame. Weights and truncations follow the stated fixed-point rule.
+// zero frame. Weights and truncations follow the converter's fixed-point rule.
 
 int64_t floor_div(int64_t a, int64_t d) {
   const int64_t q = a / d;

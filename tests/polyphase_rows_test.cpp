@@ -119,7 +119,7 @@ TEST(PolyphaseRows, MidTableNamesEachRowsArray) {
   res::copy_mid_pointers_to_rows();
 }
 
-// The subtraction the divisor is defined by, for comparison.
+// The divisor by repeated subtraction, for comparison.
 int32_t divisor_by_subtraction(int32_t a, int32_t b) {
   while (a != b) {
     if (a > b) {

@@ -1,5 +1,5 @@
 // Constant tables of the polyphase engine and the coefficient arrays of the
-// external library: element counts, the phase-step rule, the published rows,
+// external library: element counts, the phase-step rule, the fixed rows,
 // and the properties every coefficient table must have for the kernels to
 // give unity gain (checked over the built-in tables and the library's arrays).
 #include <dlfcn.h>
@@ -122,7 +122,7 @@ struct CoefTable {
   size_t elements;  // as declared or as exported
   int rows;
   int taps;
-  const Prototype* proto;  // prototype of a generated table, null for published ones
+  const Prototype* proto;  // prototype of a generated table, null for the fixed ones
 };
 
 template <size_t N>
@@ -324,24 +324,24 @@ TEST(PolyphaseTables, WorkedPhaseStepExamples) {
 }
 
 // ---------------------------------------------------------------------------
-// Published values.
+// The library's fixed rows.
 
-constexpr int16_t kPub8_16[2][16] = {
+constexpr int16_t kFixed8_16[2][16] = {
     {27810, -3984, 1231, -194, -279, 471, -509, 458, -368, 267, -177, 104, -56, 25, -10, 2},
     {11221, -5245, 3333, -2251, 1509, -972, 584, -318, 146, -48, -2, 17, -19, 12, -6, 1},
 };
-constexpr int16_t kPub8_12[3][16] = {
+constexpr int16_t kFixed8_12[3][16] = {
     {29272, -2313, 211, 488, -740, 777, -703, 572, -430, 295, -187, 106, -54, 22, -8, 1},
     {20659, -6366, 3244, -1786, 940, -425, 118, 45, -116, 126, -108, 77, -48, 25, -11, 3},
     {8046, -4331, 2980, -2143, 1521, -1040, 669, -400, 213, -97, 31, -2, -9, 8, -5, 1},
 };
-constexpr int16_t kPub8_32[4][16] = {
+constexpr int16_t kFixed8_32[4][16] = {
     {29794, -1318, -343, 839, -968, 921, -789, 620, -453, 304, -188, 104, -51, 20, -7, 1},
     {24682, -5668, 2465, -1104, 384, 4, -197, 263, -257, 211, -154, 99, -58, 28, -12, 3},
     {16056, -6173, 3530, -2180, 1331, -767, 391, -158, 25, 37, -56, 50, -36, 20, -10, 2},
     {6510, -3810, 2746, -2043, 1493, -1050, 696, -431, 242, -120, 46, -11, -4, 5, -4, 1},
 };
-constexpr int16_t kPub8_48[6][16] = {
+constexpr int16_t kFixed8_48[6][16] = {
     {30171, -224, -917, 1190, -1188, 1056, -866, 660, -469, 307, -186, 100, -48, 18, -6, 0},
     {27810, -3986, 1233, -195, -280, 475, -516, 466, -377, 275, -184, 110, -60, 27, -11, 2},
     {23426, -6008, 2780, -1362, 586, -147, -90, 191, -213, 186, -142, 95, -57, 28, -12, 3},
@@ -349,7 +349,7 @@ constexpr int16_t kPub8_48[6][16] = {
     {11223, -5250, 3341, -2262, 1520, -982, 593, -325, 150, -50, -2, 19, -20, 13, -7, 2},
     {5024, -3258, 2480, -1917, 1444, -1044, 713, -455, 266, -139, 61, -20, 1, 3, -3, 1},
 };
-constexpr int16_t kPub12_32[8][16] = {
+constexpr int16_t kFixed12_32[8][16] = {
     {30303, 360, -1210, 1364, -1294, 1119, -901, 677, -475, 308, -183, 97, -45, 16, -5, 0},
     {28958, -2772, 479, 315, -628, 707, -663, 553, -424, 296, -191, 110, -58, 25, -9, 2},
     {26376, -4953, 1902, -673, 61, 239, -360, 370, -323, 248, -173, 108, -61, 29, -12, 3},
@@ -359,18 +359,18 @@ constexpr int16_t kPub12_32[8][16] = {
     {8830, -4581, 3089, -2189, 1535, -1037, 660, -388, 202, -88, 24, 3, -12, 9, -6, 1},
     {4303, -2973, 2336, -1844, 1412, -1035, 717, -465, 276, -149, 67, -25, 4, 2, -3, 0},
 };
-constexpr int16_t kPub8_11First[16] = {30474, 2207, -2081, 1862, -1587, 1285, -986, 712,
+constexpr int16_t kFixed8_11First[16] = {30474, 2207, -2081, 1862, -1587, 1285, -986, 712,
                                        -482,  301,  -172,  86,   -37,   11,   -2,   -2};
-constexpr int16_t kPub8_11Last[16] = {2278, -2113, 1879, -1597, 1290, -989, 713, -482,
+constexpr int16_t kFixed8_11Last[16] = {2278, -2113, 1879, -1597, 1290, -989, 713, -482,
                                       300,  -171,  85,   -37,   11,   -2,   -2,  0};
-constexpr int16_t kPub11_12First[16] = {30473, 2144, -2052, 1846, -1578, 1280, -984, 711,
+constexpr int16_t kFixed11_12First[16] = {30473, 2144, -2052, 1846, -1578, 1280, -984, 711,
                                         -482,  301,  -173,  86,   -37,   11,   -2,   -2};
-constexpr int16_t kPub11_12Last[16] = {2341, -2141, 1895, -1606, 1295, -991, 713, -482,
+constexpr int16_t kFixed11_12Last[16] = {2341, -2141, 1895, -1606, 1295, -991, 713, -482,
                                        300,  -171,  85,   -36,   10,   -2,   -2,  0};
-constexpr int16_t kPub48_48First[8] = {32273, 225, -298, 256, -185, 112, -56, 19};
-constexpr int16_t kPub48_48Last[8] = {713, -509, 365, -241, 139, -67, 23, -4};
+constexpr int16_t kFixed48_48First[8] = {32273, 225, -298, 256, -185, 112, -56, 19};
+constexpr int16_t kFixed48_48Last[8] = {713, -509, 365, -241, 139, -67, 23, -4};
 
-struct PublishedRow {
+struct FixedRow {
   const char* table;
   const int16_t* data;  // the built-in table
   int rows;
@@ -380,31 +380,31 @@ struct PublishedRow {
   const Prototype* proto;
 };
 
-std::vector<PublishedRow> published_rows() {
-  std::vector<PublishedRow> v;
+std::vector<FixedRow> fixed_rows() {
+  std::vector<FixedRow> v;
   auto add_full = [&v](const char* name, const int16_t* data, int rows, const int16_t* pub) {
     for (int r = 0; r < rows; ++r) {
       v.push_back({name, data, rows, 16, r, pub + r * 16, &kGood16});
     }
   };
-  add_full("8_16", RES_g_res_8_16_good_filttab, 2, &kPub8_16[0][0]);
-  add_full("8_12", RES_g_res_8_12_good_filttab, 3, &kPub8_12[0][0]);
-  add_full("8_24", RES_g_res_8_24_good_filttab, 3, &kPub8_12[0][0]);
-  add_full("8_32", RES_g_res_8_32_good_filttab, 4, &kPub8_32[0][0]);
-  add_full("12_16", RES_g_res_12_16_good_filttab, 4, &kPub8_32[0][0]);
-  add_full("8_48", RES_g_res_8_48_good_filttab, 6, &kPub8_48[0][0]);
-  add_full("12_32", RES_g_res_12_32_good_filttab, 8, &kPub12_32[0][0]);
-  v.push_back({"8_11", RES_g_res_8_11_good_filttab, 441, 16, 0, kPub8_11First, &kGood16});
-  v.push_back({"8_11", RES_g_res_8_11_good_filttab, 441, 16, 440, kPub8_11Last, &kGood16});
-  v.push_back({"11_12", RES_g_res_11_12_good_filttab, 160, 16, 0, kPub11_12First, &kGood16});
-  v.push_back({"11_12", RES_g_res_11_12_good_filttab, 160, 16, 159, kPub11_12Last, &kGood16});
-  v.push_back({"48_48", RES_g_res_48_48_good_filttab, 64, 8, 0, kPub48_48First, &kGood48_48});
-  v.push_back({"48_48", RES_g_res_48_48_good_filttab, 64, 8, 63, kPub48_48Last, &kGood48_48});
+  add_full("8_16", RES_g_res_8_16_good_filttab, 2, &kFixed8_16[0][0]);
+  add_full("8_12", RES_g_res_8_12_good_filttab, 3, &kFixed8_12[0][0]);
+  add_full("8_24", RES_g_res_8_24_good_filttab, 3, &kFixed8_12[0][0]);
+  add_full("8_32", RES_g_res_8_32_good_filttab, 4, &kFixed8_32[0][0]);
+  add_full("12_16", RES_g_res_12_16_good_filttab, 4, &kFixed8_32[0][0]);
+  add_full("8_48", RES_g_res_8_48_good_filttab, 6, &kFixed8_48[0][0]);
+  add_full("12_32", RES_g_res_12_32_good_filttab, 8, &kFixed12_32[0][0]);
+  v.push_back({"8_11", RES_g_res_8_11_good_filttab, 441, 16, 0, kFixed8_11First, &kGood16});
+  v.push_back({"8_11", RES_g_res_8_11_good_filttab, 441, 16, 440, kFixed8_11Last, &kGood16});
+  v.push_back({"11_12", RES_g_res_11_12_good_filttab, 160, 16, 0, kFixed11_12First, &kGood16});
+  v.push_back({"11_12", RES_g_res_11_12_good_filttab, 160, 16, 159, kFixed11_12Last, &kGood16});
+  v.push_back({"48_48", RES_g_res_48_48_good_filttab, 64, 8, 0, kFixed48_48First, &kGood48_48});
+  v.push_back({"48_48", RES_g_res_48_48_good_filttab, 64, 8, 63, kFixed48_48Last, &kGood48_48});
   return v;
 }
 
-TEST(PolyphaseTables, PublishedRowsAreVerbatim) {
-  for (const PublishedRow& p : published_rows()) {
+TEST(PolyphaseTables, FixedRowsAreVerbatim) {
+  for (const FixedRow& p : fixed_rows()) {
     for (int j = 0; j < p.taps; ++j) {
       EXPECT_EQ(p.data[p.row * p.taps + j], p.want[j])
           << p.table << " row " << p.row << " tap " << j;
@@ -412,10 +412,10 @@ TEST(PolyphaseTables, PublishedRowsAreVerbatim) {
   }
 }
 
-// The published values are the prototype rounded down, every one of them:
+// The fixed rows are the prototype rounded down, every one of them:
 // the claim the long tables rest on (they sample the same prototype).
-TEST(PolyphaseTables, PublishedRowsAreThePrototypeRoundedDown) {
-  for (const PublishedRow& p : published_rows()) {
+TEST(PolyphaseTables, FixedRowsAreThePrototypeRoundedDown) {
+  for (const FixedRow& p : fixed_rows()) {
     for (int j = 0; j < p.taps; ++j) {
       EXPECT_EQ(std::floor(prototype_q15(*p.proto, p.rows, p.taps, p.row, j)), p.want[j])
           << p.table << " row " << p.row << " tap " << j;
@@ -477,18 +477,18 @@ TEST(PolyphaseTables, NearestCoefficientIsLargestAndFallsFromRowToRow) {
 }
 
 // Generated rows sample the prototype: each pair of rows r, L-1-r is the
-// prototype scaled to the common gain (that of the published pair, or unity
+// prototype scaled to the common gain (that of the fixed pair, or unity
 // for the library's tables; the scale only evens out the window's slight gain
 // ripple from phase to phase) and rounded to within two units. The rows next
-// to a published row continue it: they are within two units of the prototype
-// rounded down, which is what the published rows are.
+// to a fixed row continue it: they are within two units of the prototype
+// rounded down, which is what the fixed rows are.
 TEST(PolyphaseTables, GeneratedRowsSampleThePrototype) {
   for (const CoefTable& t : all_tables()) {
     if (t.proto == nullptr) {
       continue;
     }
     SCOPED_TRACE(t.name);
-    const bool published_edges = (t.proto != &kMid8);
+    const bool fixed_edges = (t.proto != &kMid8);
     auto exact = [&t](int r, int j) { return prototype_q15(*t.proto, t.rows, t.taps, r, j); };
     auto exact_pair_sum = [&t, &exact](int r) {
       double e = 0.0;
@@ -497,7 +497,7 @@ TEST(PolyphaseTables, GeneratedRowsSampleThePrototype) {
       }
       return e;
     };
-    const double ref = published_edges ? exact_pair_sum(0) : kUnity;
+    const double ref = fixed_edges ? exact_pair_sum(0) : kUnity;
     for (int r = 0; r < t.rows; ++r) {
       const double scale = ref / exact_pair_sum(r);
       EXPECT_NEAR(scale, 1.0, 0.001) << "row " << r;
@@ -505,7 +505,7 @@ TEST(PolyphaseTables, GeneratedRowsSampleThePrototype) {
         EXPECT_LT(std::abs(at(t, r, j) - exact(r, j) * scale), 2.0)
             << "row " << r << " tap " << j << ": " << at(t, r, j) << " vs " << exact(r, j);
       }
-      if (published_edges && (r == 1 || r == t.rows - 2)) {
+      if (fixed_edges && (r == 1 || r == t.rows - 2)) {
         for (int j = 0; j < t.taps; ++j) {
           EXPECT_LE(std::abs(at(t, r, j) - std::floor(exact(r, j))), 2.0)
               << "row " << r << " tap " << j;

@@ -35,7 +35,9 @@ struct Conv {
 // the external library has one per create).
 class QuietLog {
  public:
-  QuietLog() { ZIR_Resampler_SetLogHandler([](void*, const char*) {}, nullptr); }
+  QuietLog() {
+    ZIR_Resampler_SetLogHandler([](void*, const char*) {}, nullptr);
+  }
   ~QuietLog() { ZIR_Resampler_SetLogHandler(nullptr, nullptr); }
   QuietLog(const QuietLog&) = delete;
   QuietLog& operator=(const QuietLog&) = delete;
@@ -136,7 +138,7 @@ TEST(PublicMinInput, IsTheExactMinimumFromEveryState) {
 // still matches real process calls over many turns.
 TEST(PublicMinInput, LongAsksOverManyPhaseTurns) {
   QuietLog quiet;
-  const Conv cases[] = {{8000, 12000, 1}, {44100, 48000, 1}, {32000, 44100, 2},
+  const Conv cases[] = {{8000, 12000, 1},  {44100, 48000, 1}, {32000, 44100, 2},
                         {48000, 44100, 1}, {64000, 22050, 2}, {16000, 48000, 1}};
   for (const Conv& c : cases) {
     SCOPED_TRACE(name_of(c));
@@ -176,23 +178,83 @@ TEST(PublicInfo, DescribesEachKindOfConverter) {
     const char* filter;
     int32_t taps, up, down, delay_num, delay_den, multiple;
   } cases[] = {
-      {{8000, 8000, 2}, ZIR_ENGINE_COPY, "integer-ratio 1:1 (RatioMode 0)",
-       "equal rates (no rule row)", "none (copy)", 1, 1, 1, 0, 1, 2},
-      {{8000, 16000, 1}, ZIR_ENGINE_RATIO, "integer-ratio 1x2 (RatioMode 1)",
-       "rule row 1 (8000 -> 16000 Hz)", "2 phases x 32 taps", 32, 2, 1, 67, 2, 1},
-      {{48000, 8000, 2}, ZIR_ENGINE_RATIO, "integer-ratio 6x1 (RatioMode 6)",
-       "rule row 18 (48000 -> 8000 Hz)", "48 taps, step 6", 48, 1, 6, 49, 12, 6},
-      {{44100, 11025, 1}, ZIR_ENGINE_RATIO, "integer-ratio 4x1 (RatioMode 4)",
-       "rule row 16 (44100 -> 11025 Hz)", "30 taps, step 4", 30, 1, 4, 31, 8, 1},
-      {{44100, 48000, 2}, ZIR_ENGINE_POLYPHASE, "polyphase",
+      {{8000, 8000, 2},
+       ZIR_ENGINE_COPY,
+       "integer-ratio 1:1 (RatioMode 0)",
+       "equal rates (no rule row)",
+       "none (copy)",
+       1,
+       1,
+       1,
+       0,
+       1,
+       2},
+      {{8000, 16000, 1},
+       ZIR_ENGINE_RATIO,
+       "integer-ratio 1x2 (RatioMode 1)",
+       "rule row 1 (8000 -> 16000 Hz)",
+       "2 phases x 32 taps",
+       32,
+       2,
+       1,
+       67,
+       2,
+       1},
+      {{48000, 8000, 2},
+       ZIR_ENGINE_RATIO,
+       "integer-ratio 6x1 (RatioMode 6)",
+       "rule row 18 (48000 -> 8000 Hz)",
+       "48 taps, step 6",
+       48,
+       1,
+       6,
+       49,
+       12,
+       6},
+      {{44100, 11025, 1},
+       ZIR_ENGINE_RATIO,
+       "integer-ratio 4x1 (RatioMode 4)",
+       "rule row 16 (44100 -> 11025 Hz)",
+       "30 taps, step 4",
+       30,
+       1,
+       4,
+       31,
+       8,
+       1},
+      {{44100, 48000, 2},
+       ZIR_ENGINE_POLYPHASE,
+       "polyphase",
        "good row 19 (44100 -> 48000 Hz), coefficients RES_g_res_11_12_good_filttab",
-       "16 taps per phase, 160 phases", 32, 160, 147, 2 * 16 * 160 - 1, 2 * 147, 2},
-      {{16000, 24000, 1}, ZIR_ENGINE_POLYPHASE, "polyphase",
+       "16 taps per phase, 160 phases",
+       32,
+       160,
+       147,
+       2 * 16 * 160 - 1,
+       2 * 147,
+       2},
+      {{16000, 24000, 1},
+       ZIR_ENGINE_POLYPHASE,
+       "polyphase",
        "good row 0 (8000 -> 12000 Hz), coefficients RES_g_res_8_12_good_filttab",
-       "16 taps per phase, 3 phases", 32, 3, 2, 95, 4, 1},
-      {{48000, 44100, 2}, ZIR_ENGINE_LINEAR, "linear interpolation (wrapped by the polyphase engine)",
-       "no table row for this pair", "2 taps (a straight line between neighbouring frames)", 2,
-       147, 160, 147, 160, 1},
+       "16 taps per phase, 3 phases",
+       32,
+       3,
+       2,
+       95,
+       4,
+       1},
+      {{48000, 44100, 2},
+       ZIR_ENGINE_LINEAR,
+       "linear interpolation (wrapped by the polyphase engine)",
+       "no table row for this pair",
+       "2 taps (a straight line between neighbouring frames)",
+       2,
+       147,
+       160,
+       147,
+       160,
+       1},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(name_of(t.c));
@@ -238,7 +300,8 @@ TEST(PublicInfo, BlockMultipleIsWhatTheConverterAccepts) {
       // decimators one frame), so a refusal shows as 0 or a code.
       EXPECT_GT(got, 0);
       const int32_t odd_bound = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(m + 1));
-      const int32_t odd = ZIR_Resampler_Process(h, in.data(), static_cast<uint32_t>(m + 1), out.data());
+      const int32_t odd =
+          ZIR_Resampler_Process(h, in.data(), static_cast<uint32_t>(m + 1), out.data());
       EXPECT_TRUE(odd_bound < 0 || odd <= 0) << odd_bound << " " << odd;
     }
     ZIR_Resampler_Destroy(h);
@@ -264,9 +327,10 @@ TEST(PublicInfo, FillsOnlyWhatTheCallerSizeHolds) {
     ASSERT_EQ(ZIR_Resampler_GetInfo(h, reinterpret_cast<ZirResamplerInfo*>(buf)), 0);
     EXPECT_EQ(std::memcmp(buf, &s32, sizeof s32), 0);
     const std::size_t filled = std::min(size, sizeof(ZirResamplerInfo));
-    EXPECT_EQ(std::memcmp(buf + sizeof s32, reinterpret_cast<const unsigned char*>(&whole) + sizeof s32,
-                          filled - sizeof s32),
-              0);
+    EXPECT_EQ(
+        std::memcmp(buf + sizeof s32, reinterpret_cast<const unsigned char*>(&whole) + sizeof s32,
+                    filled - sizeof s32),
+        0);
     for (std::size_t i = filled; i < sizeof buf; ++i) {
       ASSERT_EQ(buf[i], 0xA5) << i;
     }
@@ -351,7 +415,8 @@ TEST(PublicLogHandler, ReceivesTheLinesAndNullRestoresStandardError) {
     ZIR_Resampler_SetLogHandler(nullptr, &lines);
     EXPECT_EQ(err.text(), "");
   }
-  EXPECT_EQ(lines.got, (std::vector<std::string>{bound_line, range_line, dlopen_line, no_row_line}));
+  EXPECT_EQ(lines.got,
+            (std::vector<std::string>{bound_line, range_line, dlopen_line, no_row_line}));
   {
     res_test::StderrCapture err;
     EXPECT_EQ(ZIR_Resampler_GetMaxOutputNum(h, 3), RES_ERR_INVALID_SAMPLES);

@@ -313,7 +313,7 @@ TEST(RatioKernels, ImpulseResponsesWalkTheTaps) {
   }
 }
 
-TEST(RatioKernels, DocumentedImpulseValues) {
+TEST(RatioKernels, FixedImpulseValues) {
   auto impulse = [](int mode, int len) {
     Samples in(static_cast<size_t>(len), 0);
     in[0] = 32767;
@@ -430,7 +430,7 @@ TEST(RatioKernels, StereoChannelsNeverMix) {
   }
 }
 
-TEST(RatioKernels, LargestBlockFillsTheDocumentedOutput) {
+TEST(RatioKernels, LargestBlockFillsTheWholeOutput) {
   for (int ch : {1, 2}) {
     std::vector<int32_t> r;
     run_blocks(RES_RATIO_1X2, ch, Samples(4096, 1), {2048}, &r);
@@ -459,6 +459,32 @@ TEST(RatioFlush, BehavesAsFresh) {
     }
   }
   RES_resample2x_flush(nullptr);
+}
+
+// A mono decimator fed a ragged block stands mid-way in its output grid;
+// flush must bring it back to the grid of a fresh stream, not just clear the
+// history. Blocks of whole periods would leave the grid at zero and hide a
+// flush that forgets it.
+TEST(RatioFlush, ForgetsTheMonoGridPosition) {
+  const Samples in = res_test::random_samples(4000, 23);
+  for (const auto& m : kModes) {
+    if (m.up) {
+      continue;
+    }
+    for (int ragged : {1, m.factor - 1, 2047}) {
+      SCOPED_TRACE(testing::Message() << "mode " << m.mode << ", ragged block " << ragged);
+      Resampler2xState* s = RES_resampler2x_create(8000, 8000, m.mode, 1);
+      Samples out(4096);
+      RES_resampler2x_process(s, in.data(), ragged, out.data());
+      ASSERT_NE(s->grid_offset, 0);
+      RES_resample2x_flush(s);
+      const int32_t r = RES_resampler2x_process(s, in.data() + 2500, 121, out.data());
+      const Samples got(out.begin(), out.begin() + r);
+      const Samples fresh_in(in.begin() + 2500, in.begin() + 2500 + 121);
+      EXPECT_EQ(got, run_blocks(m.mode, 1, fresh_in, {121}));
+      RES_resampler2x_free(s);
+    }
+  }
 }
 
 TEST(RatioBounds, DoublePrecisionFormulas) {

@@ -140,4 +140,43 @@ TEST(StressLifecycle, EveryPairAndChannelCountLeavesNothingBehind) {
               files_before);
 }
 
+// Every pair of the high-quality converters' standard rates at both levels,
+// 1 to 8 channels, with a second converter of the same ratio alive while the
+// first is made and freed (they share one table): nothing may stay behind.
+TEST(StressLifecycle, HighQualityConvertersLeaveNothingBehind) {
+  constexpr int32_t kRates[] = {8000,  11025, 12000, 16000, 22050,  24000,  32000,
+                                44100, 48000, 64000, 88200, 96000, 176400, 192000};
+  const std::vector<int16_t> in = res_test::random_samples(8 * 2048, 78);
+  std::vector<int16_t> out(8 * (24 * 2048 + 1));
+  const int files_before = open_files();
+  const std::set<std::string> objects_before = mapped_objects();
+  int lives = 0;
+  for (int32_t q : {ZIR_QUALITY_MEDIUM, ZIR_QUALITY_HIGH}) {
+    for (int32_t in_rate : kRates) {
+      for (int32_t out_rate : kRates) {
+        const int32_t ch = 1 + (lives % 8);
+        ResamplerHandle keep = ZIR_Resampler_CreateEx(in_rate, out_rate, 1, q, nullptr);
+        ResamplerHandle h = ZIR_Resampler_CreateEx(in_rate, out_rate, ch, q, nullptr);
+        ASSERT_NE(keep, nullptr);
+        ASSERT_NE(h, nullptr) << in_rate << "->" << out_rate << " ch " << ch;
+        for (uint32_t n : {160u, 2048u, 0u, 7u, 2049u}) {
+          const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
+          if (n > 2048) {
+            EXPECT_EQ(bound, RES_ERR_INVALID_SAMPLES);
+            EXPECT_EQ(ZIR_Resampler_Process(h, in.data(), n, out.data()), RES_ERR_INVALID_SAMPLES);
+            continue;
+          }
+          EXPECT_EQ(ZIR_Resampler_Process(h, in.data(), n, out.data()), bound);
+        }
+        ZIR_Resampler_Destroy(h);
+        ZIR_Resampler_Destroy(keep);
+        lives += 2;
+      }
+    }
+  }
+  EXPECT_EQ(open_files(), files_before);
+  EXPECT_EQ(mapped_objects(), objects_before);
+  RecordProperty("hq_lives", lives);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "polyphase/poly_record.h"
 #include "mulo_res.h"
 #include "polyphase/poly_ext_lib.h"
+#include "support/public_stream.h"
 #include "support/test_support.h"
 
 namespace {
@@ -32,6 +33,7 @@ struct Pair {
   int32_t in_rate;
   int32_t out_rate;
   const char* engine;
+  int32_t quality = ZIR_QUALITY_DEFAULT;  // CreateEx level
 };
 
 // One or more pairs of each engine and table kind.
@@ -43,6 +45,9 @@ constexpr Pair kPairs[] = {
     {44100, 48000, "polyphase good"},   {8000, 11025, "polyphase mid"},
     {11025, 16000, "polyphase mid"},    {48000, 44100, "linear"},
     {64000, 8000, "linear"},            {22050, 8000, "linear"},
+    // High-quality converters; two pairs share one table per level.
+    {44100, 48000, "hq high", ZIR_QUALITY_HIGH},  {88200, 96000, "hq high", ZIR_QUALITY_HIGH},
+    {48000, 16000, "hq medium", ZIR_QUALITY_MEDIUM}, {11025, 192000, "hq medium", ZIR_QUALITY_MEDIUM},
 };
 constexpr int kPairCount = static_cast<int>(sizeof kPairs / sizeof kPairs[0]);
 
@@ -54,31 +59,15 @@ struct Stream {
   std::vector<int16_t> expected;  // the stream run alone
 };
 
-// Runs a stream through a new converter; empty result when create fails.
+// Runs a stream through a new converter; false when create or a block fails.
 bool run_stream(const Stream& s, std::vector<int16_t>& out) {
   out.clear();
-  ResamplerHandle h = ZIR_Resampler_Create(s.pair.in_rate, s.pair.out_rate, s.channels);
+  ResamplerHandle h =
+      ZIR_Resampler_CreateEx(s.pair.in_rate, s.pair.out_rate, s.channels, s.pair.quality, nullptr);
   if (h == nullptr) {
     return false;
   }
-  bool ok = true;
-  size_t pos = 0;
-  std::vector<int16_t> buf;
-  for (uint32_t n : s.blocks) {
-    const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
-    if (bound < 0) {
-      ok = false;
-      break;
-    }
-    buf.assign(static_cast<size_t>(bound) * static_cast<size_t>(s.channels), 0);
-    const int32_t r = ZIR_Resampler_Process(h, s.input.data() + pos, n, buf.data());
-    if (r < 0 || r > bound) {
-      ok = false;
-      break;
-    }
-    out.insert(out.end(), buf.begin(), buf.begin() + r * s.channels);
-    pos += static_cast<size_t>(n) * static_cast<size_t>(s.channels);
-  }
+  const bool ok = res_test::stream_blocks(h, s.input, s.blocks, s.channels, out);
   ZIR_Resampler_Destroy(h);
   return ok;
 }

@@ -88,7 +88,7 @@ TEST(Volume, ExamplesBothWidths) {
       RES_volume_process_frame(&x, 1, c.bit_width, 1, c.gain);
       EXPECT_EQ(x, c.out);
     }
-    // The table agrees with the stated rule.
+    // The table agrees with the reference rule.
     const int64_t ref = reference_gain(c.in, c.gain);
     EXPECT_EQ(c.bit_width == 16 ? wrap16(ref) : wrap32(ref), c.out);
   }

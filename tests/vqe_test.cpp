@@ -177,14 +177,14 @@ TEST(ResCreate, ModeCodesMakeTheConverterOfTheDerivedPair) {
       for (int32_t ch : {1, 2}) {
         res_test::StderrCapture err;
         ResamplerHandle h = res_create(in_rate, code.code, ch);
-        const std::string printed = err.text();
+        const std::string written = err.text();
         if (hit == code.pairs.end()) {
           EXPECT_EQ(h, nullptr) << "code " << code.code << " in " << in_rate;
-          EXPECT_NE(printed.find(kTail), std::string::npos);
+          EXPECT_NE(written.find(kTail), std::string::npos);
           continue;
         }
         ASSERT_NE(h, nullptr) << "code " << code.code << " in " << in_rate;
-        EXPECT_EQ(printed, "");
+        EXPECT_EQ(written, "");
         EXPECT_EQ(ratio_state(h)->engine_kind, 1);
         EXPECT_EQ(ratio_state(h)->mode, code.code);
         EXPECT_EQ(ratio_state(h)->in_rate, in_rate);

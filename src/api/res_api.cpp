@@ -168,16 +168,28 @@ int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
   if (rc != 0) {
     return rc;
   }
+  // The delay in lowest terms.
+  int32_t a = full.delay_num < 0 ? -full.delay_num : full.delay_num;
+  int32_t b = full.delay_den;
+  while (b != 0) {
+    const int32_t t = a % b;
+    a = b;
+    b = t;
+  }
+  if (a > 1) {
+    full.delay_num /= a;
+    full.delay_den /= a;
+  }
   if (full.ratio_den == 0) {
     // An engine without an adjustable ratio: its nominal ratio and delay.
-    int64_t a = full.out_rate, b = full.in_rate;
-    while (b != 0) {
-      const int64_t t = a % b;
-      a = b;
-      b = t;
+    int64_t g = full.out_rate, r = full.in_rate;
+    while (r != 0) {
+      const int64_t t = g % r;
+      g = r;
+      r = t;
     }
-    full.ratio_num = a != 0 ? full.out_rate / a : 0;
-    full.ratio_den = a != 0 ? full.in_rate / a : 1;
+    full.ratio_num = g != 0 ? full.out_rate / g : 0;
+    full.ratio_den = g != 0 ? full.in_rate / g : 1;
     full.position_den = 1;
     full.adj_delay_num = full.delay_num;
     full.adj_delay_den = full.delay_den;

@@ -10,6 +10,11 @@
 #include "mulo_res_ratio.h"
 #include "hq/hq_ops.h"
 #include "polyphase/poly_ops.h"
+#include "polyphase/poly_record.h"
+#include "ratio/ratio_state.h"
+
+// The two records of the defined routes have one size.
+static_assert(sizeof(Resampler2xState) == sizeof(NewResamplerState), "records differ in size");
 
 namespace res {
 namespace {

@@ -17,7 +17,7 @@
 namespace res {
 
 struct ResRoute {
-  int32_t row = -1;  // row of the engine's own table, -1 when it has none
+  int32_t row = -1;     // row of the engine's own table, -1 when it has none
   char text[128] = {};  // one line naming the row
 };
 

@@ -27,29 +27,23 @@ namespace {
 constexpr int32_t kOutRateLow = 8000;  // below: a mode code or refused
 constexpr int32_t kChunkMax = RES_MAX_BLOCK_FRAMES;
 
-// One mode code: the input rates it accepts, how the output rate follows, and
-// the name and line of its refusal message.
+// One mode code: the input rates it accepts and how the output rate follows
+// (its refusal message is msg::kModeInRate of the same index).
 struct ModeCode {
   int32_t in_rates[6];
   int32_t in_rate_count;
   int32_t mul;  // output rate = in_rate * mul / div
   int32_t div;
-  const char* check_name;
-  int check_line;
-  const char* message;
 };
-
-constexpr char kMsg[] = "invalid input param in_rate(%d) out_rate(%d)\n";
-constexpr char kMsgBlank[] = " invalid input param in_rate(%d) out_rate(%d)\n";
 
 // Indexed by mode code - 1.
 constexpr ModeCode kModeCodes[6] = {
-    {{8000, 11025, 12000, 16000, 22050, 24000}, 6, 2, 1, "resample1x2_check_in_rate", 81, kMsg},
-    {{16000, 22050, 24000, 32000, 44100, 48000}, 6, 1, 2, "resample2x1_check_in_rate", 102, kMsg},
-    {{8000, 11025, 12000}, 3, 4, 1, "resample1x4_check_in_rate", 91, kMsg},
-    {{32000, 44100, 48000}, 3, 1, 4, "resample4x1_check_in_rate", 112, kMsg},
-    {{8000}, 1, 6, 1, "get_out_samper_rate", 162, kMsgBlank},
-    {{48000}, 1, 1, 6, "get_out_samper_rate", 155, kMsgBlank},
+    {{8000, 11025, 12000, 16000, 22050, 24000}, 6, 2, 1},
+    {{16000, 22050, 24000, 32000, 44100, 48000}, 6, 1, 2},
+    {{8000, 11025, 12000}, 3, 4, 1},
+    {{32000, 44100, 48000}, 3, 1, 4},
+    {{8000}, 1, 6, 1},
+    {{48000}, 1, 1, 6},
 };
 
 bool is_mode_code(int32_t v) { return v >= RES_MODE_1X2 && v <= RES_MODE_6X1; }
@@ -67,7 +61,7 @@ int32_t mode_out_rate(int32_t code, int32_t in_rate) {
 }
 
 // Every refusal of res_create ends with this line.
-void refusal_tail() { diag("res_create", 184, "get_out_samper_rate fail outsamplerate(%d)\n", 0); }
+void refusal_tail() { diag(msg::kRefusalTail, 0); }
 
 // Largest piece for frame_process: with D = in_rate / out_rate a whole
 // number, the largest multiple of D not above 2048, so that every piece but
@@ -88,20 +82,20 @@ extern "C" {
 ResamplerHandle res_create(int32_t in_rate, int32_t out_rate, int32_t channels) {
   if (!res::is_mode_code(out_rate) && !res::is_accepted_out_rate(out_rate)) {
     if (out_rate < res::kOutRateLow) {
-      res::diag("check_attr_out_rate", 39, " invalid input param out_rate(%d)\n", out_rate);
+      res::diag(res::msg::kOutRateLow, out_rate);
     } else {
-      res::diag("check_attr_out_rate", 34, " invalid input param out_rate(%d) \n", out_rate);
+      res::diag(res::msg::kOutRate, out_rate);
     }
     res::refusal_tail();
     return nullptr;
   }
   if (channels != 1 && channels != 2) {
-    res::diag("check_attr", 66, " invalid input param \n");
+    res::diag(res::msg::kChannels);
     res::refusal_tail();
     return nullptr;
   }
   if (!res::is_accepted_in_rate(in_rate)) {
-    res::diag("check_attr_in_rate", 52, " invalid input param in_rate(%d) \n", in_rate);
+    res::diag(res::msg::kInRate, in_rate);
     res::refusal_tail();
     return nullptr;
   }
@@ -110,8 +104,7 @@ ResamplerHandle res_create(int32_t in_rate, int32_t out_rate, int32_t channels) 
   }
   const int32_t derived = res::mode_out_rate(out_rate, in_rate);
   if (derived == 0) {
-    const res::ModeCode& m = res::kModeCodes[out_rate - 1];
-    res::diag(m.check_name, m.check_line, m.message, in_rate, out_rate);
+    res::diag(res::msg::kModeInRate[out_rate - 1], in_rate, out_rate);
     res::refusal_tail();
     return nullptr;
   }

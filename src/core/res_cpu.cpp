@@ -2,20 +2,22 @@
 
 #include <atomic>
 
+// The build's instruction-set facts (cmake/isa.cmake).
+#if !defined(MULO_RES_HAVE_SSE2) || !defined(MULO_RES_HAVE_AVX2) || !defined(MULO_RES_HAVE_NEON)
+#error "MULO_RES_HAVE_SSE2, _AVX2 and _NEON come from cmake/isa.cmake"
+#endif
+
 namespace res {
 namespace {
 
 std::atomic<int32_t> g_forced{kFormCount};
 
 KernelForm best_form() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const KernelForm best = __builtin_cpu_supports("avx2") ? kFormAvx2 : kFormSse2;
+  static const KernelForm best = form_available(kFormAvx2)   ? kFormAvx2
+                                 : form_available(kFormSse2) ? kFormSse2
+                                 : form_available(kFormNeon) ? kFormNeon
+                                                             : kFormScalar;
   return best;
-#elif defined(__ARM_NEON) || defined(__aarch64__)
-  return kFormNeon;
-#else
-  return kFormScalar;
-#endif
 }
 
 }  // namespace
@@ -25,23 +27,21 @@ bool form_available(KernelForm form) {
     case kFormScalar:
       return true;
     case kFormSse2:
-#if defined(__x86_64__) || defined(__i386__)
+#if MULO_RES_HAVE_SSE2
       return __builtin_cpu_supports("sse2");
 #else
       return false;
 #endif
     case kFormAvx2:
-#if defined(__x86_64__) || defined(__i386__)
+#if MULO_RES_HAVE_AVX2
       return __builtin_cpu_supports("avx2");
 #else
       return false;
 #endif
     case kFormNeon:
-#if defined(__ARM_NEON)
-      return true;
-#else
-      return false;
-#endif
+      // ARMv7-A units are built with NEON and AArch64 always has it: the
+      // build's fact is the CPU's.
+      return MULO_RES_HAVE_NEON != 0;
     default:
       return false;
   }

@@ -24,19 +24,22 @@ void set_log_handler(LogHandler fn, void* user) {
   pthread_mutex_unlock(&g_log_mutex);
 }
 
-void diag(const char* func, int line, const char* fmt, ...) {
+namespace {
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+void write_line(const DiagSite& site, const char* text, va_list ap) {
   // Format into one buffer and write it with a single call, so that lines of
   // concurrent writers do not interleave.
   char buf[512];
-  int len = std::snprintf(buf, sizeof buf, "[Func]:%s [Line]:%d [Info]:", func, line);
+  int len = std::snprintf(buf, sizeof buf, "[Func]:%s [Line]:%d [Info]:", site.func, site.line);
   if (len < 0) {
     return;
   }
   if (static_cast<unsigned>(len) < sizeof buf) {
-    va_list ap;
-    va_start(ap, fmt);
-    int more = std::vsnprintf(buf + len, sizeof buf - static_cast<unsigned>(len), fmt, ap);
-    va_end(ap);
+    int more = std::vsnprintf(buf + len, sizeof buf - static_cast<unsigned>(len), text, ap);
     if (more > 0) {
       len += more;
     }
@@ -52,6 +55,25 @@ void diag(const char* func, int line, const char* fmt, ...) {
     std::fwrite(buf, 1, static_cast<std::size_t>(len), stderr);
   }
   pthread_mutex_unlock(&g_log_mutex);
+}
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+void diag(DiagMessage m, ...) {
+  va_list ap;
+  va_start(ap, m);
+  write_line(m.site, m.text, ap);
+  va_end(ap);
+}
+
+void diag(const DiagSite& site, const char* text, ...) {
+  va_list ap;
+  va_start(ap, text);
+  write_line(site, text, ap);
+  va_end(ap);
 }
 
 }  // namespace res

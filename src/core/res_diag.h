@@ -2,18 +2,20 @@
 //
 // Every event is one line on standard error:
 //   "[Func]:<func> [Line]:<line> [Info]:<message>"
-// where func and line are fixed per message and the message text (with its own
-// line end) comes from a printf-style format. The line goes to the handler
+// where func, line and the message text (a printf format with its own line
+// end) come from the catalogue. The line goes to the handler
 // set by ZIR_Resampler_SetLogHandler when there is one.
 #ifndef MULO_RES_CORE_DIAG_H
 #define MULO_RES_CORE_DIAG_H
 
+#include "core/res_diag_catalogue.h"
+
 namespace res {
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 3, 4)))
-#endif
-void diag(const char* func, int line, const char* fmt, ...);
+// Writes one line of the catalogue (core/res_diag_catalogue.h): at the
+// message's own site, or at `site` with the given text.
+void diag(DiagMessage m, ...);
+void diag(const DiagSite& site, const char* text, ...);
 
 using LogHandler = void (*)(void* user, const char* line);
 // nullptr restores standard error.

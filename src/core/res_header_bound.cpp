@@ -8,14 +8,13 @@
 namespace res {
 
 int32_t header_output_bound(const void* state, int32_t in_samps) {
-  static const char kFunc[] = "resampler_get_max_output_num_core";
   const SharedHeader h = read_header(state);
   if (in_samps > RES_MAX_BLOCK_FRAMES || in_samps < 0) {
-    diag(kFunc, 1626, "error in_samps(%d/%d)\n", in_samps, RES_MAX_BLOCK_FRAMES);
+    diag(msg::kBoundRange, in_samps, RES_MAX_BLOCK_FRAMES);
     return RES_ERR_INVALID_SAMPLES;
   }
   if (h.channels == 2 && (in_samps & 1) != 0) {
-    diag(kFunc, 1633, "%s line[%d] error  in_samps(%d) chans(%d)\n", kFunc, 1633, in_samps, 2);
+    diag(msg::kBoundOddStereo, in_samps, 2);
     return RES_ERR_INVALID_SAMPLES;
   }
   // 32-bit product, unsigned division; the product stays below 10^8 for the

@@ -21,44 +21,54 @@ inline __m128i fold(__m256i v) {
   return _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
+// One window's step of sixteen taps into its accumulators.
+template <int kParts>
+inline void step16(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
+                   __m256i& b) {
+  const __m256i xv = ld(x + m);
+  a = _mm256_add_epi32(_mm256_madd_epi16(xv, ld(r + m)), a);
+  if (kParts == 2) {
+    b = _mm256_add_epi32(_mm256_madd_epi16(xv, ld(r + taps + m)), b);
+  }
+}
+
+// The last eight taps, into the low half of the accumulators.
+template <int kParts>
+inline void step8(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
+                  __m256i& b) {
+  const __m128i xv = ld128(x + m);
+  a = _mm256_add_epi32(a, _mm256_zextsi128_si256(_mm_madd_epi16(xv, ld128(r + m))));
+  if (kParts == 2) {
+    b = _mm256_add_epi32(b, _mm256_zextsi128_si256(_mm_madd_epi16(xv, ld128(r + taps + m))));
+  }
+}
+
 struct Avx2Form {
   // hi_j + (lo_j >> k) of the four outputs.
   template <int kParts>
   static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
-    __m256i a[4], b[4];
-    for (int j = 0; j < 4; ++j) {
-      a[j] = _mm256_setzero_si256();
-      b[j] = _mm256_setzero_si256();
-    }
+    // Named accumulators (not an array) keep the loop free of register copies.
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    __m256i b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    const int16_t *x0 = q.x[0], *x1 = q.x[1], *x2 = q.x[2], *x3 = q.x[3];
+    const int16_t *r0 = q.r[0], *r1 = q.r[1], *r2 = q.r[2], *r3 = q.r[3];
     int32_t m = 0;
     for (; m + 16 <= taps; m += 16) {
-      for (int j = 0; j < 4; ++j) {
-        const __m256i xv = ld(q.x[j] + m);
-        a[j] = _mm256_add_epi32(a[j], _mm256_madd_epi16(xv, ld(q.r[j] + m)));
-        if (kParts == 2) {
-          b[j] = _mm256_add_epi32(b[j], _mm256_madd_epi16(xv, ld(q.r[j] + taps + m)));
-        }
-      }
+      step16<kParts>(x0, r0, taps, m, a0, b0);
+      step16<kParts>(x1, r1, taps, m, a1, b1);
+      step16<kParts>(x2, r2, taps, m, a2, b2);
+      step16<kParts>(x3, r3, taps, m, a3, b3);
     }
     if (m < taps) {
-      // The last eight taps in the low half of each accumulator.
-      for (int j = 0; j < 4; ++j) {
-        const __m256i xv = _mm256_castsi128_si256(ld128(q.x[j] + m));
-        a[j] = _mm256_add_epi32(a[j], _mm256_zextsi128_si256(_mm_madd_epi16(
-                                          _mm256_castsi256_si128(xv), ld128(q.r[j] + m))));
-        if (kParts == 2) {
-          b[j] = _mm256_add_epi32(b[j], _mm256_zextsi128_si256(_mm_madd_epi16(
-                                            _mm256_castsi256_si128(xv), ld128(q.r[j] + taps + m))));
-        }
-      }
+      step8<kParts>(x0, r0, taps, m, a0, b0);
+      step8<kParts>(x1, r1, taps, m, a1, b1);
+      step8<kParts>(x2, r2, taps, m, a2, b2);
+      step8<kParts>(x3, r3, taps, m, a3, b3);
     }
     // [a0 a1 a2 a3] and [b0 b1 b2 b3], each lane the sum of one accumulator.
-    const __m256i ha =
-        _mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3]));
-    __m128i v = fold(ha);
+    __m128i v = fold(_mm256_hadd_epi32(_mm256_hadd_epi32(a0, a1), _mm256_hadd_epi32(a2, a3)));
     if (kParts == 2) {
-      const __m256i hb =
-          _mm256_hadd_epi32(_mm256_hadd_epi32(b[0], b[1]), _mm256_hadd_epi32(b[2], b[3]));
+      const __m256i hb = _mm256_hadd_epi32(_mm256_hadd_epi32(b0, b1), _mm256_hadd_epi32(b2, b3));
       v = _mm_add_epi32(v, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
     }
     return v;

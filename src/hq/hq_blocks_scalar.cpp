@@ -61,13 +61,15 @@ int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
 HqBlockFn hq_block_scalar(int32_t parts) { return parts == 2 ? block2 : block1; }
 HqBlockFn hq_drift_block_scalar(int32_t parts) { return parts == 2 ? drift2 : drift1; }
 
-#if !(defined(__x86_64__) || defined(__i386__))
+#if !MULO_RES_HAVE_SSE2
 HqBlockFn hq_block_sse2(int32_t) { return nullptr; }
+#endif
+#if !MULO_RES_HAVE_AVX2
 HqBlockFn hq_block_avx2(int32_t) { return nullptr; }
 HqBlockFn hq_drift_block_sse2(int32_t) { return nullptr; }
 HqBlockFn hq_drift_block_avx2(int32_t) { return nullptr; }
 #endif
-#if !defined(__arm__)
+#if !MULO_RES_HAVE_NEON
 HqBlockFn hq_block_neon(int32_t) { return nullptr; }
 HqBlockFn hq_drift_block_neon(int32_t) { return nullptr; }
 #endif

@@ -101,8 +101,9 @@ bool hq_route_match(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t
   if (hq_check(in_rate, out_rate, channels, quality) != HqStatus::kOk) {
     return false;
   }
-  std::snprintf(route->text, sizeof route->text, "high-quality engine, %s",
-                quality == kHqHigh ? "HIGH" : "MEDIUM");
+  // One line for both levels: the converter's filter line names its level.
+  (void)quality;
+  std::snprintf(route->text, sizeof route->text, "high-quality engine, rows computed at create");
   return true;
 }
 

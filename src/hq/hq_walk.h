@@ -63,7 +63,17 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
   };
   if (ch == 1) {
     // Four consecutive outputs at a time.
-    for (int32_t n = 0; n < count; n += kHqGroup) {
+    int32_t n = 0;
+    for (; n + kHqGroup <= count; n += kHqGroup) {
+      HqQuad q;
+      for (int j = 0; j < kHqGroup; ++j) {
+        q.x[j] = buf + pos;
+        q.r[j] = rows + static_cast<int64_t>(frac >> 32) * row_stride;
+        advance();
+      }
+      form.template group<kParts>(q, taps, k, out + n, kHqGroup);
+    }
+    for (; n < count; n += kHqGroup) {
       const int m = count - n < kHqGroup ? count - n : kHqGroup;
       HqQuad q;
       for (int j = 0; j < kHqGroup; ++j) {

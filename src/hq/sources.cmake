@@ -8,11 +8,8 @@ list(APPEND MULO_RES_SOURCES
   src/hq/hq_ops.cpp
   src/hq/hq_drift.cpp
   src/hq/hq_blocks_scalar.cpp)
-# One unit per instruction set, each with its own flags.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i[3-6]86")
-  list(APPEND MULO_RES_SOURCES src/hq/hq_blocks_sse2.cpp src/hq/hq_blocks_avx2.cpp)
-  set_source_files_properties(src/hq/hq_blocks_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
-  list(APPEND MULO_RES_SOURCES src/hq/hq_blocks_neon.cpp)
-  set_source_files_properties(src/hq/hq_blocks_neon.cpp PROPERTIES COMPILE_OPTIONS "-mfpu=neon")
-endif()
+# One unit per instruction set the build has (cmake/isa.cmake), each with
+# its own flags.
+mulo_res_add_form_source(SSE2 src/hq/hq_blocks_sse2.cpp)
+mulo_res_add_form_source(AVX2 src/hq/hq_blocks_avx2.cpp)
+mulo_res_add_form_source(NEON src/hq/hq_blocks_neon.cpp)

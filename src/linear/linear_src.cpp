@@ -184,9 +184,8 @@ void RES_linear_src_create(LinearSrcState** handle_out, int32_t in_rate, int32_t
 void RES_linear_src_destroy(LinearSrcState* handle) { std::free(handle); }
 
 int32_t RES_linear_src_get_max_output_num(const LinearSrcState* handle, int32_t in_samps) {
-  static const char kFunc[] = "RES_linear_src_get_max_output_num";
   if (handle == nullptr) {
-    res::diag(kFunc, 147, "%s line[%d] null handle\n", kFunc, 147);
+    res::diag(res::msg::kLinearNullHandle);
     return -1;
   }
   // No output comes from an empty or negative block.

@@ -8,18 +8,23 @@
 // the scalar form. The past window is loaded oldest first and reversed in
 // registers. Eight outputs (four stereo frames) are reduced together.
 //
-// Self-contained on purpose: nothing inline is shared with other units.
+// Self-contained but for the internal-linkage helpers of core/simd/ (each
+// unit compiles its own copy with its own flags).
 #include <immintrin.h>
 
 #include <cstring>
 
 #include "polyphase/poly_forms.h"
+#include "core/simd/res_simd_avx2.h"
 
 namespace res {
 namespace {
 
-inline __m256i load256(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline __m128i load128(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+using simd::load128;
+using simd::load256;
+using simd::reduce8;
+using simd::round_pack8;
+using simd::store_part;
 
 // Reverses the sixteen int16 of v.
 inline __m256i reverse16(__m256i v) {
@@ -46,17 +51,6 @@ inline __m256i pair_taps(__m256i row_pairs, int first) {
   const __m256i idx = first == 0 ? _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)
                                  : _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   return _mm256_permutevar8x32_epi32(row_pairs, idx);
-}
-
-inline __m256i reduce8(const __m256i* q) {
-  const __m256i a = _mm256_hadd_epi32(_mm256_hadd_epi32(q[0], q[1]), _mm256_hadd_epi32(q[2], q[3]));
-  const __m256i b = _mm256_hadd_epi32(_mm256_hadd_epi32(q[4], q[5]), _mm256_hadd_epi32(q[6], q[7]));
-  return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
-}
-
-inline __m128i round_pack8(__m256i s) {
-  const __m256i r = _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(16384)), 15);
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(r, r), 0x08));
 }
 
 // Partial sums of one output (mono) or one stereo frame (lanes alternating
@@ -136,14 +130,7 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
       part[k] = _mm256_setzero_si256();  // lanes past the end of the block, not stored
     }
     const __m128i v = round_pack8(fold<T, C>(part));
-    const int values = count * C;
-    if (values == 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first * C), v);
-    } else {
-      alignas(16) int16_t tmp[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
-      std::memcpy(out + first * C, tmp, static_cast<std::size_t>(values) * sizeof(int16_t));
-    }
+    store_part(out + first * C, v, count * C);
   };
   return poly_walk_groups<T, C, kGroup>(s, in_frames, sums, finish);
 }

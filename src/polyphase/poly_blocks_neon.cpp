@@ -8,7 +8,8 @@
 // by the de-interleaving loads. Four outputs (or stereo frames) are finished
 // together.
 //
-// Self-contained on purpose: nothing inline is shared with other units.
+// Self-contained but for the internal-linkage helpers of core/simd/ (each
+// unit compiles its own copy with its own flags).
 #if defined(__arm__) && !defined(__ARM_NEON)
 #error "this unit needs NEON: build it with -mfpu=neon"
 #endif
@@ -17,9 +18,13 @@
 #include <cstring>
 
 #include "polyphase/poly_forms.h"
+#include "core/simd/res_simd_neon.h"
 
 namespace res {
 namespace {
+
+using simd::reduce4;
+using simd::round_narrow;
 
 template <int T>
 inline int32x4_t mono_sums(const int16_t* buf, int32_t p, const int16_t* pr, const int16_t* fr) {
@@ -45,18 +50,6 @@ inline void stereo_sums(const int16_t* buf, int32_t p, const int16_t* pr, const 
     l = vmlal_s16(vmlal_s16(l, vrev64_s16(past.val[0]), pc), future.val[0], fc);
     r = vmlal_s16(vmlal_s16(r, vrev64_s16(past.val[1]), pc), future.val[1], fc);
   }
-}
-
-inline int32x4_t reduce4(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
-  const int32x2_t ab = vpadd_s32(vadd_s32(vget_low_s32(a), vget_high_s32(a)),
-                                 vadd_s32(vget_low_s32(b), vget_high_s32(b)));
-  const int32x2_t cd = vpadd_s32(vadd_s32(vget_low_s32(c), vget_high_s32(c)),
-                                 vadd_s32(vget_low_s32(d), vget_high_s32(d)));
-  return vcombine_s32(ab, cd);
-}
-
-inline int16x4_t round_narrow(int32x4_t s) {
-  return vqmovn_s32(vshrq_n_s32(vaddq_s32(s, vdupq_n_s32(16384)), 15));
 }
 
 template <int T, int C>

@@ -32,7 +32,7 @@ bool steps_follow_rule(const uint32_t* steps, int32_t up, int32_t down) {
   }
   int32_t phase = 0;
   for (int32_t k = 0; k < up; ++k) {
-    const int32_t listed = static_cast<int32_t>((steps[phase] >> 20) & 0xFFFu);
+    const int32_t listed = step_next_phase(steps[phase]);
     if (listed != (phase + down) % up) {
       return false;
     }
@@ -41,12 +41,14 @@ bool steps_follow_rule(const uint32_t* steps, int32_t up, int32_t down) {
   return true;
 }
 
-
-#if !(defined(__x86_64__) || defined(__i386__))
+// Forms the build lacks (cmake/isa.cmake) have no set.
+#if !MULO_RES_HAVE_SSE2
 const Poly16BlockSet* poly16_blocks_sse2() { return nullptr; }
+#endif
+#if !MULO_RES_HAVE_AVX2
 const Poly16BlockSet* poly16_blocks_avx2() { return nullptr; }
 #endif
-#if !defined(__arm__) && !defined(__aarch64__)
+#if !MULO_RES_HAVE_NEON
 const Poly16BlockSet* poly16_blocks_neon() { return nullptr; }
 #endif
 

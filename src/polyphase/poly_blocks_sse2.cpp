@@ -6,17 +6,23 @@
 // registers; stereo frame pairs are regrouped L L R R to meet tap pairs.
 // Four outputs (mono) or four stereo frames are finished together.
 //
-// Self-contained on purpose: nothing inline is shared with other units.
+// Self-contained but for the internal-linkage helpers of core/simd/ (each
+// unit compiles its own copy with its own flags).
 #include <emmintrin.h>
 
 #include <cstring>
 
 #include "polyphase/poly_forms.h"
+#include "core/simd/res_simd_sse2.h"
 
 namespace res {
 namespace {
 
-inline __m128i load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+using simd::load128;
+using simd::reduce4;
+using simd::round_q15;
+using simd::store_part;
+
 inline __m128i load64(const int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
 inline __m128i reverse8(__m128i v) {
@@ -30,24 +36,18 @@ inline __m128i pair_frames(__m128i v) {
 // The two tap pairs in the low half of v, each twice: p0 p0 p1 p1.
 inline __m128i pair_taps(__m128i v) { return _mm_shuffle_epi32(v, 0x50); }
 
-inline __m128i reduce4(__m128i a, __m128i b, __m128i c, __m128i d) {
-  const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
-  const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
-  return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
-}
 // Two stereo frames from their alternating (L, R) partials: [L0 R0 L1 R1].
 inline __m128i reduce_frames2(__m128i a, __m128i b) {
   return _mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
 }
-inline __m128i round_q15(__m128i s) { return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(16384)), 15); }
 
 template <int T>
 inline __m128i mono_sums(const int16_t* buf, int32_t p, const int16_t* pr, const int16_t* fr) {
-  __m128i acc = _mm_add_epi32(_mm_madd_epi16(reverse8(load(buf + p - 8)), load(pr)),
-                              _mm_madd_epi16(load(buf + p), load(fr)));
+  __m128i acc = _mm_add_epi32(_mm_madd_epi16(reverse8(load128(buf + p - 8)), load128(pr)),
+                              _mm_madd_epi16(load128(buf + p), load128(fr)));
   if constexpr (T == 16) {
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(reverse8(load(buf + p - 16)), load(pr + 8)));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(load(buf + p + 8), load(fr + 8)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(reverse8(load128(buf + p - 16)), load128(pr + 8)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(load128(buf + p + 8), load128(fr + 8)));
   }
   return acc;
 }
@@ -61,8 +61,8 @@ inline __m128i stereo_sums(const int16_t* buf, int32_t p, const int16_t* pr, con
     // Taps 4k .. 4k+3 as two tap pairs, each twice.
     const __m128i pp = pair_taps(load64(pr + 4 * k));
     const __m128i fp = pair_taps(load64(fr + 4 * k));
-    const __m128i past = pair_frames(reverse_frames(load(buf + p - 8 - 8 * k)));
-    const __m128i future = pair_frames(load(buf + p + 8 * k));
+    const __m128i past = pair_frames(reverse_frames(load128(buf + p - 8 - 8 * k)));
+    const __m128i future = pair_frames(load128(buf + p + 8 * k));
     acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(past, pp), _mm_madd_epi16(future, fp)));
   }
   return acc;
@@ -86,14 +86,7 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     } else {
       v = _mm_packs_epi32(round_q15(reduce_frames2(q[0], q[1])), round_q15(reduce_frames2(q[2], q[3])));
     }
-    const int values = count * C;
-    if (values == 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first * C), v);
-    } else {
-      alignas(16) int16_t tmp[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
-      std::memcpy(out + first * C, tmp, static_cast<std::size_t>(values) * sizeof(int16_t));
-    }
+    store_part(out + first * C, v, count * C);
   };
   return poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
 }

@@ -33,8 +33,7 @@ bool resampler_open_ext_lib() {
   if (g_ext_handle == nullptr) {
     g_ext_handle = dlopen(g_ext_file_name, RTLD_LAZY);
     if (g_ext_handle == nullptr) {
-      diag("resampler_open_ext_lib", 260,
-           "dlopen libmulo_res_ext.so failed, unsupport extern resampler.\n");
+      diag(msg::kExtLibOpen);
       return false;
     }
   }

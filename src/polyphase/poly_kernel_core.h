@@ -81,41 +81,22 @@ constexpr WideFormat kMonoWide24{64, 7, 0xFFFFFFu, 0, 0x7FFFFFu, 0xFF800000u};
 // Stereo wide kernel, every bit width: a 24-bit result in bits 8-31.
 constexpr WideFormat kStereoWide{64, 7, 0xFFFFFFu, 8, 0x7FFFFF00u, 0x80000000u};
 
-// The filter loop over one staged block. `buf` is the work buffer (history,
-// then the block from hist_count on); n frames were staged. For every output
-// whose future side is complete, sums[c] for each channel are handed to
-// emit(index, sums); the phase then steps through the phase-step table.
-// Updates phase, in_pos and both rows; returns the number of outputs.
+// The filter loop over one staged block, one output at a time: for every
+// output whose future side is complete, sums[c] for each channel are handed
+// to emit(index, sums). `buf` is the work buffer (history, then the block
+// from hist_count on); n frames were staged. The phase follows each entry's
+// next-phase field: this is the reference the vector forms are held to.
 template <int T, int C, typename Sample, typename Dot, typename Emit>
 inline int32_t poly_filter_block(NewResamplerState* s, const Sample* buf, int32_t n, Dot dot,
                                  Emit emit) {
-  const int32_t base = s->hist_count - (T - 1) * C;  // values
-  const int32_t end = base + n * C;
-  int32_t p = base + s->in_pos;
-  int32_t phase = s->phase;
-  const int16_t* phase_row = s->phase_row;
-  const int16_t* mirror_row = s->mirror_row;
-  const int16_t* const filttab = s->filttab;
-  const uint32_t* const steps = s->nextphasetab;
-  int32_t produced = 0;
-  while (p < end) {
-    uint32_t sums[C];
+  uint32_t sums[C] = {};
+  auto sum = [&](int, int32_t p, const int16_t* phase_row, const int16_t* mirror_row) {
     for (int c = 0; c < C; ++c) {
       sums[c] = dot(buf + p - C + c, buf + p + c, phase_row, mirror_row);
     }
-    emit(produced, sums);
-    ++produced;
-    const uint32_t e = steps[phase];
-    p += step_advance_frames(e) * C;
-    mirror_row = filttab + step_mirror_row(e) * T;
-    phase = step_next_phase(e);
-    phase_row = filttab + phase * T;
-  }
-  s->in_pos = p - end;
-  s->phase = phase;
-  s->phase_row = phase_row;
-  s->mirror_row = mirror_row;
-  return produced;
+  };
+  auto finish = [&](int, int32_t index) { emit(index, sums); };
+  return poly_walk<T, C, 1, false>(s, n, sum, finish);
 }
 
 }  // namespace res

@@ -14,15 +14,10 @@ namespace res {
 
 namespace {
 
-struct KernelId {
-  const char* name;
-  int line;
-};
-
-constexpr KernelId kMono16{"RES_resampler_mono_process16", 1162};
-constexpr KernelId kStereo16{"RES_resampler_stereo_process16", 1073};
-constexpr KernelId kMono24{"RES_resampler_mono_process24", 1451};
-constexpr KernelId kStereo24{"RES_resampler_stereo_process24", 1314};
+constexpr const DiagSite& kMono16 = msg::kPolyKernel[0][0];
+constexpr const DiagSite& kStereo16 = msg::kPolyKernel[0][1];
+constexpr const DiagSite& kMono24 = msg::kPolyKernel[1][0];
+constexpr const DiagSite& kStereo24 = msg::kPolyKernel[1][1];
 
 // Stages n frames of C channels at dst, interleaved by frame, converting each
 // input element with conv. Planar stereo input holds all left samples, then
@@ -34,10 +29,7 @@ void stage_block(Out* dst, const In* in, int32_t n, bool interleaved, Conv conv)
       dst[v] = conv(in[v]);
     }
   } else {
-    for (int32_t k = 0; k < n; ++k) {
-      dst[2 * k] = conv(in[k]);
-      dst[2 * k + 1] = conv(in[n + k]);
-    }
+    interleave_planar(dst, in, n, conv);
   }
 }
 
@@ -57,11 +49,11 @@ void stage_wide(NewResamplerState* s, const void* in, int32_t n, bool interleave
 // Moves the newest hist_count values (those ending n * C values past the
 // write position) to the start of the buffer.
 template <typename T>
-bool keep_history(const NewResamplerState* s, T* buf, int32_t values, KernelId id) {
+bool keep_history(const NewResamplerState* s, T* buf, int32_t values, const DiagSite& site) {
   const std::size_t bytes = static_cast<std::size_t>(s->hist_count) * sizeof(T);
   const int rc = mem_move_s(buf, bytes, buf + values, bytes);
   if (rc != 0) {
-    diag(id.name, id.line, "memmove_s fail, ret:0x%x\n", static_cast<unsigned>(rc));
+    diag(site, msg::kMemmoveFail, static_cast<unsigned>(rc));
     return false;
   }
   return true;
@@ -77,12 +69,10 @@ int32_t filter_wide(NewResamplerState* s, int32_t n, int32_t* out, const WideFor
       });
 }
 
-// Taps come from the rate tables: 16, or 8 (mid rows and the 48000/48000 row).
-// The 16-bit filter loop runs in the form (instruction set) the converter
-// took at create.
+// The 16-bit filter loop runs the block function bound to the state.
 template <int C>
 int32_t run16(NewResamplerState* s, int32_t n, int16_t* out) {
-  return poly16_blocks(s->kernel_form).fn[s->taps == 16 ? 1 : 0][C - 1](s, n, out);
+  return s->block16(s, n, out);
 }
 
 template <int C>

@@ -72,7 +72,8 @@ int32_t poly_min_input(const void* state, uint32_t out_frames) {
   if (out_frames == 0) {
     return 0;
   }
-  if (s->use_linear != 0 ? s->linear_src == nullptr : s->nextphasetab == nullptr || s->up_factor <= 0 || s->channels <= 0) {
+  if (s->use_linear != 0 ? s->linear_src == nullptr
+                         : s->nextphasetab == nullptr || s->up_factor <= 0 || s->channels <= 0) {
     return RES_ERR_PROCESS_FAIL;  // a record no create made
   }
   uint64_t n;
@@ -83,16 +84,17 @@ int32_t poly_min_input(const void* state, uint32_t out_frames) {
     } else {
       // Output k stands at phase_acc + k * in_rate (in 1/out_rate of an input
       // period) and comes with input frame floor of that over out_rate.
-      const uint64_t last = static_cast<uint64_t>(static_cast<uint32_t>(l->phase_acc)) +
-                            (static_cast<uint64_t>(out_frames) - 1) * static_cast<uint32_t>(l->in_rate);
+      const uint64_t last =
+          static_cast<uint64_t>(static_cast<uint32_t>(l->phase_acc)) +
+          (static_cast<uint64_t>(out_frames) - 1) * static_cast<uint32_t>(l->in_rate);
       n = last / static_cast<uint32_t>(l->out_rate) + 1;
     }
   } else {
     // Output k - 1 stands in_pos values plus the advances of k - 1 steps past
     // the first window; a block makes every output that starts inside it.
     const int32_t c = s->channels;
-    const uint64_t adv =
-        advance_of_steps(s->nextphasetab, s->up_factor, s->phase, static_cast<uint64_t>(out_frames) - 1);
+    const uint64_t adv = advance_of_steps(s->nextphasetab, s->up_factor, s->phase,
+                                          static_cast<uint64_t>(out_frames) - 1);
     n = static_cast<uint64_t>(s->in_pos / c) + adv + 1;
     if (c == 2) {
       n += n & 1u;
@@ -103,7 +105,8 @@ int32_t poly_min_input(const void* state, uint32_t out_frames) {
 
 int32_t poly_reset(void* state) {
   auto* s = static_cast<NewResamplerState*>(state);
-  if (s->use_linear != 0 ? s->linear_src == nullptr : s->work_buf == nullptr && s->wide_buf == nullptr) {
+  if (s->use_linear != 0 ? s->linear_src == nullptr
+                         : s->work_buf == nullptr && s->wide_buf == nullptr) {
     return RES_ERR_PROCESS_FAIL;  // a record no create made
   }
   if (s->use_linear != 0) {
@@ -168,9 +171,9 @@ int32_t poly_describe(const void* state, ZirResamplerInfo* info) {
   info->delay_num = 2 * s->taps * s->up_factor - 1;
   info->delay_den = 2 * s->down_factor;
   info->block_multiple = s->channels == 2 ? 2 : 1;
-  info->allocated_bytes = sizeof(NewResamplerState) +
-                          static_cast<uint64_t>(kWorkBufValues) *
-                              (uses_wide_path(s) ? sizeof(int32_t) : sizeof(int16_t));
+  info->allocated_bytes =
+      sizeof(NewResamplerState) + static_cast<uint64_t>(kWorkBufValues) *
+                                      (uses_wide_path(s) ? sizeof(int32_t) : sizeof(int16_t));
   return 0;
 }
 

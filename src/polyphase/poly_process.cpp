@@ -13,15 +13,6 @@
 namespace res {
 namespace {
 
-// Interleaves a planar stereo block (all left, then all right samples).
-template <typename T>
-void interleave_planar(T* dst, const T* in, int32_t n) {
-  for (int32_t k = 0; k < n; ++k) {
-    dst[2 * k] = in[k];
-    dst[2 * k + 1] = in[n + k];
-  }
-}
-
 // Widens `values` int16 results at the start of `out` in place to the int32
 // form the wide kernels give for 16-bit samples: sign-extended in mono, at
 // full scale 2^31 (x 65536, low byte zero) in stereo. Works from the last
@@ -52,9 +43,11 @@ int32_t process_delegating(NewResamplerState* s, const void* in, void* out,
       return RES_ERR_INVALID_SAMPLES;
     }
     if (s->deleg_bit_width == 16) {
-      interleave_planar(static_cast<int16_t*>(s->deleg_buf), static_cast<const int16_t*>(in), n);
+      interleave_planar(static_cast<int16_t*>(s->deleg_buf), static_cast<const int16_t*>(in), n,
+                        [](int16_t x) { return x; });
     } else {
-      interleave_planar(static_cast<int32_t*>(s->deleg_buf), static_cast<const int32_t*>(in), n);
+      interleave_planar(static_cast<int32_t*>(s->deleg_buf), static_cast<const int32_t*>(in), n,
+                        [](int32_t x) { return x; });
     }
     src = s->deleg_buf;
   }
@@ -97,11 +90,10 @@ extern "C" int32_t RES_new_resampler_process_frame(NewResamplerState* state, con
     // On failure the block is converted with the configuration in force.
     static_cast<void>(RES_resample_config(state, params->in_rate, params->out_rate));
   }
-  const int32_t bound = RES_new_resampler_get_max_output_num(state, n);
-  if (bound < 0) {
-    return (bound == RES_ERR_INVALID_SAMPLES || bound == RES_ERR_NULL_HANDLE)
-               ? bound
-               : RES_ERR_PROCESS_FAIL;
+  // The checks above leave the output bound one refusal of its own: a zero
+  // input rate (only a state made directly with one has it).
+  if (state->in_rate == 0) {
+    return RES_ERR_PROCESS_FAIL;
   }
   if (state->channels != 1 && state->channels != 2) {
     return RES_ERR_INVALID_CHANNELS;

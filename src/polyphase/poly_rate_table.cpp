@@ -54,30 +54,26 @@ RateTableEntry g_res_mid_rate_table[kMidRowCount] = {
 };
 
 const MidTableSymbol g_res_mid_symbols[kMidTableCount] = {
-    {"g_res_8_11_mid_filttab", &g_res_8_11_mid_filttab},
-    {"g_res_8_22_mid_filttab", &g_res_8_22_mid_filttab},
-    {"g_res_8_44_mid_filttab", &g_res_8_44_mid_filttab},
-    {"g_res_11_12_mid_filttab", &g_res_11_12_mid_filttab},
-    {"g_res_11_16_mid_filttab", &g_res_11_16_mid_filttab},
-    {"g_res_11_24_mid_filttab", &g_res_11_24_mid_filttab},
-    {"g_res_11_32_mid_filttab", &g_res_11_32_mid_filttab},
-    {"g_res_11_48_mid_filttab", &g_res_11_48_mid_filttab},
-    {"g_res_12_22_mid_filttab", &g_res_12_22_mid_filttab},
-    {"g_res_12_44_mid_filttab", &g_res_12_44_mid_filttab},
+    {"g_res_8_11_mid_filttab", &g_res_8_11_mid_filttab, RES_g_res_8_11_good_nextphasetab},
+    {"g_res_8_22_mid_filttab", &g_res_8_22_mid_filttab, RES_g_res_8_22_good_nextphasetab},
+    {"g_res_8_44_mid_filttab", &g_res_8_44_mid_filttab, RES_g_res_8_44_good_nextphasetab},
+    {"g_res_11_12_mid_filttab", &g_res_11_12_mid_filttab, RES_g_res_11_12_good_nextphasetab},
+    {"g_res_11_16_mid_filttab", &g_res_11_16_mid_filttab, RES_g_res_11_16_good_nextphasetab},
+    {"g_res_11_24_mid_filttab", &g_res_11_24_mid_filttab, RES_g_res_11_24_good_nextphasetab},
+    {"g_res_11_32_mid_filttab", &g_res_11_32_mid_filttab, RES_g_res_11_32_good_nextphasetab},
+    {"g_res_11_48_mid_filttab", &g_res_11_48_mid_filttab, RES_g_res_11_48_good_nextphasetab},
+    {"g_res_12_22_mid_filttab", &g_res_12_22_mid_filttab, RES_g_res_12_22_good_nextphasetab},
+    {"g_res_12_44_mid_filttab", &g_res_12_44_mid_filttab, RES_g_res_12_44_good_nextphasetab},
 };
 
 void copy_mid_pointers_to_rows() {
-  // Row order of the mid table, each row's coefficient variable.
-  const int16_t* const sources[kMidRowCount] = {
-      g_res_8_11_mid_filttab,  g_res_8_11_mid_filttab,  g_res_8_22_mid_filttab,
-      g_res_8_22_mid_filttab,  g_res_8_44_mid_filttab,  g_res_11_12_mid_filttab,
-      g_res_11_12_mid_filttab, g_res_11_16_mid_filttab, g_res_11_16_mid_filttab,
-      g_res_11_24_mid_filttab, g_res_11_24_mid_filttab, g_res_11_32_mid_filttab,
-      g_res_11_48_mid_filttab, g_res_12_22_mid_filttab, g_res_12_22_mid_filttab,
-      g_res_12_44_mid_filttab,
-  };
-  for (int i = 0; i < kMidRowCount; ++i) {
-    g_res_mid_rate_table[i].filttab = sources[i];
+  for (RateTableEntry& row : g_res_mid_rate_table) {
+    row.filttab = nullptr;
+    for (const MidTableSymbol& sym : g_res_mid_symbols) {
+      if (sym.steps == row.nextphasetab) {
+        row.filttab = *sym.slot;
+      }
+    }
   }
 }
 

@@ -30,15 +30,19 @@ extern const RateTableEntry g_res_good_rate_table[kGoodRowCount];
 extern RateTableEntry g_res_mid_rate_table[kMidRowCount];
 
 // The ten mid coefficient arrays, in lookup order: the symbol name the
-// external library exports, and the exported pointer variable that keeps it.
+// external library exports, the exported pointer variable that keeps it, and
+// the phase-step table of its ratio. A mid row filters with the array whose
+// phase-step table it steps through: that is the whole mapping of rows to
+// arrays.
 struct MidTableSymbol {
   const char* name;
   const int16_t** slot;
+  const uint32_t* steps;
 };
 extern const MidTableSymbol g_res_mid_symbols[kMidTableCount];
 
 // Copies every mid pointer variable into the filttab of each mid row that
-// names it.
+// steps through its phase-step table.
 void copy_mid_pointers_to_rows();
 
 // Row for (in_rate, out_rate): the first good row that matches the exact,

@@ -13,6 +13,12 @@
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"
 
+namespace res {
+// A 16-bit block function (poly_forms.h): filters the block staged in the
+// state's work buffer.
+using Poly16BlockFn = int32_t (*)(NewResamplerState* s, int32_t in_frames, int16_t* out);
+}  // namespace res
+
 struct NewResamplerState {
   int32_t up_factor;    // L
   int32_t down_factor;  // M
@@ -39,9 +45,12 @@ struct NewResamplerState {
   LinearSrcState* linear_src;
   int32_t kernel_form;  // res::KernelForm chosen at create
   const res::ResEngineOps* ops;
+  // The 16-bit block function for taps, channels and kernel_form, bound at
+  // create and at every reconfiguration (nullptr on the 32-bit path).
+  res::Poly16BlockFn block16;
   // The polyphase engine's own appended fields:
-  int32_t ext_ref;          // nonzero: this state holds one reference to the external library
-  int32_t deleg_channels;   // delegating state: channels, bit width and wide_out it was made for
+  int32_t ext_ref;         // nonzero: this state holds one reference to the external library
+  int32_t deleg_channels;  // delegating state: channels, bit width and wide_out it was made for
   int32_t deleg_bit_width;
   int32_t deleg_wide_out;
   void* deleg_buf;  // delegating stereo state: planar input is interleaved here (2048 frames)

@@ -20,6 +20,13 @@
 
 namespace res {
 
+void bind_block16(NewResamplerState* s) {
+  // Taps come from the rate tables: 16, or 8 (mid rows and the 48000/48000 row).
+  s->block16 = uses_wide_path(s) || (s->channels != 1 && s->channels != 2)
+                   ? nullptr
+                   : poly16_blocks(s->kernel_form).fn[s->taps == 16 ? 1 : 0][s->channels - 1];
+}
+
 void reset_phase(NewResamplerState* s) {
   const int32_t up = s->up_factor;
   const int32_t down = s->down_factor;
@@ -81,7 +88,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   const bool lib_open = resampler_open_ext_lib();
   const RateTableEntry* row = RES_ra_init_resampler_rat(in_rate, out_rate, lib_open);
   if (row == nullptr) {
-    diag("RES_ra_init_resampler_rat", 606, "srcinfoptr null, return.\n");
+    diag(msg::kNoRateRow);
     ext_lib_close_if_unused();
     return nullptr;
   }
@@ -120,6 +127,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   s->engine_kind = kEnginePolyphase;
   s->kernel_form = select_kernel_form();
   s->ops = &g_res_polyphase_ops;
+  bind_block16(s);
   if (lib_open) {
     // Every state made while the library is available keeps it loaded.
     ext_lib_acquire();
@@ -208,7 +216,7 @@ int32_t RES_resample_config(NewResamplerState* state, int32_t in_rate, int32_t o
   const res::FractionResult fr =
       res::init_resample_fraction(in_rate, out_rate, state->channels, &f);
   if (fr == res::FractionResult::kBadDivisor) {
-    res::diag("RES_resample_config", 1468, "divisor(%d) is wrong\n", f.divisor);
+    res::diag(res::msg::kBadDivisor, f.divisor);
     return -1;
   }
   if (fr != res::FractionResult::kOk) {
@@ -235,6 +243,7 @@ int32_t RES_resample_config(NewResamplerState* state, int32_t in_rate, int32_t o
   state->down_factor = f.down;
   state->steps_follow_rule = res::steps_follow_rule(state->nextphasetab, f.up, f.down) ? 1 : 0;
   res::reset_phase(state);
+  res::bind_block16(state);
   if (res::uses_wide_path(state)) {
     res::keep_newest_history(state->wide_buf, old_hist, state->hist_count);
   } else {

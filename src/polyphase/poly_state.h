@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "polyphase/poly_record.h"
+#include "polyphase/poly_walk.h"
 
 namespace res {
 
@@ -27,10 +28,16 @@ inline bool uses_wide_path(const NewResamplerState* s) {
   return !(s->bit_width == 16 && s->wide_out == 0);
 }
 
-// Fields of one phase-step entry.
-inline int32_t step_advance_frames(uint32_t e) { return static_cast<int32_t>(e & 0xFFu) / 2; }
-inline int32_t step_mirror_row(uint32_t e) { return static_cast<int32_t>((e >> 8) & 0xFFFu); }
-inline int32_t step_next_phase(uint32_t e) { return static_cast<int32_t>((e >> 20) & 0xFFFu); }
+
+// Interleaves n frames of planar stereo input (all left samples, then all
+// right samples) into dst, converting each value with conv.
+template <typename In, typename Out, typename Conv>
+inline void interleave_planar(Out* dst, const In* in, int32_t n, Conv conv) {
+  for (int32_t k = 0; k < n; ++k) {
+    dst[2 * k] = conv(in[k]);
+    dst[2 * k + 1] = conv(in[n + k]);
+  }
+}
 
 // Phase 0 with its two rows, input position 0: the condition after create,
 // flush and reconfiguration. The mirror row of phase 0 is the one that the

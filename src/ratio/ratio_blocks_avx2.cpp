@@ -9,59 +9,25 @@
 // are regrouped in pairs (L L R R) and met by pair coefficient rows, so each
 // multiply-add yields a left and a right partial sum.
 //
-// Self-contained on purpose: nothing inline is shared with other units, so no
+// Self-contained but for the internal-linkage helpers of core/simd/, so no
 // function compiled with AVX2 can stand in for a baseline one.
 #include <immintrin.h>
 
 #include <cstring>
 
+#include "ratio/ratio_block_addr.h"
 #include "ratio/ratio_engine.h"
+#include "core/simd/res_simd_avx2.h"
 
 namespace res {
 namespace {
 
-inline __m256i load256(const int16_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-inline __m128i load128(const int16_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+using simd::load128;
+using simd::load256;
+using simd::reduce8;
+using simd::round_pack8;
+using simd::store_part;
 
-// Eight partial-sum vectors -> [sum q0 .. sum q7].
-inline __m256i reduce8(const __m256i* q) {
-  const __m256i h01 = _mm256_hadd_epi32(q[0], q[1]);
-  const __m256i h23 = _mm256_hadd_epi32(q[2], q[3]);
-  const __m256i h45 = _mm256_hadd_epi32(q[4], q[5]);
-  const __m256i h67 = _mm256_hadd_epi32(q[6], q[7]);
-  const __m256i a = _mm256_hadd_epi32(h01, h23);  // [q0..q3 low lanes | q0..q3 high lanes]
-  const __m256i b = _mm256_hadd_epi32(h45, h67);
-  return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
-                          _mm256_permute2x128_si256(a, b, 0x31));
-}
-
-// Rounds eight sums and narrows them, saturating, to eight int16 in order.
-inline __m128i round_pack8(__m256i s) {
-  const __m256i r = _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(16384)), 15);
-  const __m256i p = _mm256_packs_epi32(r, r);  // per lane: r0..r3 r0..r3 | r4..r7 r4..r7
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(p, 0x08));
-}
-
-inline void store_part(int16_t* out, __m128i v, int count) {
-  if (count == 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    return;
-  }
-  alignas(16) int16_t tmp[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
-  std::memcpy(out, tmp, static_cast<std::size_t>(count) * sizeof(int16_t));
-}
-
-template <int Mode, int C>
-struct Addr {
-  using G = RatioGeom<Mode>;
-  static inline int32_t window(int32_t o) { return (G::up ? o / G::factor : o * G::factor) * C; }
-  static inline int row(int32_t o) { return G::up ? static_cast<int>(o % G::factor) : 0; }
-};
 
 // Partial sums of one mono output over N taps, N a multiple of 16.
 template <int N>

@@ -6,7 +6,8 @@
 // (sum + 16384) >> 15 with wrap-around and saturating narrowing to int16.
 // Stereo frames are split into channels by the de-interleaving loads.
 //
-// Self-contained on purpose: nothing inline is shared with other units.
+// Self-contained but for the internal-linkage helpers of core/simd/ (each
+// unit compiles its own copy with its own flags).
 #if defined(__arm__) && !defined(__ARM_NEON)
 #error "this unit needs NEON: build it with -mfpu=neon"
 #endif
@@ -14,10 +15,15 @@
 
 #include <cstring>
 
+#include "ratio/ratio_block_addr.h"
 #include "ratio/ratio_engine.h"
+#include "core/simd/res_simd_neon.h"
 
 namespace res {
 namespace {
+
+using simd::reduce4;
+using simd::round_narrow;
 
 // Partial sums (4 lanes) of one mono output over N taps (N a multiple of 4).
 template <int N>
@@ -44,24 +50,6 @@ inline void dot_stereo(const int16_t* x, const int16_t* h, int32x4_t& l, int32x4
   }
 }
 
-inline int32x4_t reduce4(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
-  const int32x2_t ab = vpadd_s32(vadd_s32(vget_low_s32(a), vget_high_s32(a)),
-                                 vadd_s32(vget_low_s32(b), vget_high_s32(b)));
-  const int32x2_t cd = vpadd_s32(vadd_s32(vget_low_s32(c), vget_high_s32(c)),
-                                 vadd_s32(vget_low_s32(d), vget_high_s32(d)));
-  return vcombine_s32(ab, cd);
-}
-
-inline int16x4_t round_narrow(int32x4_t s) {
-  return vqmovn_s32(vshrq_n_s32(vaddq_s32(s, vdupq_n_s32(16384)), 15));
-}
-
-template <int Mode, int C>
-struct Addr {
-  using G = RatioGeom<Mode>;
-  static inline int32_t window(int32_t o) { return (G::up ? o / G::factor : o * G::factor) * C; }
-  static inline int row(int32_t o) { return G::up ? static_cast<int>(o % G::factor) : 0; }
-};
 
 template <int Mode>
 int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {

@@ -19,12 +19,14 @@ const RatioBlockSet kScalarSet = {{
 
 const RatioBlockSet* ratio_blocks_scalar() { return &kScalarSet; }
 
-// Builds without an instruction set have no set for it.
-#if !(defined(__x86_64__) || defined(__i386__))
+// Forms the build lacks (cmake/isa.cmake) have no set.
+#if !MULO_RES_HAVE_SSE2
 const RatioBlockSet* ratio_blocks_sse2() { return nullptr; }
+#endif
+#if !MULO_RES_HAVE_AVX2
 const RatioBlockSet* ratio_blocks_avx2() { return nullptr; }
 #endif
-#if !defined(__arm__) && !defined(__aarch64__)
+#if !MULO_RES_HAVE_NEON
 const RatioBlockSet* ratio_blocks_neon() { return nullptr; }
 #endif
 

@@ -7,25 +7,30 @@
 // are handled without shuffles: spread coefficient rows hold each tap next to
 // a zero, so one multiply-add over interleaved samples gives one channel.
 //
-// Self-contained on purpose: nothing inline is shared with other units, so no
+// Self-contained but for the internal-linkage helpers of core/simd/, so no
 // function compiled here can stand in for a baseline one.
 #include <emmintrin.h>
 
 #include <cstring>
 
+#include "ratio/ratio_block_addr.h"
 #include "ratio/ratio_engine.h"
+#include "core/simd/res_simd_sse2.h"
 
 namespace res {
 namespace {
 
-inline __m128i load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+using simd::load128;
+using simd::reduce4;
+using simd::round_q15;
+using simd::store_part;
 
 // Partial sums (4 lanes) of one mono output over N taps (N a multiple of 8).
 template <int N>
 inline __m128i dot_mono(const int16_t* x, const int16_t* h) {
-  __m128i acc = _mm_madd_epi16(load(x), load(h));
+  __m128i acc = _mm_madd_epi16(load128(x), load128(h));
   for (int t = 8; t < N; t += 8) {
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(load(x + t), load(h + t)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(load128(x + t), load128(h + t)));
   }
   return acc;
 }
@@ -34,43 +39,16 @@ inline __m128i dot_mono(const int16_t* x, const int16_t* h) {
 template <int N>
 inline void dot_stereo(const int16_t* x, const int16_t* hl, const int16_t* hr, __m128i& l,
                        __m128i& r) {
-  __m128i v = load(x);
-  l = _mm_madd_epi16(v, load(hl));
-  r = _mm_madd_epi16(v, load(hr));
+  __m128i v = load128(x);
+  l = _mm_madd_epi16(v, load128(hl));
+  r = _mm_madd_epi16(v, load128(hr));
   for (int t = 8; t < 2 * N; t += 8) {
-    v = load(x + t);
-    l = _mm_add_epi32(l, _mm_madd_epi16(v, load(hl + t)));
-    r = _mm_add_epi32(r, _mm_madd_epi16(v, load(hr + t)));
+    v = load128(x + t);
+    l = _mm_add_epi32(l, _mm_madd_epi16(v, load128(hl + t)));
+    r = _mm_add_epi32(r, _mm_madd_epi16(v, load128(hr + t)));
   }
 }
 
-// [sum a, sum b, sum c, sum d] of four partial-sum vectors.
-inline __m128i reduce4(__m128i a, __m128i b, __m128i c, __m128i d) {
-  const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
-  const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
-  return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
-}
-
-inline __m128i round_q15(__m128i s) { return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(16384)), 15); }
-
-// Stores `count` (1..8) int16 values of v.
-inline void store_part(int16_t* out, __m128i v, int count) {
-  if (count == 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    return;
-  }
-  alignas(16) int16_t tmp[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(tmp), v);
-  std::memcpy(out, tmp, static_cast<std::size_t>(count) * sizeof(int16_t));
-}
-
-// Window start (in values) and coefficient row of output o.
-template <int Mode, int C>
-struct Addr {
-  using G = RatioGeom<Mode>;
-  static inline int32_t window(int32_t o) { return (G::up ? o / G::factor : o * G::factor) * C; }
-  static inline int row(int32_t o) { return G::up ? static_cast<int>(o % G::factor) : 0; }
-};
 
 // Mono: eight outputs per step (two groups of four), a partial group at the end.
 template <int Mode>

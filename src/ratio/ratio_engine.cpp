@@ -1,5 +1,5 @@
-// Integer-ratio engine: state lifecycle, bounds, dispatch through the kernel
-// tables, and the 1:1 copy kernels.
+// Integer-ratio engine: state lifecycle, bounds and dispatch through the
+// kernel tables.
 #include <cstdlib>
 
 #include "core/res_bounded_mem.h"
@@ -14,33 +14,7 @@ namespace res {
 // filter length of the mode's kernels.
 const int32_t RES_g_res2x_hist_len[kRatioModes] = {0, 16, 16, 4, 15, 4, 24};
 
-const ResampleKernel RES_g_res2x_mono_kernels[kKernelSlots] = {
-    RES_resampler2x_mono1x1_process, RES_resampler2x_mono1x2_process,
-    RES_resampler2x_mono2x1_process, RES_resampler2x_mono1x4_process,
-    RES_resampler2x_mono4x1_process, RES_resampler2x_mono1x6_process,
-    RES_resampler2x_mono6x1_process, nullptr,
-    nullptr,
-};
-
-const ResampleKernel RES_g_res2x_stereo_kernels[kKernelSlots] = {
-    RES_resampler_stereo1x1_process, RES_resampler_stereo1x2_process,
-    RES_resampler_stereo2x1_process, RES_resampler_stereo1x4_process,
-    RES_resampler_stereo4x1_process, RES_resampler_stereo1x6_process,
-    RES_resampler_stereo6x1_process, nullptr,
-    nullptr,
-};
-
 namespace {
-
-int32_t copy_block(const int16_t* in, int32_t values, int16_t* out, const char* name, int line) {
-  const std::size_t bytes = static_cast<std::size_t>(values) * sizeof(int16_t);
-  const int rc = mem_copy_s(out, bytes, in, bytes);
-  if (rc != 0) {
-    diag(name, line, "memcpy_s fail, ret:0x%x\n", static_cast<unsigned>(rc));
-    return 0;
-  }
-  return 1;
-}
 
 // Bound arithmetic in double precision, truncated toward zero. A result that
 // does not fit an int32 (only possible with rates no converter is made for)
@@ -53,16 +27,6 @@ int32_t truncate_to_int32(double v) {
 }
 
 }  // namespace
-
-int32_t RES_resampler2x_mono1x1_process(Resampler2xState*, const int16_t* in, int32_t in_samps,
-                                        int16_t* out) {
-  return copy_block(in, in_samps, out, "RES_resampler2x_mono1x1_process", 200) ? in_samps : 0;
-}
-
-int32_t RES_resampler_stereo1x1_process(Resampler2xState*, const int16_t* in, int32_t in_samps,
-                                        int16_t* out) {
-  return copy_block(in, in_samps * 2, out, "RES_resampler_stereo1x1_process", 577) ? in_samps : 0;
-}
 
 }  // namespace res
 
@@ -103,6 +67,8 @@ Resampler2xState* RES_resampler2x_create(int32_t in_rate, int32_t out_rate, int3
   s->write_pos = s->work_buf + hist_count;
   s->kernel_form = res::select_kernel_form();
   s->ops = &res::g_res_ratio_ops;
+  // Mode 0 copies and has no block function.
+  s->block = res::ratio_blocks(s->kernel_form).fn[mode][channels - 1];
   return s;
 }
 
@@ -123,8 +89,7 @@ void RES_resample2x_flush(Resampler2xState* state) {
   const std::size_t bytes = static_cast<std::size_t>(state->hist_count) * 2u + 16384u;
   const int rc = res::mem_set_s(state->work_buf, bytes, 0, bytes);
   if (rc != 0) {
-    res::diag("RES_resample2x_flush", 41, "histbuf memset_s fail, ret:0x%x\n",
-              static_cast<unsigned>(rc));
+    res::diag(res::msg::kRatioFlush, static_cast<unsigned>(rc));
     return;
   }
   state->write_pos = state->work_buf + state->hist_count;

@@ -27,12 +27,6 @@ extern const ResEngineOps g_res_ratio_ops;
 extern const ResampleKernel RES_g_res2x_mono_kernels[kKernelSlots];
 extern const ResampleKernel RES_g_res2x_stereo_kernels[kKernelSlots];
 
-// The filter part of one kernel: computes every output of a block from the
-// work buffer (history followed by the block) into out, and returns the number
-// of output frames. One such function exists per mode, channel count and
-// kernel form; all forms give identical values.
-using RatioBlockFn = int32_t (*)(const int16_t* work, int32_t in_frames, int16_t* out);
-
 struct RatioBlockSet {
   RatioBlockFn fn[kRatioModes][2];  // [RatioMode][channels - 1]; mode 0 has none
 };
@@ -44,22 +38,6 @@ const RatioBlockSet* ratio_blocks_avx2();
 const RatioBlockSet* ratio_blocks_neon();
 // The set of the given form, falling back to the scalar set.
 const RatioBlockSet& ratio_blocks(int32_t form);
-
-// The kernels of the two tables.
-int32_t RES_resampler2x_mono1x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo1x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono1x2_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo1x2_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono2x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo2x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono1x4_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo1x4_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono4x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo4x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono1x6_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo1x6_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler2x_mono6x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
-int32_t RES_resampler_stereo6x1_process(Resampler2xState*, const int16_t*, int32_t, int16_t*);
 
 }  // namespace res
 

@@ -77,12 +77,6 @@ int32_t scalar_block(const int16_t* work, int32_t in_frames, int16_t* out) {
   }
 }
 
-// Identity and message of one named kernel.
-struct KernelName {
-  const char* name;
-  int line;
-};
-
 // The frame around every filter kernel: copy the block behind the history,
 // filter it with the converter's kernel form, then move the newest history to
 // the front.
@@ -96,7 +90,7 @@ struct KernelName {
 // always the start of the block.
 template <int Mode, int C>
 inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t in_samps,
-                                 int16_t* out, KernelName id) {
+                                 int16_t* out) {
   using G = RatioGeom<Mode>;
   if (!G::up && C == 2 && in_samps % G::factor != 0) {
     return 0;
@@ -106,7 +100,7 @@ inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t
   for (int32_t v = 0; v < values; ++v) {
     dst[v] = in[v];
   }
-  const RatioBlockFn filter = ratio_blocks(s->kernel_form).fn[Mode][C - 1];
+  const RatioBlockFn filter = s->block;
   int32_t produced;
   int32_t next_offset = 0;
   if constexpr (G::up) {
@@ -123,7 +117,7 @@ inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t
   const std::size_t hist_bytes = static_cast<std::size_t>(s->hist_count) * sizeof(int16_t);
   const int rc = mem_move_s(s->work_buf, hist_bytes, s->work_buf + values, hist_bytes);
   if (rc != 0) {
-    diag(id.name, id.line, "memmove_s fail, ret:0x%x\n", static_cast<unsigned>(rc));
+    diag(msg::kRatioKernel[Mode][C - 1], msg::kMemmoveFail, static_cast<unsigned>(rc));
     return 0;
   }
   if constexpr (!G::up) {

@@ -119,8 +119,8 @@ int32_t ratio_describe(const void* state, ZirResamplerInfo* info) {
     info->taps = 1;
   } else if (m.up > 1) {
     info->taps = m.coef_count / m.up;
-    std::snprintf(info->filter, sizeof info->filter, "%d phases x %d taps",
-                  static_cast<int>(m.up), static_cast<int>(info->taps));
+    std::snprintf(info->filter, sizeof info->filter, "%d phases x %d taps", static_cast<int>(m.up),
+                  static_cast<int>(info->taps));
   } else {
     info->taps = nonzero_span(m.coef, m.coef_count);
     std::snprintf(info->filter, sizeof info->filter, "%d taps, step %d",
@@ -135,9 +135,9 @@ int32_t ratio_describe(const void* state, ZirResamplerInfo* info) {
   info->block_multiple = s->channels == 2 ? (m.down > 1 ? m.down : 2) : 1;
   info->max_block = RES_MAX_BLOCK_FRAMES;
   info->allocated_bytes =
-      sizeof(Resampler2xState) +
-      (static_cast<uint64_t>(s->hist_count) + static_cast<uint64_t>(s->channels) * kBlockRoomFrames) *
-          sizeof(int16_t);
+      sizeof(Resampler2xState) + (static_cast<uint64_t>(s->hist_count) +
+                                  static_cast<uint64_t>(s->channels) * kBlockRoomFrames) *
+                                     sizeof(int16_t);
   return 0;
 }
 

@@ -15,6 +15,14 @@
 #include "mulo_res_linear.h"
 #include "mulo_res_ratio.h"
 
+namespace res {
+// The filter part of one kernel: computes every output of a block from the
+// work buffer (history followed by the block) into out, and returns the number
+// of output frames. One such function exists per mode, channel count and
+// kernel form; all forms give identical values.
+using RatioBlockFn = int32_t (*)(const int16_t* work, int32_t in_frames, int16_t* out);
+}  // namespace res
+
 struct Resampler2xState {
   int32_t unused_up;
   int32_t unused_down;
@@ -22,8 +30,8 @@ struct Resampler2xState {
   int32_t out_rate;
   int32_t mode;  // RatioMode, index of the kernel slot
   int32_t channels;
-  int32_t hist_len;    // history is 2 * hist_len frames per channel
-  int32_t hist_count;  // hist_len * channels * 2 int16 values
+  int32_t hist_len;     // history is 2 * hist_len frames per channel
+  int32_t hist_count;   // hist_len * channels * 2 int16 values
   int32_t grid_offset;  // mono decimators: work frame where the next output window starts
   int32_t unused_in_pos;
   int32_t unused_bit_width;
@@ -41,6 +49,7 @@ struct Resampler2xState {
   LinearSrcState* unused_linear_src;
   int32_t kernel_form;  // res::KernelForm chosen at create
   const res::ResEngineOps* ops;
+  res::RatioBlockFn block;  // the mode's block function in kernel_form, bound at create
   // Room that gives the record the size of a NewResamplerState.
   int32_t unused_ext_ref;
   int32_t unused_deleg_channels;

@@ -2,16 +2,10 @@ list(APPEND MULO_RES_SOURCES
   src/ratio/ratio_engine.cpp
   src/ratio/ratio_ops.cpp
   src/ratio/ratio_blocks_scalar.cpp
-  src/ratio/ratio_kernels_x2.cpp
-  src/ratio/ratio_kernels_x4.cpp
-  src/ratio/ratio_kernels_x6.cpp)
+  src/ratio/ratio_kernels.cpp)
 
-# One unit per instruction set, each with its own flags; baseline code never
-# gets them.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i[3-6]86")
-  list(APPEND MULO_RES_SOURCES src/ratio/ratio_blocks_sse2.cpp src/ratio/ratio_blocks_avx2.cpp)
-  set_source_files_properties(src/ratio/ratio_blocks_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
-  list(APPEND MULO_RES_SOURCES src/ratio/ratio_blocks_neon.cpp)
-  set_source_files_properties(src/ratio/ratio_blocks_neon.cpp PROPERTIES COMPILE_OPTIONS "-mfpu=neon")
-endif()
+# One unit per instruction set the build has (cmake/isa.cmake), each with
+# its own flags; baseline code never gets them.
+mulo_res_add_form_source(SSE2 src/ratio/ratio_blocks_sse2.cpp)
+mulo_res_add_form_source(AVX2 src/ratio/ratio_blocks_avx2.cpp)
+mulo_res_add_form_source(NEON src/ratio/ratio_blocks_neon.cpp)

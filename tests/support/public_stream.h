@@ -23,22 +23,51 @@ inline ZirResamplerInfo info_of(ResamplerHandle h) {
   return info;
 }
 
+// The one stream runner of the tests that go through the public calls:
+// feeds one block of n frames of `src` from frame `pos` on, sizing the output
+// to the converter's bound, and appends what it writes to `out`. False (and
+// nothing appended) when the bound or the process call refuses, or the call
+// writes more than its bound.
+inline bool stream_block(ResamplerHandle h, const int16_t* src, uint32_t n, int32_t channels,
+                         std::vector<int16_t>& out) {
+  const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
+  if (bound < 0) {
+    return false;
+  }
+  std::vector<int16_t> block(static_cast<std::size_t>(bound) * channels + 1);
+  const int32_t got = ZIR_Resampler_Process(h, src, n, block.data());
+  if (got < 0 || got > bound) {
+    return false;
+  }
+  out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got) * channels);
+  return true;
+}
+
+// Blocks of the given lengths, one after another from the start of `src`.
+inline bool stream_blocks(ResamplerHandle h, const std::vector<int16_t>& src,
+                          const std::vector<uint32_t>& blocks, int32_t channels,
+                          std::vector<int16_t>& out) {
+  std::size_t pos = 0;
+  for (uint32_t n : blocks) {
+    if ((pos + n) * static_cast<std::size_t>(channels) > src.size() ||
+        !stream_block(h, src.data() + pos * channels, n, channels, out)) {
+      return false;
+    }
+    pos += n;
+  }
+  return true;
+}
+
 // Feeds `frames` frames of `src` (from frame `pos` on) in blocks of at most
 // 2048 frames that are multiples of the block multiple, collecting the output.
-inline void feed(ResamplerHandle h, const std::vector<int16_t>& src, std::size_t& pos, int32_t frames,
-          int32_t channels, int32_t multiple, std::vector<int16_t>& out) {
+inline void feed(ResamplerHandle h, const std::vector<int16_t>& src, std::size_t& pos,
+                 int32_t frames, int32_t channels, int32_t multiple, std::vector<int16_t>& out) {
   const int32_t largest = RES_MAX_BLOCK_FRAMES / multiple * multiple;
   while (frames > 0) {
     const int32_t n = std::min(frames, largest);
-    const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(n));
-    ASSERT_GE(bound, 0);
-    std::vector<int16_t> block(static_cast<std::size_t>(bound) * channels + 1);
     ASSERT_LE((pos + static_cast<std::size_t>(n)) * channels, src.size());
-    const int32_t got =
-        ZIR_Resampler_Process(h, src.data() + pos * channels, static_cast<uint32_t>(n), block.data());
-    ASSERT_GE(got, 0);
-    ASSERT_LE(got, bound);
-    out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got) * channels);
+    ASSERT_TRUE(stream_block(h, src.data() + pos * channels, static_cast<uint32_t>(n), channels, out))
+        << n << " frames";
     pos += static_cast<std::size_t>(n);
     frames -= n;
   }
@@ -58,8 +87,8 @@ inline std::vector<int32_t> ragged_blocks(int32_t total, int32_t multiple, uint3
 }
 
 inline std::vector<int16_t> run_blocks(ResamplerHandle h, const std::vector<int16_t>& src,
-                                const std::vector<int32_t>& blocks, int32_t channels,
-                                int32_t multiple) {
+                                       const std::vector<int32_t>& blocks, int32_t channels,
+                                       int32_t multiple) {
   std::vector<int16_t> out;
   std::size_t pos = 0;
   for (int32_t n : blocks) {

@@ -66,6 +66,10 @@ const char kHelp[] =
     "        serves it, the rule or table row, the taps, L/M (output frames per\n"
     "        input frames, reduced), the delay in output frames and the block\n"
     "        length. Converts as well when OUTPUT is given.\n"
+    "    --quality default|medium|high\n"
+    "        Converter level (ZIR_Resampler_CreateEx). default: what\n"
+    "        ZIR_Resampler_Create makes, as a device does. medium, high: the\n"
+    "        anti-aliasing engine, any rates of 8000..192000 Hz, 1 to 8 channels.\n"
     "    -q, --quiet\n"
     "        Print nothing but errors.\n"
     "    --raw\n"
@@ -120,6 +124,7 @@ struct Options {
   bool info = false;
   bool quiet = false;
   bool raw = false;
+  int32_t quality = ZIR_QUALITY_DEFAULT;
   std::string input;
   std::string output;
 };
@@ -146,6 +151,7 @@ int run(int argc, char** argv) {
   static const option kLong[] = {
       {"rate", required_argument, nullptr, 'r'}, {"block", required_argument, nullptr, 'b'},
       {"info", no_argument, nullptr, 'i'},       {"quiet", no_argument, nullptr, 'q'},
+      {"quality", required_argument, nullptr, 'Q'},
       {"raw", no_argument, nullptr, kOptRaw},    {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kOptVersion}, {nullptr, 0, nullptr, 0},
   };
@@ -165,6 +171,19 @@ int run(int argc, char** argv) {
         }
         break;
       case 'i': o.info = true; break;
+      case 'Q': {
+        const std::string q = optarg;
+        if (q == "default") {
+          o.quality = ZIR_QUALITY_DEFAULT;
+        } else if (q == "medium") {
+          o.quality = ZIR_QUALITY_MEDIUM;
+        } else if (q == "high") {
+          o.quality = ZIR_QUALITY_HIGH;
+        } else {
+          return error(kExitUsage, "unknown quality '" + q + "' (default, medium or high)");
+        }
+        break;
+      }
       case 'q': o.quiet = true; break;
       case kOptRaw: o.raw = true; break;
       case 'h': std::fputs(kHelp, stdout); return kExitOk;
@@ -193,16 +212,17 @@ int run(int argc, char** argv) {
   if (!in.open(o.input, &why)) {
     return error(kExitInput, "cannot read '" + o.input + "': " + why);
   }
-  if (in.channels() != 1 && in.channels() != 2) {
+  const bool checked_by_default = o.quality == ZIR_QUALITY_DEFAULT;
+  if (checked_by_default && in.channels() != 1 && in.channels() != 2) {
     return error(kExitUnsupported, "'" + o.input + "' has " + channels_text(in.channels()) +
                                        "; only 1 (mono) and 2 (stereo) are supported");
   }
-  if (!zir_cli::is_accepted_in_rate(in.rate())) {
+  if (checked_by_default && !zir_cli::is_accepted_in_rate(in.rate())) {
     return error(kExitUnsupported, "input rate " + std::to_string(in.rate()) +
                                        " Hz is not supported; accepted input rates: " +
                                        zir_cli::accepted_in_rates() + " Hz");
   }
-  if (!zir_cli::is_accepted_out_rate(o.out_rate)) {
+  if (checked_by_default && !zir_cli::is_accepted_out_rate(o.out_rate)) {
     return error(kExitUnsupported, "output rate " + std::to_string(o.out_rate) +
                                        " Hz is not supported; accepted output rates: " +
                                        zir_cli::accepted_out_rates() + " Hz");
@@ -211,7 +231,17 @@ int run(int argc, char** argv) {
     return error(kExitOutput, "'" + o.output + "' is the input file; it is never overwritten");
   }
 
-  ResamplerHandle h = ZIR_Resampler_Create(in.rate(), o.out_rate, in.channels());
+  int32_t create_err = 0;
+  ResamplerHandle h =
+      checked_by_default
+          ? ZIR_Resampler_Create(in.rate(), o.out_rate, in.channels())
+          : ZIR_Resampler_CreateEx(in.rate(), o.out_rate, in.channels(), o.quality, &create_err);
+  if (h == nullptr && !checked_by_default) {
+    return error(kExitUnsupported, "the library does not convert " + std::to_string(in.rate()) +
+                                       " Hz to " + std::to_string(o.out_rate) + " Hz with " +
+                                       channels_text(in.channels()) + " at this quality: " +
+                                       ZIR_Resampler_StrError(create_err));
+  }
   if (h == nullptr) {
     return error(kExitUnsupported, "the library does not convert " + std::to_string(in.rate()) +
                                        " Hz to " + std::to_string(o.out_rate) + " Hz with " +

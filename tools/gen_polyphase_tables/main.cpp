@@ -8,14 +8,14 @@
 // test writes into a scratch directory and compares byte for byte.
 //
 // Before writing anything it
-//  - fits the 16-tap prototype to every published 16-tap coefficient (the five
-//    short tables and the published rows of the two long ones) and stops unless
+//  - fits the 16-tap prototype to every fixed 16-tap coefficient (the five
+//    short tables and the fixed rows of the two long ones) and stops unless
 //    the fit reproduces all of them exactly and is the known cutoff 0.93 with an
 //    80 dB window;
-//  - fits the 8-tap prototype of the 48000/48000 table to its two published
+//  - fits the 8-tap prototype of the 48000/48000 table to its two fixed
 //    rows, again demanding an exact reproduction;
-//  - builds the long tables from the fitted prototypes (published rows kept as
-//    they stand), balances every row pair to the gain of the published pair,
+//  - builds the long tables from the fitted prototypes (fixed rows kept as
+//    they stand), balances every row pair to the gain of the fixed pair,
 //    and checks every table it emits for the properties the engine relies on.
 // Any failed check prints what failed and exits with status 1.
 #include <algorithm>
@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "printed_tables.h"
+#include "fixed_rows.h"
 #include "prototype.h"
 
 namespace gen {
@@ -47,9 +47,9 @@ constexpr int kMaxDeficit = 32;
 }
 
 // ---------------------------------------------------------------------------
-// Published values as (table rows, row index, values) for fitting and checks.
+// Fixed rows as (table rows, row index, values) for fitting and checks.
 
-struct PublishedRow {
+struct FixedRow {
   const char* table;
   int rows;  // rows of the table the row belongs to
   int row;
@@ -57,37 +57,37 @@ struct PublishedRow {
 };
 
 template <int R, int T>
-void add_full_table(std::vector<PublishedRow>& out, const char* name, const int16_t (&t)[R][T]) {
+void add_full_table(std::vector<FixedRow>& out, const char* name, const int16_t (&t)[R][T]) {
   for (int r = 0; r < R; ++r) {
     out.push_back({name, R, r, t[r]});
   }
 }
 
-std::vector<PublishedRow> published_16_tap() {
-  std::vector<PublishedRow> rows;
-  add_full_table(rows, "8_16", kPrinted8_16);
-  add_full_table(rows, "8_12", kPrinted8_12);
-  add_full_table(rows, "8_32", kPrinted8_32);
-  add_full_table(rows, "8_48", kPrinted8_48);
-  add_full_table(rows, "12_32", kPrinted12_32);
-  rows.push_back({"8_11", 441, 0, kPrinted8_11First});
-  rows.push_back({"8_11", 441, 440, kPrinted8_11Last});
-  rows.push_back({"11_12", 160, 0, kPrinted11_12First});
-  rows.push_back({"11_12", 160, 159, kPrinted11_12Last});
+std::vector<FixedRow> fixed_16_tap() {
+  std::vector<FixedRow> rows;
+  add_full_table(rows, "8_16", kFixed8_16);
+  add_full_table(rows, "8_12", kFixed8_12);
+  add_full_table(rows, "8_32", kFixed8_32);
+  add_full_table(rows, "8_48", kFixed8_48);
+  add_full_table(rows, "12_32", kFixed12_32);
+  rows.push_back({"8_11", 441, 0, kFixed8_11First});
+  rows.push_back({"8_11", 441, 440, kFixed8_11Last});
+  rows.push_back({"11_12", 160, 0, kFixed11_12First});
+  rows.push_back({"11_12", 160, 159, kFixed11_12Last});
   return rows;
 }
 
-std::vector<PublishedRow> published_48_48() {
-  return {{"48_48", 64, 0, kPrinted48_48First}, {"48_48", 64, 63, kPrinted48_48Last}};
+std::vector<FixedRow> fixed_48_48() {
+  return {{"48_48", 64, 0, kFixed48_48First}, {"48_48", 64, 63, kFixed48_48Last}};
 }
 
 // ---------------------------------------------------------------------------
 // Fitting: the family's parameters are searched on the grid a designer picks
 // them from (cutoff in steps of 0.001, attenuation in whole dB).
 
-int count_mismatches(const Prototype& p, const std::vector<PublishedRow>& rows, int give_up_above) {
+int count_mismatches(const Prototype& p, const std::vector<FixedRow>& rows, int give_up_above) {
   int bad = 0;
-  for (const PublishedRow& pr : rows) {
+  for (const FixedRow& pr : rows) {
     for (int j = 0; j < p.taps; ++j) {
       if (prototype_coef(p, pr.rows, pr.row, j) != pr.values[j]) {
         if (++bad > give_up_above) {
@@ -105,7 +105,7 @@ struct Fit {
   int exact_points;  // grid points that reproduce every value
 };
 
-Fit fit_prototype(const std::vector<PublishedRow>& rows, int taps) {
+Fit fit_prototype(const std::vector<FixedRow>& rows, int taps) {
   Fit best{{0.0, 0.0, taps}, 1 << 30, 0};
   for (int c = 800; c <= 999; ++c) {
     for (int a = 40; a <= 120; ++a) {
@@ -123,12 +123,12 @@ Fit fit_prototype(const std::vector<PublishedRow>& rows, int taps) {
   return best;
 }
 
-void report_mismatches(const Prototype& p, const std::vector<PublishedRow>& rows) {
-  for (const PublishedRow& pr : rows) {
+void report_mismatches(const Prototype& p, const std::vector<FixedRow>& rows) {
+  for (const FixedRow& pr : rows) {
     for (int j = 0; j < p.taps; ++j) {
       const int16_t v = prototype_coef(p, pr.rows, pr.row, j);
       if (v != pr.values[j]) {
-        std::cerr << "  table " << pr.table << " row " << pr.row << " tap " << j << ": published "
+        std::cerr << "  table " << pr.table << " row " << pr.row << " tap " << j << ": fixed "
                   << pr.values[j] << ", prototype " << v << " ("
                   << prototype_q15(p, pr.rows, pr.row, j) << ")\n";
       }
@@ -136,14 +136,14 @@ void report_mismatches(const Prototype& p, const std::vector<PublishedRow>& rows
   }
 }
 
-Fit fit_and_check(const char* what, const std::vector<PublishedRow>& rows, int taps) {
+Fit fit_and_check(const char* what, const std::vector<FixedRow>& rows, int taps) {
   const Fit f = fit_prototype(rows, taps);
   if (f.mismatches != 0) {
     report_mismatches(f.proto, rows);
-    fail(std::string(what) + ": no prototype of the family reproduces the published values");
+    fail(std::string(what) + ": no prototype of the family reproduces the fixed rows");
   }
   std::cout << what << ": cutoff " << f.proto.cutoff << ", window " << f.proto.atten_db
-            << " dB, reproduces all published values (" << f.exact_points
+            << " dB, reproduces every fixed value (" << f.exact_points
             << " exact grid point(s))\n";
   return f;
 }
@@ -156,8 +156,8 @@ struct CoefTable {
   int rows = 0;
   int taps = 0;
   std::vector<int16_t> v;          // row after row
-  std::vector<double> exact;       // unrounded prototype values (empty: published table)
-  std::vector<bool> fixed;         // rows taken from the published values
+  std::vector<double> exact;       // unrounded prototype values (empty: a fixed table)
+  std::vector<bool> fixed;         // rows taken from the fixed rows
   int target_deficit = 0;          // 32768 minus every pair's sum (generated tables)
   std::vector<double> scaled;      // unrounded values after balancing
   std::vector<double> pair_scale;  // per row: scale its pair took in balancing
@@ -178,7 +178,7 @@ struct CoefTable {
 };
 
 template <int R, int T>
-CoefTable published_table(const std::string& name, const int16_t (&t)[R][T]) {
+CoefTable fixed_table(const std::string& name, const int16_t (&t)[R][T]) {
   CoefTable tab;
   tab.name = name;
   tab.rows = R;
@@ -206,7 +206,7 @@ CoefTable sampled_table(const std::string& name, const Prototype& p, int rows) {
   return tab;
 }
 
-void set_published_row(CoefTable& tab, int r, const int16_t* values) {
+void set_fixed_row(CoefTable& tab, int r, const int16_t* values) {
   for (int j = 0; j < tab.taps; ++j) {
     tab.at(r, j) = values[j];
   }
@@ -224,12 +224,12 @@ double exact_pair_sum(const CoefTable& tab, int r) {
   return e;
 }
 
-// Gives every pair of rows (r, L-1-r) that is not published the same gain:
+// Gives every pair of rows (r, L-1-r) that is not fixed the same gain:
 // the pair sum 32768 - target_deficit, so that a constant input comes out
 // constant whatever the phase. The prototype's own pair sums ripple slightly
 // with the phase (by the window's leakage), so each pair's unrounded values
 // are first scaled to the reference sum `ref_sum` (the unrounded sum of the
-// published pair, or unity); they are then rounded down and the units still
+// fixed pair, or unity); they are then rounded down and the units still
 // missing from the target go, one each, to the coefficients whose rounding
 // discarded the most (or, with too many, come from those that discarded the
 // least). The nearest coefficient of a row takes only the scaling and the
@@ -242,7 +242,7 @@ void balance_pairs(CoefTable& tab, double ref_sum, int target_deficit) {
     const int s = tab.rows - 1 - r;
     const bool fixed_r = tab.fixed[static_cast<size_t>(r)];
     if (fixed_r != tab.fixed[static_cast<size_t>(s)]) {
-      fail(tab.name + ": a published row whose mirror is not published");
+      fail(tab.name + ": a fixed row whose mirror is not fixed");
     }
     if (fixed_r) {
       continue;
@@ -497,20 +497,20 @@ void write_all(const std::filesystem::path& root, const std::vector<OutFile>& fi
 // ---------------------------------------------------------------------------
 
 int run(const std::filesystem::path& root) {
-  // 16-tap family: fit to every published value, and demand the known member.
-  const std::vector<PublishedRow> pub16 = published_16_tap();
+  // 16-tap family: fit to every fixed value, and demand the known member.
+  const std::vector<FixedRow> pub16 = fixed_16_tap();
   const Fit fit16 = fit_and_check("16-tap prototype", pub16, 16);
   const Prototype kGood16{0.93, 80.0, 16};
   if (count_mismatches(kGood16, pub16, 1 << 30) != 0) {
     report_mismatches(kGood16, pub16);
-    fail("cutoff 0.93 with an 80 dB window no longer reproduces the published 16-tap values");
+    fail("cutoff 0.93 with an 80 dB window no longer reproduces the fixed 16-tap values");
   }
   if (std::abs(fit16.proto.cutoff - kGood16.cutoff) > 1e-9 ||
       fit16.proto.atten_db != kGood16.atten_db) {
     fail("the fitted 16-tap prototype is not cutoff 0.93 with an 80 dB window");
   }
-  // 8-tap member of the 48000/48000 table, fitted to its two published rows.
-  const Fit fit48 = fit_and_check("48000/48000 8-tap prototype", published_48_48(), 8);
+  // 8-tap member of the 48000/48000 table, fitted to its two fixed rows.
+  const Fit fit48 = fit_and_check("48000/48000 8-tap prototype", fixed_48_48(), 8);
 
   // Prototype of the ten mid tables (8 taps), ours to choose: with half the
   // taps the transition band is twice as wide, so the window is relaxed to
@@ -520,35 +520,35 @@ int run(const std::filesystem::path& root) {
   // frequency up, and stays flat within 0.2 dB up to 0.7 of it.
   const Prototype kMid8{0.88, 60.0, 8};
 
-  // Short tables: published values, which the fit above reproduces exactly.
+  // Short tables: the fixed values, which the fit above reproduces exactly.
   std::vector<CoefTable> short_tabs;
-  short_tabs.push_back(published_table("RES_g_res_8_12_good_filttab", kPrinted8_12));
-  short_tabs.push_back(published_table("RES_g_res_8_16_good_filttab", kPrinted8_16));
-  short_tabs.push_back(published_table("RES_g_res_8_24_good_filttab", kPrinted8_12));
-  short_tabs.push_back(published_table("RES_g_res_8_32_good_filttab", kPrinted8_32));
-  short_tabs.push_back(published_table("RES_g_res_8_48_good_filttab", kPrinted8_48));
-  short_tabs.push_back(published_table("RES_g_res_12_16_good_filttab", kPrinted8_32));
-  short_tabs.push_back(published_table("RES_g_res_12_32_good_filttab", kPrinted12_32));
+  short_tabs.push_back(fixed_table("RES_g_res_8_12_good_filttab", kFixed8_12));
+  short_tabs.push_back(fixed_table("RES_g_res_8_16_good_filttab", kFixed8_16));
+  short_tabs.push_back(fixed_table("RES_g_res_8_24_good_filttab", kFixed8_12));
+  short_tabs.push_back(fixed_table("RES_g_res_8_32_good_filttab", kFixed8_32));
+  short_tabs.push_back(fixed_table("RES_g_res_8_48_good_filttab", kFixed8_48));
+  short_tabs.push_back(fixed_table("RES_g_res_12_16_good_filttab", kFixed8_32));
+  short_tabs.push_back(fixed_table("RES_g_res_12_32_good_filttab", kFixed12_32));
 
-  // Long tables: the fitted prototypes sampled at every row, the published
+  // Long tables: the fitted prototypes sampled at every row, the fixed
   // first and last rows as they stand, the pairs in between balanced.
   std::vector<CoefTable> long_tabs;
   {
     CoefTable t = sampled_table("RES_g_res_8_11_good_filttab", kGood16, 441);
-    set_published_row(t, 0, kPrinted8_11First);
-    set_published_row(t, 440, kPrinted8_11Last);
+    set_fixed_row(t, 0, kFixed8_11First);
+    set_fixed_row(t, 440, kFixed8_11Last);
     long_tabs.push_back(t);
   }
   {
     CoefTable t = sampled_table("RES_g_res_11_12_good_filttab", kGood16, 160);
-    set_published_row(t, 0, kPrinted11_12First);
-    set_published_row(t, 159, kPrinted11_12Last);
+    set_fixed_row(t, 0, kFixed11_12First);
+    set_fixed_row(t, 159, kFixed11_12Last);
     long_tabs.push_back(t);
   }
   {
     CoefTable t = sampled_table("RES_g_res_48_48_good_filttab", fit48.proto, 64);
-    set_published_row(t, 0, kPrinted48_48First);
-    set_published_row(t, 63, kPrinted48_48Last);
+    set_fixed_row(t, 0, kFixed48_48First);
+    set_fixed_row(t, 63, kFixed48_48Last);
     long_tabs.push_back(t);
   }
 
@@ -569,7 +569,7 @@ int run(const std::filesystem::path& root) {
     mid_tabs.push_back(sampled_table(m.name, kMid8, m.rows));
   }
 
-  // Long tables: every pair gets the gain of the published pair.
+  // Long tables: every pair gets the gain of the fixed pair.
   for (CoefTable& t : long_tabs) {
     balance_pairs(t, exact_pair_sum(t, 0), t.pair_deficit(0));
   }
@@ -633,7 +633,7 @@ int run(const std::filesystem::path& root) {
     std::ostringstream o;
     o << file_header("Short 16-tap coefficient tables of the polyphase engine (Q15).") << "//\n"
       << "// Row r, coefficient j weights the input frame j + (r + 1/2) / L frames\n"
-      << "// away, nearest first. The values are the published ones; the generator\n"
+      << "// away, nearest first. The values are the library's fixed rows; the generator\n"
       << "// checks that its 16-tap prototype reproduces every one of them.\n"
       << "#include \"mulo_res_polyphase_tables.h\"\n";
     for (const CoefTable& t : short_tabs) {
@@ -645,9 +645,9 @@ int run(const std::filesystem::path& root) {
     std::ostringstream o;
     o << file_header("Long coefficient tables of the polyphase engine (Q15).") << "//\n"
       << "// Row r, coefficient j weights the input frame j + (r + 1/2) / L frames\n"
-      << "// away, nearest first. First and last rows are the published ones; the rows\n"
-      << "// between sample the same prototype, rounded down, and each pair r, L-1-r\n"
-      << "// is balanced to the sum of the published pair.\n"
+      << "// away, nearest first. First and last rows are the library's fixed rows;\n"
+      << "// the rows between sample the same prototype, rounded down, and each pair\n"
+      << "// r, L-1-r is balanced to the sum of the fixed pair.\n"
       << "#include \"mulo_res_polyphase_tables.h\"\n";
     const Prototype* protos[] = {&kGood16, &kGood16, &fit48.proto};
     for (size_t i = 0; i < long_tabs.size(); ++i) {

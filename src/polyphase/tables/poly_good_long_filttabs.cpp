@@ -5,9 +5,9 @@
 // (which runs gen_polyphase_tables --out <source dir>).
 //
 // Row r, coefficient j weights the input frame j + (r + 1/2) / L frames
-// away, nearest first. First and last rows are the published ones; the rows
-// between sample the same prototype, rounded down, and each pair r, L-1-r
-// is balanced to the sum of the published pair.
+// away, nearest first. First and last rows are the library's fixed rows;
+// the rows between sample the same prototype, rounded down, and each pair
+// r, L-1-r is balanced to the sum of the fixed pair.
 #include "mulo_res_polyphase_tables.h"
 
 // L = 441, 16 taps; cutoff 0.93, 80 dB window; pairs sum to 32752

@@ -5,7 +5,7 @@
 // (which runs gen_polyphase_tables --out <source dir>).
 //
 // Row r, coefficient j weights the input frame j + (r + 1/2) / L frames
-// away, nearest first. The values are the published ones; the generator
+// away, nearest first. The values are the library's fixed rows; the generator
 // checks that its 16-tap prototype reproduces every one of them.
 #include "mulo_res_polyphase_tables.h"
 

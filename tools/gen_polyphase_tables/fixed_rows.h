@@ -1,33 +1,34 @@
-// Coefficient values published with the engine's rate tables, exactly as
-// published: the five short 16-tap tables in full, and the first and last rows
-// of the three long tables. The generator checks them against the prototype it
-// fits and emits them unchanged.
-#ifndef GEN_POLYPHASE_PRINTED_TABLES_H
-#define GEN_POLYPHASE_PRINTED_TABLES_H
+// The library's fixed coefficient rows: the five short 16-tap tables in full,
+// and the first and last rows of the three long tables. Converters made with
+// them give the outputs the library has always given, so these values never
+// change. The generator checks them against the prototype it fits and emits
+// them unchanged.
+#ifndef GEN_POLYPHASE_FIXED_ROWS_H
+#define GEN_POLYPHASE_FIXED_ROWS_H
 
 #include <cstdint>
 
 namespace gen {
 
-inline constexpr int16_t kPrinted8_16[2][16] = {
+inline constexpr int16_t kFixed8_16[2][16] = {
     {27810, -3984, 1231, -194, -279, 471, -509, 458, -368, 267, -177, 104, -56, 25, -10, 2},
     {11221, -5245, 3333, -2251, 1509, -972, 584, -318, 146, -48, -2, 17, -19, 12, -6, 1},
 };
 
-inline constexpr int16_t kPrinted8_12[3][16] = {
+inline constexpr int16_t kFixed8_12[3][16] = {
     {29272, -2313, 211, 488, -740, 777, -703, 572, -430, 295, -187, 106, -54, 22, -8, 1},
     {20659, -6366, 3244, -1786, 940, -425, 118, 45, -116, 126, -108, 77, -48, 25, -11, 3},
     {8046, -4331, 2980, -2143, 1521, -1040, 669, -400, 213, -97, 31, -2, -9, 8, -5, 1},
 };
 
-inline constexpr int16_t kPrinted8_32[4][16] = {
+inline constexpr int16_t kFixed8_32[4][16] = {
     {29794, -1318, -343, 839, -968, 921, -789, 620, -453, 304, -188, 104, -51, 20, -7, 1},
     {24682, -5668, 2465, -1104, 384, 4, -197, 263, -257, 211, -154, 99, -58, 28, -12, 3},
     {16056, -6173, 3530, -2180, 1331, -767, 391, -158, 25, 37, -56, 50, -36, 20, -10, 2},
     {6510, -3810, 2746, -2043, 1493, -1050, 696, -431, 242, -120, 46, -11, -4, 5, -4, 1},
 };
 
-inline constexpr int16_t kPrinted8_48[6][16] = {
+inline constexpr int16_t kFixed8_48[6][16] = {
     {30171, -224, -917, 1190, -1188, 1056, -866, 660, -469, 307, -186, 100, -48, 18, -6, 0},
     {27810, -3986, 1233, -195, -280, 475, -516, 466, -377, 275, -184, 110, -60, 27, -11, 2},
     {23426, -6008, 2780, -1362, 586, -147, -90, 191, -213, 186, -142, 95, -57, 28, -12, 3},
@@ -36,7 +37,7 @@ inline constexpr int16_t kPrinted8_48[6][16] = {
     {5024, -3258, 2480, -1917, 1444, -1044, 713, -455, 266, -139, 61, -20, 1, 3, -3, 1},
 };
 
-inline constexpr int16_t kPrinted12_32[8][16] = {
+inline constexpr int16_t kFixed12_32[8][16] = {
     {30303, 360, -1210, 1364, -1294, 1119, -901, 677, -475, 308, -183, 97, -45, 16, -5, 0},
     {28958, -2772, 479, 315, -628, 707, -663, 553, -424, 296, -191, 110, -58, 25, -9, 2},
     {26376, -4953, 1902, -673, 61, 239, -360, 370, -323, 248, -173, 108, -61, 29, -12, 3},
@@ -48,16 +49,16 @@ inline constexpr int16_t kPrinted12_32[8][16] = {
 };
 
 // First (row 0) and last (row L - 1) rows of the long tables.
-inline constexpr int16_t kPrinted8_11First[16] = {30474, 2207, -2081, 1862, -1587, 1285, -986, 712,
+inline constexpr int16_t kFixed8_11First[16] = {30474, 2207, -2081, 1862, -1587, 1285, -986, 712,
                                                   -482,  301,  -172,  86,   -37,   11,   -2,   -2};
-inline constexpr int16_t kPrinted8_11Last[16] = {2278, -2113, 1879, -1597, 1290, -989, 713, -482,
+inline constexpr int16_t kFixed8_11Last[16] = {2278, -2113, 1879, -1597, 1290, -989, 713, -482,
                                                  300,  -171,  85,   -37,   11,   -2,   -2,  0};
-inline constexpr int16_t kPrinted11_12First[16] = {30473, 2144, -2052, 1846, -1578, 1280, -984, 711,
+inline constexpr int16_t kFixed11_12First[16] = {30473, 2144, -2052, 1846, -1578, 1280, -984, 711,
                                                    -482,  301,  -173,  86,   -37,   11,   -2,   -2};
-inline constexpr int16_t kPrinted11_12Last[16] = {2341, -2141, 1895, -1606, 1295, -991, 713, -482,
+inline constexpr int16_t kFixed11_12Last[16] = {2341, -2141, 1895, -1606, 1295, -991, 713, -482,
                                                   300,  -171,  85,   -36,   10,   -2,   -2,  0};
-inline constexpr int16_t kPrinted48_48First[8] = {32273, 225, -298, 256, -185, 112, -56, 19};
-inline constexpr int16_t kPrinted48_48Last[8] = {713, -509, 365, -241, 139, -67, 23, -4};
+inline constexpr int16_t kFixed48_48First[8] = {32273, 225, -298, 256, -185, 112, -56, 19};
+inline constexpr int16_t kFixed48_48Last[8] = {713, -509, 365, -241, 139, -67, 23, -4};
 
 }  // namespace gen
 

@@ -1,0 +1,58 @@
+# SPDX-License-Identifier: MIT
+# The instruction sets this build compiles kernel forms for: one set of
+# MULO_RES_HAVE_* facts that the source lists (src/*/sources.cmake), the stubs
+# of absent forms and the CPU detection (src/core/res_cpu.cpp, through the
+# compile definitions below) all read. A form the build lacks is never chosen.
+#
+#   MULO_RES_HAVE_SSE2  x86 (32- and 64-bit); units get MULO_RES_SSE2_FLAGS
+#   MULO_RES_HAVE_AVX2  x86; units get MULO_RES_AVX2_FLAGS, used when the CPU reports AVX2
+#   MULO_RES_HAVE_NEON  ARMv7-A (units get -mfpu=neon) and AArch64 (NEON is baseline)
+option(MULO_RES_SIMD "Build the SSE2/AVX2/NEON kernel forms (the scalar form is always built)" ON)
+
+set(MULO_RES_HAVE_SSE2 OFF)
+set(MULO_RES_HAVE_AVX2 OFF)
+set(MULO_RES_HAVE_NEON OFF)
+set(MULO_RES_SSE2_FLAGS "")
+set(MULO_RES_AVX2_FLAGS "-mavx2")
+set(MULO_RES_NEON_FLAGS "")
+
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" _mulo_res_cpu)
+if(MULO_RES_SIMD)
+  if(_mulo_res_cpu MATCHES "^(x86_64|amd64|x64)$")
+    set(MULO_RES_HAVE_SSE2 ON)
+    set(MULO_RES_HAVE_AVX2 ON)
+  elseif(_mulo_res_cpu MATCHES "^(i[3-6]86|x86)$")
+    set(MULO_RES_HAVE_SSE2 ON)
+    set(MULO_RES_HAVE_AVX2 ON)
+    set(MULO_RES_SSE2_FLAGS "-msse2")
+  elseif(_mulo_res_cpu MATCHES "^(aarch64|arm64)")
+    set(MULO_RES_HAVE_NEON ON)
+  elseif(_mulo_res_cpu MATCHES "^arm")
+    set(MULO_RES_HAVE_NEON ON)
+    set(MULO_RES_NEON_FLAGS "-mfpu=neon")
+  endif()
+endif()
+message(STATUS "mulo_RES kernel forms: scalar, sse2 ${MULO_RES_HAVE_SSE2}, avx2 ${MULO_RES_HAVE_AVX2}, "
+  "neon ${MULO_RES_HAVE_NEON}")
+
+# The facts as compile definitions (0 or 1) for the library's sources.
+function(mulo_res_isa_definitions target)
+  foreach(isa SSE2 AVX2 NEON)
+    if(MULO_RES_HAVE_${isa})
+      target_compile_definitions(${target} PUBLIC MULO_RES_HAVE_${isa}=1)
+    else()
+      target_compile_definitions(${target} PUBLIC MULO_RES_HAVE_${isa}=0)
+    endif()
+  endforeach()
+endfunction()
+
+# Adds the unit of one form to MULO_RES_SOURCES with that form's flags, when
+# the build has the form.
+macro(mulo_res_add_form_source isa src)
+  if(MULO_RES_HAVE_${isa})
+    list(APPEND MULO_RES_SOURCES ${src})
+    if(NOT "${MULO_RES_${isa}_FLAGS}" STREQUAL "")
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "${MULO_RES_${isa}_FLAGS}")
+    endif()
+  endif()
+endmacro()
