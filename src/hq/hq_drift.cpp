@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "hq/hq_prototype.h"
+
 namespace res {
 namespace {
 
@@ -46,8 +48,12 @@ const HqFine* hq_fine_acquire(const HqTable& nominal) {
   f->up = nominal.up;
   f->down = nominal.down;
   f->k = hq_fine_k(nominal);
-  // The nominal window plus the frame after it, in whole groups of eight.
-  f->taps = (nominal.taps + 1 + 7) / 8 * 8;
+  // delay_in >= W M / low: the nominal window serves every position;
+  // otherwise it and the frame after it, in whole groups of eight.
+  const int64_t w = nominal.quality == kHqHigh ? kHqHighHalfWidth : kHqMediumHalfWidth;
+  const int64_t low = nominal.up < nominal.down ? nominal.up : nominal.down;
+  f->late = static_cast<int64_t>(nominal.delay_in) * low >= w * nominal.down ? 0 : 1;
+  f->taps = f->late != 0 ? (nominal.taps + 1 + 7) / 8 * 8 : nominal.taps;
   f->parts = nominal.parts;
   f->row_stride = f->taps * (f->parts + 1);
   const std::size_t values = static_cast<std::size_t>(f->k) * nominal.up * f->row_stride;

@@ -12,17 +12,19 @@
 // Off the table's grid (sub != 0, or any adjustment) an output takes its
 // coefficients from a finer table of k L rows (k >= 1, so that rows lie at
 // most 1 / 256 (HIGH) or 1 / 128 (MEDIUM) of a lower-rate period apart).
-// Its window ends one input frame after the table's window, so that every
-// position from row 0 up to the next frame's row 0 fits in it. Row r is
+// The kernel's support is |t| < W' = W M / min(L, M) input frames around
+// the point delay_in frames behind the position; when delay_in >= W' every
+// position from row 0 up to the next frame's row 0 needs only the table's
+// window, and the fine rows use it. Otherwise (`late`) the fine window ends
+// one input frame after the table's window and positions past the last
+// row wait for that frame. Row r is
 // followed by a one-part difference row d_r = (row_{r+1} - row_r) / 2^d_shift
 // (rounded, magnitudes summing to at most 65535 like every part). With the
 // fine position r + w (w = w32 / 2^32) an output is
 //   v = hi + (lo >> lo_bits) + floor(dot(x, d_r) * w32 / 2^(32 + lo_bits - d_shift))
 //   out = sat16(floor((v + 2^13) / 2^14))
 // where hi, lo and dot(x, d_r) are exact 32-bit dot products: every form
-// gives the same values. An output needs the frame after its window's
-// newest frame when its position lies beyond the table's last row; the
-// output count and the fewest-input bound read positions that way.
+// gives the same values.
 #ifndef MULO_RES_HQ_DRIFT_H
 #define MULO_RES_HQ_DRIFT_H
 
@@ -38,7 +40,8 @@ struct HqFine {
   int32_t quality;
   int32_t up, down;  // the nominal table's L and M (the sharing key)
   int32_t k;         // fine rows per nominal row
-  int32_t taps;      // window frames, newest one frame after the nominal window's
+  int32_t late;      // 1: positions past the last row need the next frame
+  int32_t taps;      // window frames (late: newest one frame after the nominal window's)
   int32_t parts;     // parts of a row (1 or 2); its difference row follows
   int32_t lo_bits;
   int32_t d_shift;

@@ -34,7 +34,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   const int64_t stride = s->stride;
   const uint64_t fk = static_cast<uint64_t>(f.k);
   // The fine window starts this many frames after the nominal window.
-  const int16_t* const buf = s->buf + 1 + (s->table->taps - taps);
+  const int16_t* const buf = s->buf + f.late + (s->table->taps - taps);
   int64_t pos = s->pos_int;
   uint64_t frac = s->pos_frac;
   uint64_t rem = s->pos_rem;

@@ -79,10 +79,13 @@ void offset_of(const HqConverter* s, uint64_t j, uint64_t extra, uint64_t* hi, u
 }
 
 // The input frame, relative to the block, after which output j is made: the
-// newest frame its window needs (one more when it lies beyond the last row).
+// newest frame its window needs (with a late fine table, one more when it
+// lies beyond the last row).
+uint64_t lateness(const HqConverter* s) { return s->fine->late != 0 ? 0xFFFFFFFFu : 0; }
+
 int64_t needed_frame(const HqConverter* s, uint64_t j) {
   uint64_t hi, lo;
-  offset_of(s, j, 0xFFFFFFFFu, &hi, &lo);
+  offset_of(s, j, lateness(s), &hi, &lo);
   const uint64_t up = s->unit >> 32;
   return s->pos_int + static_cast<int64_t>(j) * s->step_int + static_cast<int64_t>(hi / up);
 }
@@ -232,7 +235,7 @@ int32_t hq_output_count(const HqConverter* s, int32_t in_frames) {
   // ceil((end - pos - 2^32 + 1) / step) with the position in units; the
   // carries only move outputs later, at most by one.
   const int64_t unit = static_cast<int64_t>(s->unit);
-  const int64_t end = static_cast<int64_t>(in_frames) * unit - 0xFFFFFFFF;
+  const int64_t end = static_cast<int64_t>(in_frames) * unit - static_cast<int64_t>(lateness(s));
   const int64_t pos = s->pos_int * unit + static_cast<int64_t>(s->pos_frac);
   if (end <= pos) {
     return 0;

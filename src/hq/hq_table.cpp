@@ -218,9 +218,9 @@ void hq_table_release(const HqTable* table) {
   }
 }
 
-// Fine rows (hq_drift.h): the nominal rows' design at k L phases, on a
-// window whose newest frame is one after the nominal window's, rows 0 .. k L
-// (the last one only for the difference row before it).
+// Fine rows (hq_drift.h): the nominal rows' design at k L phases, on the
+// nominal window or (late) one whose newest frame is one after it, rows
+// 0 .. k L (the last one only for the difference row before it).
 bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   const Proto pr = proto_of(nominal.quality);
   const int32_t nrows = f->k * nominal.up;
@@ -238,7 +238,7 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   t.up = nrows;
   t.down = f->k * nominal.down;
   t.taps = f->taps;
-  t.delay_in = nominal.delay_in + 1;
+  t.delay_in = nominal.delay_in + f->late;
   bool ok = false;
   for (int32_t k = nominal.parts == 2 ? 15 : 0; k >= (nominal.parts == 2 ? 1 : 0) && !ok; --k) {
     t.lo_bits = k;
