@@ -77,17 +77,14 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
         n = 0;
       }
     }
-    frac += step_frac;
+    // Without branches: the carries follow no short pattern.
     rem += step_rem;
-    if (rem >= den) {
-      rem -= den;
-      ++frac;
-    }
-    if (frac >= unit) {
-      frac -= unit;
-      ++pos;
-    }
-    pos += step_int;
+    const uint64_t c1 = rem >= den ? 1u : 0u;
+    rem -= den & (0 - c1);
+    frac += step_frac + c1;
+    const uint64_t c2 = frac >= unit ? 1u : 0u;
+    frac -= unit & (0 - c2);
+    pos += step_int + static_cast<int64_t>(c2);
   }
   if (n > 0) {
     flush(n);
