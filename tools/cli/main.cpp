@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,6 +71,10 @@ const char kHelp[] =
     "        Converter level (ZIR_Resampler_CreateEx). default: what\n"
     "        ZIR_Resampler_Create makes, as a device does. medium, high: the\n"
     "        anti-aliasing engine, any rates of 8000..192000 Hz, 1 to 8 channels.\n"
+    "    --adjust-ppm X\n"
+    "        Move the ratio by X parts per million (-10000..10000, medium and\n"
+    "        high only), as a clock-drift compensator does: the output has\n"
+    "        (out / in) (1 + X 10^-6) frames per input frame.\n"
     "    -q, --quiet\n"
     "        Print nothing but errors.\n"
     "    --raw\n"
@@ -125,6 +130,7 @@ struct Options {
   bool quiet = false;
   bool raw = false;
   int32_t quality = ZIR_QUALITY_DEFAULT;
+  int32_t adjust_ppb = 0;
   std::string input;
   std::string output;
 };
@@ -147,11 +153,12 @@ void print_info(const zir_cli::InputFile& in, const Options& o, const EngineInfo
 
 int run(int argc, char** argv) {
   Options o;
-  enum { kOptRaw = 256, kOptVersion };
+  enum { kOptRaw = 256, kOptVersion, kOptAdjust };
   static const option kLong[] = {
       {"rate", required_argument, nullptr, 'r'}, {"block", required_argument, nullptr, 'b'},
       {"info", no_argument, nullptr, 'i'},       {"quiet", no_argument, nullptr, 'q'},
       {"quality", required_argument, nullptr, 'Q'},
+      {"adjust-ppm", required_argument, nullptr, kOptAdjust},
       {"raw", no_argument, nullptr, kOptRaw},    {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kOptVersion}, {nullptr, 0, nullptr, 0},
   };
@@ -186,6 +193,16 @@ int run(int argc, char** argv) {
       }
       case 'q': o.quiet = true; break;
       case kOptRaw: o.raw = true; break;
+      case kOptAdjust: {
+        char* end = nullptr;
+        const double ppm = std::strtod(optarg, &end);
+        if (end == optarg || *end != '\0' || !(ppm >= -10000.0 && ppm <= 10000.0)) {
+          return error(kExitUsage, std::string("invalid adjustment '") + optarg +
+                                       "' (-10000 to 10000 ppm)");
+        }
+        o.adjust_ppb = static_cast<int32_t>(std::llround(ppm * 1000.0));
+        break;
+      }
       case 'h': std::fputs(kHelp, stdout); return kExitOk;
       case kOptVersion: std::printf("%s (libmulo_RES) 1.0.0\n", kProg); return kExitOk;
       case ':':
@@ -253,6 +270,13 @@ int run(int argc, char** argv) {
     ~Destroy() { ZIR_Resampler_Destroy(h); }
   } destroy{h};
 
+  if (o.adjust_ppb != 0) {
+    const int32_t rc = ZIR_Resampler_SetRatioAdjust(h, o.adjust_ppb);
+    if (rc != 0) {
+      return error(kExitUsage, std::string("--adjust-ppm: ") + ZIR_Resampler_StrError(rc) +
+                                   " (use --quality medium or high)");
+    }
+  }
   EngineInfo info;
   if (!zir_cli::describe_converter(h, in.rate(), o.out_rate, in.channels(), &info, &why)) {
     return error(kExitConversion, "unexpected converter: " + why);
@@ -282,6 +306,7 @@ int run(int argc, char** argv) {
   settings.channels = in.channels();
   settings.block = block;
   settings.raw = o.raw;
+  settings.adjust_ppb = o.adjust_ppb;
   const zir_cli::StreamResult r = zir_cli::convert_stream(h, info, settings, in, out);
   switch (r.status) {
     case zir_cli::StreamResult::Status::kOk: break;
