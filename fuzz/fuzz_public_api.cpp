@@ -10,7 +10,9 @@
 // ZIR_Resampler_CreateEx with arbitrary qualities, rates up to 192000 Hz and
 // up to 8 channels: a refusal must leave NULL and a negative code, a
 // high-quality converter must write exactly its bound, and GetMinInputNum,
-// Reset and GetInfo are driven between the blocks.
+// Reset, GetInfo and SetRatioAdjust are driven between the blocks (a ratio
+// adjustment in range must be taken by a high-quality converter and refused
+// by the others, one out of range always refused).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -74,7 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZirResamplerInfo info{};
         info.struct_size = sizeof info;
         check(ZIR_Resampler_GetInfo(h, &info) == 0 && info.engine_id == ZIR_ENGINE_HQ &&
-              info.channels == channels && info.delay_den > 0);
+              info.channels == channels && info.delay_den > 0 && info.ratio_den > 0 &&
+              info.position_den > 0);
+      }
+      if (fdp.ConsumeBool()) {
+        const int32_t ppb = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(-10000000, 10000000)
+                                              : fdp.ConsumeIntegral<int32_t>();
+        const bool in_range = ppb >= -10000000 && ppb <= 10000000;
+        const int32_t rc = ZIR_Resampler_SetRatioAdjust(h, ppb);
+        check(!exact ? rc == RES_ERR_NOT_ADJUSTABLE : (in_range ? rc == 0 : rc == RES_ERR_INVALID_ARG));
       }
       continue;
     }
