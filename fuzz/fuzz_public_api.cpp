@@ -6,13 +6,14 @@
 // pointers left empty, output-bound calls and finally destroy. Every output
 // buffer is sized from ZIR_Resampler_GetMaxOutputNum and followed by guard
 // values that must stay untouched; a process call must never report more
-// frames than the bound. Half of the runs create through
-// ZIR_Resampler_CreateEx with arbitrary qualities, rates up to 192000 Hz and
-// up to 8 channels: a refusal must leave NULL and a negative code, a
-// high-quality converter must write exactly its bound, and GetMinInputNum,
-// Reset, GetInfo and SetRatioAdjust are driven between the blocks (a ratio
-// adjustment in range must be taken by a high-quality converter and refused
-// by the others, one out of range always refused).
+// frames than the bound. Reset, GetMinInputNum and GetInfo come in between.
+// Half of the runs create through ZIR_Resampler_CreateEx with arbitrary
+// qualities, rates up to 192000 Hz and up to 8 channels: a refusal must leave
+// NULL and a negative code, and a high-quality converter must write exactly
+// its bound.
+// SetRatioAdjust comes in between as well: a ratio adjustment in range
+// must be taken by a high-quality converter and refused by the others, one
+// out of range always refused.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -59,32 +60,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const bool exact = quality == ZIR_QUALITY_MEDIUM || quality == ZIR_QUALITY_HIGH;
+  ZirResamplerInfo info{};
+  info.struct_size = sizeof info;
+  check(ZIR_Resampler_GetInfo(h, &info) == 0);
+  check(info.block_multiple >= 1 && info.delay_den >= 1);
+  check(!exact || (info.engine_id == ZIR_ENGINE_HQ && info.channels == channels &&
+                   info.block_multiple == 1));
   std::vector<int16_t> in, out;
   while (fdp.remaining_bytes() > 0) {
-    const int op = fdp.ConsumeIntegralInRange<int>(0, 7);
+    const int op = fdp.ConsumeIntegralInRange<int>(0, 9);
+    if (op == 8) {
+      check(ZIR_Resampler_Reset(h) == 0);
+      continue;
+    }
+    if (op == 9) {
+      const uint32_t want = fdp.ConsumeIntegral<uint32_t>();
+      const int32_t m = ZIR_Resampler_GetMinInputNum(h, want);
+      check(m == RES_ERR_INVALID_SAMPLES || (m >= 0 && m % info.block_multiple == 0));
+      check(want != 0 || m == 0);
+      continue;
+    }
     uint32_t n = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<uint32_t>(0, 2048)
                                    : fdp.ConsumeIntegral<uint32_t>();
     if (op == 7) {
       const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
       check(bound >= 0 || n > 2048 || bound == RES_ERR_INVALID_SAMPLES);
-      if (exact) {
-        const int32_t need = ZIR_Resampler_GetMinInputNum(h, n);
-        check(need >= 0 || need == RES_ERR_INVALID_SAMPLES);
-        if (fdp.ConsumeBool()) {
-          check(ZIR_Resampler_Reset(h) == 0);
-        }
-        ZirResamplerInfo info{};
-        info.struct_size = sizeof info;
-        check(ZIR_Resampler_GetInfo(h, &info) == 0 && info.engine_id == ZIR_ENGINE_HQ &&
-              info.channels == channels && info.delay_den > 0 && info.ratio_den > 0 &&
-              info.position_den > 0);
-      }
       if (fdp.ConsumeBool()) {
         const int32_t ppb = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(-10000000, 10000000)
                                               : fdp.ConsumeIntegral<int32_t>();
         const bool in_range = ppb >= -10000000 && ppb <= 10000000;
         const int32_t rc = ZIR_Resampler_SetRatioAdjust(h, ppb);
         check(!exact ? rc == RES_ERR_NOT_ADJUSTABLE : (in_range ? rc == 0 : rc == RES_ERR_INVALID_ARG));
+        ZirResamplerInfo now{};
+        now.struct_size = sizeof now;
+        check(ZIR_Resampler_GetInfo(h, &now) == 0 && now.ratio_den > 0 && now.position_den > 0 &&
+              (!exact || rc != 0 || now.adjust_ppb == ppb));
       }
       continue;
     }

@@ -75,7 +75,7 @@ typedef struct ZirResamplerInfo {
   int32_t delay_den;
   int32_t block_multiple; /* every block a multiple of this many frames (1: any length) */
   int32_t max_block;     /* largest block of one process call, in frames */
-  uint32_t reserved;     /* 0 */
+  uint32_t reserved[2];  /* 0 */
   uint64_t allocated_bytes; /* memory the converter holds */
   /* The ratio in force (ZIR_Resampler_SetRatioAdjust): output frames per
    * input frame = ratio_num / ratio_den = (out_rate / in_rate) (1 + adjust_ppb

@@ -358,7 +358,8 @@ TEST(HqEngine, WorstCaseWindowsSaturateWithoutWrap) {
       int64_t hi = 0, lo = 0;
       for (int32_t m = 0; m < t.taps; ++m) {
         const int64_t coef =
-            t.parts == 2 ? (int64_t{t.rows[m]} << t.lo_bits) + t.rows[t.taps + m] : t.rows[m];
+            t.parts == 2 ? int64_t{t.rows[m]} * (int64_t{1} << t.lo_bits) + t.rows[t.taps + m]
+                         : t.rows[m];
         const int64_t j = end - t.taps + 1 + m;
         if (j < 0) {
           continue;

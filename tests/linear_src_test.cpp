@@ -15,6 +15,7 @@
 
 #include "linear/linear_src_state.h"
 #include "mulo_res_linear.h"
+#include "support/stream_runner.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,20 +36,11 @@ StatePtr make(int32_t in_rate, int32_t out_rate, int32_t bit_width = 16, int32_t
 // output frames.
 template <typename T>
 std::vector<T> run_block(LinearSrcState* s, const T* in, int32_t frames) {
-  constexpr T kUnwritten = static_cast<T>(0x5A5A5A5A);
-  const std::size_t ch = static_cast<std::size_t>(s->channels);
-  const int32_t bound = RES_linear_src_get_max_output_num(s, frames);
-  EXPECT_GE(bound, 0);
-  std::vector<T> out(static_cast<std::size_t>(std::max(bound, 0)) * ch + 64, kUnwritten);
-  const int32_t n = RES_linear_src_process_frame(s, in, out.data(), frames);
-  EXPECT_GE(n, 0);
-  EXPECT_LE(n, bound) << "more output than the bound for " << frames << " frames";
-  const std::size_t used = static_cast<std::size_t>(std::max(n, 0)) * ch;
-  for (std::size_t i = used; i < out.size(); ++i) {
-    EXPECT_EQ(out[i], kUnwritten) << "written past the result at value " << i;
-    if (out[i] != kUnwritten) break;
-  }
-  out.resize(std::min(used, out.size()));
+  std::vector<T> out;
+  const res_test::RunStop stop = res_test::run_stream(
+      in, {frames}, s->channels, [s](int32_t n) { return RES_linear_src_get_max_output_num(s, n); },
+      [s](const T* x, int32_t n, T* o) { return RES_linear_src_process_frame(s, x, o, n); }, out);
+  EXPECT_EQ(stop, res_test::RunStop::kOk) << frames << " frames";
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "core/res_bounded_mem.h"
 #include "mulo_res_ratio.h"
 #include "ratio/ratio_engine.h"
+#include "support/stream_runner.h"
 #include "support/test_support.h"
 
 namespace {
@@ -87,16 +88,12 @@ Samples run_blocks(int mode, int channels, const Samples& in, const std::vector<
   Resampler2xState* s = RES_resampler2x_create(8000, 8000, mode, channels);
   EXPECT_NE(s, nullptr);
   Samples out;
-  Samples buf(2048 * 6 * 2);
-  size_t pos = 0;
-  for (int n : blocks) {
-    const int32_t r = RES_resampler2x_process(s, in.data() + pos, n, buf.data());
-    if (results) {
-      results->push_back(r);
-    }
-    out.insert(out.end(), buf.begin(), buf.begin() + r * channels);
-    pos += static_cast<size_t>(n) * channels;
-  }
+  // Room for the largest block of the largest rise, whatever the rates of the state.
+  const res_test::RunStop stop = res_test::run_stream(
+      in.data(), blocks, channels, [](int32_t) { return 2048 * 6; },
+      [s](const int16_t* x, int32_t n, int16_t* o) { return RES_resampler2x_process(s, x, n, o); },
+      out, results);
+  EXPECT_EQ(stop, res_test::RunStop::kOk);
   RES_resampler2x_free(s);
   return out;
 }

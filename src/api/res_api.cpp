@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "api/res_api_internal.h"
@@ -58,12 +59,17 @@ class EngineLock {
 
 // The operations table of a converter. A record that carries none (one not
 // made by an engine's create) is read by its engine_kind: 1 is the
-// integer-ratio engine, anything else the polyphase engine.
+// integer-ratio engine, anything else the polyphase engine, whose use_linear
+// tells its two forms apart.
 const ResEngineOps& ops_of(ResamplerHandle handle) {
   if (const ResEngineOps* ops = record_ops(handle)) {
     return *ops;
   }
-  return read_header(handle).engine_kind == kEngineRatio ? g_res_ratio_ops : g_res_polyphase_ops;
+  const SharedHeader h = read_header(handle);
+  if (h.engine_kind == kEngineRatio) {
+    return g_res_ratio_ops;
+  }
+  return h.use_linear != 0 ? g_res_delegating_ops : g_res_polyphase_ops;
 }
 
 }  // namespace
@@ -151,6 +157,10 @@ int32_t ZIR_Resampler_GetMaxOutputNum(ResamplerHandle handle, uint32_t in_samps)
 }
 
 void ZIR_Resampler_Destroy(ResamplerHandle handle) { zir_resample_destroy(handle); }
+
+// The record has one layout on every target: no padding before its 64-bit
+// field, which 32-bit ARM and x86 would place differently.
+static_assert(offsetof(ZirResamplerInfo, allocated_bytes) % 8 == 0, "ZirResamplerInfo padded");
 
 int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
   if (handle == nullptr) {

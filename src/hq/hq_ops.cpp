@@ -81,7 +81,6 @@ int32_t op_describe(const void* s, ZirResamplerInfo* info) {
   info->delay_den = static_cast<int32_t>(f.delay_den);
   info->block_multiple = f.block_multiple;
   info->max_block = f.max_block;
-  info->reserved = 0;
   info->allocated_bytes = f.bytes;
   describe_adjust(c, f, info);
   return 0;

@@ -67,93 +67,41 @@ uint64_t advance_of_steps(const uint32_t* steps, int32_t up, int32_t phase, uint
   return sum;
 }
 
-int32_t poly_min_input(const void* state, uint32_t out_frames) {
+// Table-driven states.
+
+int32_t table_min_input(const void* state, uint32_t out_frames) {
   const NewResamplerState* s = poly_state(state);
   if (out_frames == 0) {
     return 0;
   }
-  if (s->use_linear != 0 ? s->linear_src == nullptr
-                         : s->nextphasetab == nullptr || s->up_factor <= 0 || s->channels <= 0) {
+  if (s->nextphasetab == nullptr || s->up_factor <= 0 || s->channels <= 0) {
     return RES_ERR_PROCESS_FAIL;  // a record no create made
   }
-  uint64_t n;
-  if (s->use_linear != 0) {
-    const LinearSrcState* l = s->linear_src;
-    if (l->in_rate == l->out_rate) {
-      n = out_frames;
-    } else {
-      // Output k stands at phase_acc + k * in_rate (in 1/out_rate of an input
-      // period) and comes with input frame floor of that over out_rate.
-      const uint64_t last =
-          static_cast<uint64_t>(static_cast<uint32_t>(l->phase_acc)) +
-          (static_cast<uint64_t>(out_frames) - 1) * static_cast<uint32_t>(l->in_rate);
-      n = last / static_cast<uint32_t>(l->out_rate) + 1;
-    }
-  } else {
-    // Output k - 1 stands in_pos values plus the advances of k - 1 steps past
-    // the first window; a block makes every output that starts inside it.
-    const int32_t c = s->channels;
-    const uint64_t adv = advance_of_steps(s->nextphasetab, s->up_factor, s->phase,
-                                          static_cast<uint64_t>(out_frames) - 1);
-    n = static_cast<uint64_t>(s->in_pos / c) + adv + 1;
-    if (c == 2) {
-      n += n & 1u;
-    }
+  // Output k - 1 stands in_pos values plus the advances of k - 1 steps past
+  // the first window; a block makes every output that starts inside it.
+  const int32_t c = s->channels;
+  const uint64_t adv = advance_of_steps(s->nextphasetab, s->up_factor, s->phase,
+                                        static_cast<uint64_t>(out_frames) - 1);
+  uint64_t n = static_cast<uint64_t>(s->in_pos / c) + adv + 1;
+  if (c == 2) {
+    n += n & 1u;  // two-channel blocks are even
   }
   return n > static_cast<uint64_t>(INT32_MAX) ? RES_ERR_INVALID_SAMPLES : static_cast<int32_t>(n);
 }
 
-int32_t poly_reset(void* state) {
+int32_t table_reset(void* state) {
   auto* s = static_cast<NewResamplerState*>(state);
-  if (s->use_linear != 0 ? s->linear_src == nullptr
-                         : s->work_buf == nullptr && s->wide_buf == nullptr) {
+  if (s->work_buf == nullptr && s->wide_buf == nullptr) {
     return RES_ERR_PROCESS_FAIL;  // a record no create made
   }
-  if (s->use_linear != 0) {
-    linear_src_reset(s->linear_src);
-  } else {
-    RES_new_resample_flush(s);
-  }
+  RES_new_resample_flush(s);
   return 0;
 }
 
-int32_t poly_describe(const void* state, ZirResamplerInfo* info) {
+int32_t table_describe(const void* state, ZirResamplerInfo* info) {
   const NewResamplerState* s = poly_state(state);
-  info->max_block = RES_MAX_BLOCK_FRAMES;
-  if (s->use_linear != 0 ? s->linear_src == nullptr : s->up_factor <= 0 || s->down_factor <= 0) {
+  if (s->up_factor <= 0 || s->down_factor <= 0) {
     return RES_ERR_PROCESS_FAIL;  // a record no create made
-  }
-  if (s->use_linear != 0) {
-    const LinearSrcState* l = s->linear_src;
-    const int32_t in = l->in_rate;
-    const int32_t out = l->out_rate;
-    int32_t a = in, b = out;
-    while (b != 0) {
-      const int32_t t = a % b;
-      a = b;
-      b = t;
-    }
-    info->in_rate = in;
-    info->out_rate = out;
-    info->channels = s->deleg_channels;
-    info->engine_id = ZIR_ENGINE_LINEAR;
-    std::snprintf(info->engine, sizeof info->engine,
-                  "linear interpolation (wrapped by the polyphase engine)");
-    std::snprintf(info->filter, sizeof info->filter,
-                  "2 taps (a straight line between neighbouring frames)");
-    info->taps = 2;
-    info->up = out / a;
-    info->down = in / a;
-    // Each output stands for the instant one input frame before its
-    // position: the stream runs one input frame late.
-    info->delay_num = info->up;
-    info->delay_den = info->down;
-    info->block_multiple = 1;
-    info->allocated_bytes = sizeof(NewResamplerState) + sizeof(LinearSrcState) +
-                            (s->deleg_channels == 2 ? static_cast<uint64_t>(kMaxBlockValues) *
-                                                          (s->deleg_bit_width == 16 ? 2u : 4u)
-                                                    : 0u);
-    return 0;
   }
   info->in_rate = s->in_rate;
   info->out_rate = s->out_rate;
@@ -171,9 +119,78 @@ int32_t poly_describe(const void* state, ZirResamplerInfo* info) {
   info->delay_num = 2 * s->taps * s->up_factor - 1;
   info->delay_den = 2 * s->down_factor;
   info->block_multiple = s->channels == 2 ? 2 : 1;
+  info->max_block = RES_MAX_BLOCK_FRAMES;
   info->allocated_bytes =
       sizeof(NewResamplerState) + static_cast<uint64_t>(kWorkBufValues) *
                                       (uses_wide_path(s) ? sizeof(int32_t) : sizeof(int16_t));
+  return 0;
+}
+
+// Delegating states (a wrapped linear-interpolation converter).
+
+int32_t deleg_min_input(const void* state, uint32_t out_frames) {
+  const LinearSrcState* l = poly_state(state)->linear_src;
+  if (out_frames == 0) {
+    return 0;
+  }
+  if (l == nullptr) {
+    return RES_ERR_PROCESS_FAIL;  // a record no create made
+  }
+  uint64_t n = out_frames;  // equal rates copy
+  if (l->in_rate != l->out_rate) {
+    // Output k stands at phase_acc + k * in_rate (in 1/out_rate of an input
+    // period) and comes with input frame floor of that over out_rate.
+    const uint64_t last =
+        static_cast<uint64_t>(static_cast<uint32_t>(l->phase_acc)) +
+        (static_cast<uint64_t>(out_frames) - 1) * static_cast<uint32_t>(l->in_rate);
+    n = last / static_cast<uint32_t>(l->out_rate) + 1;
+  }
+  return n > static_cast<uint64_t>(INT32_MAX) ? RES_ERR_INVALID_SAMPLES : static_cast<int32_t>(n);
+}
+
+int32_t deleg_reset(void* state) {
+  LinearSrcState* l = static_cast<NewResamplerState*>(state)->linear_src;
+  if (l == nullptr) {
+    return RES_ERR_PROCESS_FAIL;  // a record no create made
+  }
+  linear_src_reset(l);
+  return 0;
+}
+
+int32_t deleg_describe(const void* state, ZirResamplerInfo* info) {
+  const NewResamplerState* s = poly_state(state);
+  const LinearSrcState* l = s->linear_src;
+  if (l == nullptr) {
+    return RES_ERR_PROCESS_FAIL;  // a record no create made
+  }
+  int32_t a = l->in_rate, b = l->out_rate;
+  while (b != 0) {
+    const int32_t t = a % b;
+    a = b;
+    b = t;
+  }
+  info->in_rate = l->in_rate;
+  info->out_rate = l->out_rate;
+  info->channels = s->deleg_channels;
+  info->engine_id = ZIR_ENGINE_LINEAR;
+  std::snprintf(info->engine, sizeof info->engine,
+                "linear interpolation (wrapped by the polyphase engine)");
+  std::snprintf(info->filter, sizeof info->filter,
+                "2 taps (a straight line between neighbouring frames)");
+  info->taps = 2;
+  info->up = l->out_rate / a;
+  info->down = l->in_rate / a;
+  // Each output stands for the instant one input frame before its position:
+  // the stream runs one input frame late.
+  info->delay_num = info->up;
+  info->delay_den = info->down;
+  info->block_multiple = 1;
+  info->max_block = RES_MAX_BLOCK_FRAMES;
+  info->allocated_bytes =
+      sizeof(NewResamplerState) + sizeof(LinearSrcState) +
+      (s->deleg_channels == 2
+           ? static_cast<uint64_t>(kMaxBlockValues) * (s->deleg_bit_width == 16 ? 2u : 4u)
+           : 0u);
   return 0;
 }
 
@@ -208,9 +225,16 @@ const char* coefficient_name(const int16_t* filttab) {
 
 }  // namespace
 
+// process, the bound and free are the engine's exported functions, which
+// tell the two forms apart themselves.
 const ResEngineOps g_res_polyphase_ops = {
-    "polyphase", poly_process,  poly_max_output, poly_min_input,
-    poly_reset,  poly_describe, poly_free,       nullptr,
+    "polyphase", poly_process,   poly_max_output, table_min_input,
+    table_reset, table_describe, poly_free,      nullptr,
+};
+
+const ResEngineOps g_res_delegating_ops = {
+    "polyphase (linear)", poly_process,   poly_max_output, deleg_min_input,
+    deleg_reset,          deleg_describe, poly_free,       nullptr,
 };
 
 int32_t poly_route_row(int32_t in_rate, int32_t out_rate, bool mid, char* text, std::size_t size) {

@@ -11,8 +11,10 @@
 
 namespace res {
 
-// Set in every NewResamplerState at create.
+// Set at create: in a table-driven state, and in a state that only wraps a
+// linear-interpolation converter.
 extern const ResEngineOps g_res_polyphase_ops;
+extern const ResEngineOps g_res_delegating_ops;
 
 // The good row (mid false) or the mid row (mid true; only while the external
 // library is open and no good row serves the pair) that a table-driven

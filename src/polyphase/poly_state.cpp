@@ -151,7 +151,7 @@ NewResamplerState* create_delegating(int32_t in_rate, int32_t out_rate, int32_t 
   }
   s->use_linear = 1;
   s->engine_kind = kEnginePolyphase;
-  s->ops = &g_res_polyphase_ops;
+  s->ops = &g_res_delegating_ops;
   s->linear_src = linear;
   s->deleg_channels = channels;
   s->deleg_bit_width = bit_width;

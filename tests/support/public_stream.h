@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mulo_res.h"
+#include "support/stream_runner.h"
 
 namespace res_test {
 
@@ -23,23 +24,24 @@ inline ZirResamplerInfo info_of(ResamplerHandle h) {
   return info;
 }
 
-// The one stream runner of the tests that go through the public calls:
-// feeds one block of n frames of `src` from frame `pos` on, sizing the output
-// to the converter's bound, and appends what it writes to `out`. False (and
+// One block of n frames of `src` through the public calls (res_test::run_stream
+// with the converter's own bound), its output appended to `out`. False (and
 // nothing appended) when the bound or the process call refuses, or the call
-// writes more than its bound.
+// writes more than its bound or past it.
 inline bool stream_block(ResamplerHandle h, const int16_t* src, uint32_t n, int32_t channels,
                          std::vector<int16_t>& out) {
-  const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
-  if (bound < 0) {
+  std::vector<int16_t> got;
+  const RunStop stop = run_stream(
+      src, {static_cast<int32_t>(n)}, channels,
+      [h](int32_t frames) { return ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(frames)); },
+      [h](const int16_t* in, int32_t frames, int16_t* o) {
+        return ZIR_Resampler_Process(h, in, static_cast<uint32_t>(frames), o);
+      },
+      got);
+  if (stop != RunStop::kOk) {
     return false;
   }
-  std::vector<int16_t> block(static_cast<std::size_t>(bound) * channels + 1);
-  const int32_t got = ZIR_Resampler_Process(h, src, n, block.data());
-  if (got < 0 || got > bound) {
-    return false;
-  }
-  out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got) * channels);
+  out.insert(out.end(), got.begin(), got.end());
   return true;
 }
 
