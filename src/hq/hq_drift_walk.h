@@ -44,40 +44,17 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   const uint64_t den = s->step_den;
   const uint64_t unit = s->unit;
   const int32_t count = hq_output_count(s, in_frames);
-  HqQuad qa, qd;
-  uint32_t w[kHqGroup];
-  int n = 0;
-  int16_t* dst = out;
-  auto flush = [&](int m) {
-    for (int j = m; j < kHqGroup; ++j) {
-      qa.x[j] = qd.x[j] = qa.x[0];
-      qa.r[j] = qa.r[0];
-      qd.r[j] = qd.r[0];
-    }
-    int32_t va[kHqGroup], vd[kHqGroup];
-    form.template sums<kParts>(qa, taps, k, va);
-    form.template sums<1>(qd, taps, 0, vd);
-    for (int j = 0; j < m; ++j) {
-      dst[j] = hq_drift_round(va[j], vd[j], w[j], shift);
-    }
-    dst += m;
-  };
-  for (int32_t i = 0; i < count; ++i) {
-    // Fine row and weight: (frac mod 2^32) k splits into whole rows and a fraction.
+  // Fine row and weight of the present position: (frac mod 2^32) k splits
+  // into whole rows and a fraction.
+  const int16_t* row = nullptr;
+  uint32_t weight = 0;
+  auto locate = [&]() {
     const uint64_t sub = (frac & 0xFFFFFFFFu) * fk;
-    const int64_t r = static_cast<int64_t>((frac >> 32) * fk + (sub >> 32));
-    const int16_t* row = f.rows + r * row_stride;
-    for (int32_t c = 0; c < ch; ++c) {
-      qa.x[n] = qd.x[n] = buf + c * stride + pos;
-      qa.r[n] = row;
-      qd.r[n] = row + kParts * taps;
-      w[n] = static_cast<uint32_t>(sub);
-      if (++n == kHqGroup) {
-        flush(kHqGroup);
-        n = 0;
-      }
-    }
-    // Without branches: the carries follow no short pattern.
+    row = f.rows + static_cast<int64_t>((frac >> 32) * fk + (sub >> 32)) * row_stride;
+    weight = static_cast<uint32_t>(sub);
+  };
+  // Without branches: the carries follow no short pattern.
+  auto advance = [&]() {
     rem += step_rem;
     const uint64_t c1 = rem >= den ? 1u : 0u;
     rem -= den & (0 - c1);
@@ -85,9 +62,74 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
     const uint64_t c2 = frac >= unit ? 1u : 0u;
     frac -= unit & (0 - c2);
     pos += step_int + static_cast<int64_t>(c2);
+  };
+  struct Slots {
+    HqQuad a, d;
+    uint32_t w[kHqGroup];
+  };
+  auto put = [&](Slots& q, int j, int32_t c) {
+    q.a.x[j] = q.d.x[j] = buf + c * stride + pos;
+    q.a.r[j] = row;
+    q.d.r[j] = row + kParts * taps;
+    q.w[j] = weight;
+  };
+  auto emit = [&](Slots& q, int16_t* dst, int m) {
+    for (int j = m; j < kHqGroup; ++j) {
+      q.a.x[j] = q.d.x[j] = q.a.x[0];
+      q.a.r[j] = q.a.r[0];
+      q.d.r[j] = q.d.r[0];
+      q.w[j] = q.w[0];
+    }
+    int32_t va[kHqGroup], vd[kHqGroup];
+    form.template sums<kParts>(q.a, taps, k, va);
+    form.template sums<1>(q.d, taps, 0, vd);
+    for (int j = 0; j < m; ++j) {
+      dst[j] = hq_drift_round(va[j], vd[j], q.w[j], shift);
+    }
+  };
+  int32_t n = 0;
+  if (ch == 1) {
+    // Four consecutive outputs at a time.
+    for (; n + kHqGroup <= count; n += kHqGroup) {
+      Slots q;
+      for (int j = 0; j < kHqGroup; ++j) {
+        locate();
+        put(q, j, 0);
+        advance();
+      }
+      emit(q, out + n, kHqGroup);
+    }
+  } else if (ch == 2) {
+    // Two consecutive frames of both channels at a time.
+    for (; n + 2 <= count; n += 2) {
+      Slots q;
+      for (int j = 0; j < kHqGroup; j += 2) {
+        locate();
+        put(q, j, 0);
+        put(q, j + 1, 1);
+        advance();
+      }
+      emit(q, out + static_cast<int64_t>(n) * 2, kHqGroup);
+    }
   }
-  if (n > 0) {
-    flush(n);
+  // The rest (and every frame of 3 to 8 channels) in storage order.
+  Slots q;
+  int used = 0;
+  int16_t* dst = out + static_cast<int64_t>(n) * ch;
+  for (; n < count; ++n) {
+    locate();
+    for (int32_t c = 0; c < ch; ++c) {
+      put(q, used, c);
+      if (++used == kHqGroup) {
+        emit(q, dst, kHqGroup);
+        dst += kHqGroup;
+        used = 0;
+      }
+    }
+    advance();
+  }
+  if (used > 0) {
+    emit(q, dst, used);
   }
   s->pos_int = pos;
   s->pos_frac = frac;
