@@ -73,9 +73,39 @@ struct Avx2Form {
     }
     return v;
   }
+  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
   template <int kParts>
-  void sums(const HqQuad& q, int32_t taps, int32_t k, int32_t* v) const {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), acc<kParts>(q, taps, k));
+  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+    __m256i a[4], b[4], c[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = b[j] = c[j] = _mm256_setzero_si256();
+    }
+    const int32_t dpos = kParts * taps;
+    int32_t m = 0;
+    for (; m + 16 <= taps; m += 16) {
+      for (int j = 0; j < 4; ++j) {
+        step16<kParts>(q.x[j], q.r[j], taps, m, a[j], b[j]);
+        __m256i unused;
+        step16<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
+      }
+    }
+    if (m < taps) {
+      for (int j = 0; j < 4; ++j) {
+        step8<kParts>(q.x[j], q.r[j], taps, m, a[j], b[j]);
+        __m256i unused;
+        step8<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
+      }
+    }
+    __m128i s = fold(_mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3])));
+    if (kParts == 2) {
+      const __m256i hb =
+          _mm256_hadd_epi32(_mm256_hadd_epi32(b[0], b[1]), _mm256_hadd_epi32(b[2], b[3]));
+      s = _mm_add_epi32(s, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), s);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(vd),
+        fold(_mm256_hadd_epi32(_mm256_hadd_epi32(c[0], c[1]), _mm256_hadd_epi32(c[2], c[3]))));
   }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {

@@ -48,9 +48,35 @@ struct NeonForm {
     }
     return v;
   }
+  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
   template <int kParts>
-  void sums(const HqQuad& q, int32_t taps, int32_t k, int32_t* v) const {
-    vst1q_s32(v, acc<kParts>(q, taps, k));
+  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+    int32x4_t a[4], b[4], c[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = b[j] = c[j] = vdupq_n_s32(0);
+    }
+    for (int32_t m = 0; m < taps; m += 8) {
+      for (int j = 0; j < 4; ++j) {
+        const int16x8_t xv = vld1q_s16(q.x[j] + m);
+        const int16x8_t h = vld1q_s16(q.r[j] + m);
+        a[j] = vmlal_s16(a[j], vget_low_s16(xv), vget_low_s16(h));
+        a[j] = vmlal_s16(a[j], vget_high_s16(xv), vget_high_s16(h));
+        if (kParts == 2) {
+          const int16x8_t l = vld1q_s16(q.r[j] + taps + m);
+          b[j] = vmlal_s16(b[j], vget_low_s16(xv), vget_low_s16(l));
+          b[j] = vmlal_s16(b[j], vget_high_s16(xv), vget_high_s16(l));
+        }
+        const int16x8_t d = vld1q_s16(q.r[j] + kParts * taps + m);
+        c[j] = vmlal_s16(c[j], vget_low_s16(xv), vget_low_s16(d));
+        c[j] = vmlal_s16(c[j], vget_high_s16(xv), vget_high_s16(d));
+      }
+    }
+    int32x4_t s = reduce4(a[0], a[1], a[2], a[3]);
+    if (kParts == 2) {
+      s = vaddq_s32(s, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+    }
+    vst1q_s32(v, s);
+    vst1q_s32(vd, reduce4(c[0], c[1], c[2], c[3]));
   }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {

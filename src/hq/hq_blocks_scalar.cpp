@@ -32,12 +32,18 @@ struct ScalarForm {
       out[j] = hq_round(a, b, k);
     }
   }
+  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
   template <int kParts>
-  void sums(const HqQuad& q, int32_t taps, int32_t k, int32_t* v) const {
+  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
     for (int j = 0; j < kHqGroup; ++j) {
-      int32_t a, b;
+      int32_t a, b, c, unused;
       dots<kParts>(q, j, taps, &a, &b);
+      HqQuad d;
+      d.x[j] = q.x[j];
+      d.r[j] = q.r[j] + kParts * taps;
+      dots<1>(d, j, taps, &c, &unused);
       v[j] = a + (b >> k);
+      vd[j] = c;
     }
   }
 };

@@ -43,9 +43,29 @@ struct Sse2Form {
     }
     return v;
   }
+  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
   template <int kParts>
-  void sums(const HqQuad& q, int32_t taps, int32_t k, int32_t* v) const {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), acc<kParts>(q, taps, k));
+  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+    __m128i a[4], b[4], c[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = b[j] = c[j] = _mm_setzero_si128();
+    }
+    for (int32_t m = 0; m < taps; m += 8) {
+      for (int j = 0; j < 4; ++j) {
+        const __m128i xv = ld(q.x[j] + m);
+        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, ld(q.r[j] + m)));
+        if (kParts == 2) {
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(q.r[j] + taps + m)));
+        }
+        c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, ld(q.r[j] + kParts * taps + m)));
+      }
+    }
+    __m128i s = reduce4(a[0], a[1], a[2], a[3]);
+    if (kParts == 2) {
+      s = _mm_add_epi32(s, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), s);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vd), reduce4(c[0], c[1], c[2], c[3]));
   }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {

@@ -2,9 +2,9 @@
 // The output walk of the high-quality engine off the table's grid (see
 // hq_drift.h), shared by every kernel form. Outputs go to the form four at
 // a time in the order they are stored; the form's
-//   sums<kParts>(quad, taps, k, v)
-// writes v[j] = hi_j + (lo_j >> k), the exact dot products of window j with
-// the row's parts (the difference rows are read as one part with k = 0), and
+//   sums_d<kParts>(quad, taps, k, v, vd)
+// writes v[j] = hi_j + (lo_j >> k) and vd[j] = d_j, the exact dot products of
+// window j with the row's parts and with the difference row after them, and
 // the interpolation and rounding below are plain integer code.
 #ifndef MULO_RES_HQ_DRIFT_WALK_H
 #define MULO_RES_HQ_DRIFT_WALK_H
@@ -64,25 +64,22 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
     pos += step_int + static_cast<int64_t>(c2);
   };
   struct Slots {
-    HqQuad a, d;
+    HqQuad a;
     uint32_t w[kHqGroup];
   };
   auto put = [&](Slots& q, int j, int32_t c) {
-    q.a.x[j] = q.d.x[j] = buf + c * stride + pos;
+    q.a.x[j] = buf + c * stride + pos;
     q.a.r[j] = row;
-    q.d.r[j] = row + kParts * taps;
     q.w[j] = weight;
   };
   auto emit = [&](Slots& q, int16_t* dst, int m) {
     for (int j = m; j < kHqGroup; ++j) {
-      q.a.x[j] = q.d.x[j] = q.a.x[0];
+      q.a.x[j] = q.a.x[0];
       q.a.r[j] = q.a.r[0];
-      q.d.r[j] = q.d.r[0];
       q.w[j] = q.w[0];
     }
     int32_t va[kHqGroup], vd[kHqGroup];
-    form.template sums<kParts>(q.a, taps, k, va);
-    form.template sums<1>(q.d, taps, 0, vd);
+    form.template sums_d<kParts>(q.a, taps, k, va, vd);
     for (int j = 0; j < m; ++j) {
       dst[j] = hq_drift_round(va[j], vd[j], q.w[j], shift);
     }
