@@ -240,13 +240,14 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   t.taps = f->taps;
   t.delay_in = nominal.delay_in + f->late;
   bool ok = false;
-  for (int32_t k = nominal.parts == 2 ? 15 : 0; k >= (nominal.parts == 2 ? 1 : 0) && !ok; --k) {
+  t.parts = f->parts;
+  for (int32_t k = f->parts == 2 ? 15 : 0; k >= (f->parts == 2 ? 1 : 0) && !ok; --k) {
     t.lo_bits = k;
     ok = true;
     for (int32_t p = 0; p <= nrows && ok; ++p) {
       int16_t* row = p < nrows ? f->rows + static_cast<std::size_t>(p) * f->row_stride : spare.data();
       phase_values(pr, t, p, v);
-      ok = quantise(t, v, q, row, nominal.parts == 2 ? row + taps : nullptr);
+      ok = quantise(t, v, q, row, f->parts == 2 ? row + taps : nullptr);
       std::memcpy(full + static_cast<std::size_t>(p) * taps, q, taps * sizeof(int64_t));
     }
   }
@@ -258,7 +259,7 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
       ok = true;
       for (int32_t p = 0; p < nrows && ok; ++p) {
         const int64_t* a = full + static_cast<std::size_t>(p) * taps;
-        int16_t* d = f->rows + static_cast<std::size_t>(p) * f->row_stride + nominal.parts * taps;
+        int16_t* d = f->rows + static_cast<std::size_t>(p) * f->row_stride + f->parts * taps;
         int64_t sum = 0;
         for (std::size_t m = 0; m < taps && ok; ++m) {
           const int64_t dv = div_round(a[m + taps] - a[m], int64_t{1} << j);
