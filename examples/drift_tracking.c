@@ -24,11 +24,11 @@
 #include "mulo_res.h"
 
 #define RATE 48000
-#define BLOCK 480           /* receiver frames per tick: 10 ms */
-#define QUEUE_CAP 8192      /* frames */
-#define TARGET 1024         /* queue fill the controller holds */
-#define KP_PPB 10000.0      /* ppb per frame of fill error */
-#define KI_PPB 1200.0       /* ppb per frame-second of accumulated error */
+#define BLOCK 480      /* receiver frames per tick: 10 ms */
+#define QUEUE_CAP 8192 /* frames */
+#define TARGET 1024    /* queue fill the controller holds */
+#define KP_PPB 10000.0 /* ppb per frame of fill error */
+#define KI_PPB 1200.0  /* ppb per frame-second of accumulated error */
 
 static int16_t queue[QUEUE_CAP];
 static int queue_read, queue_fill;
@@ -122,10 +122,11 @@ int main(int argc, char** argv) {
   }
   ZIR_Resampler_Destroy(h);
   const double limit_step = 2.0 * 3.14159265358979323846 * tone_hz / RATE * amp * 1.02 + 4.0;
-  printf("%.0f s at %+.1f ppm: fill within %.1f frames (%.3f ms) of %d, adjustment %+.1f ppm, "
-         "largest step %.0f (tone %.0f)\n",
-         seconds, drift_ppm, worst, worst * 1000.0 / RATE, TARGET, settled_ppb / 1000.0, max_step,
-         limit_step);
+  printf(
+      "%.0f s at %+.1f ppm: fill within %.1f frames (%.3f ms) of %d, adjustment %+.1f ppm, "
+      "largest step %.0f (tone %.0f)\n",
+      seconds, drift_ppm, worst, worst * 1000.0 / RATE, TARGET, settled_ppb / 1000.0, max_step,
+      limit_step);
   if (failed || worst > 0.002 * RATE || max_step > limit_step) {
     printf("FAILED\n");
     return 1;

@@ -73,9 +73,9 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
   std::uniform_int_distribution<int32_t> ppb(-10000000, 10000000);
   for (const Pair& p : pairs) {
     for (int ch : {1, 2, 3, 8}) {
-      std::vector<Block> blocks = {{7, 0},       {2048, 1000000}, {1, -10000000}, {33, 10000000},
-                                   {2047, 250},  {16, 0},         {0, -999},      {5, 0},
-                                   {1500, -250000}};
+      std::vector<Block> blocks = {{7, 0},         {2048, 1000000}, {1, -10000000},
+                                   {33, 10000000}, {2047, 250},     {16, 0},
+                                   {0, -999},      {5, 0},          {1500, -250000}};
       for (int i = 0; i < 4; ++i) {
         blocks.push_back({len(gen), ppb(gen)});
       }

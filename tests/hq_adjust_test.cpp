@@ -33,7 +33,8 @@ int64_t feed(ResamplerHandle h, int ch, const int16_t* in, int64_t frames, int b
     const int n = static_cast<int>(std::min<int64_t>(block, frames - pos));
     const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(n));
     buf.assign(static_cast<size_t>(bound) * ch + 1, 0);
-    const int32_t got = ZIR_Resampler_Process(h, in + pos * ch, static_cast<uint32_t>(n), buf.data());
+    const int32_t got =
+        ZIR_Resampler_Process(h, in + pos * ch, static_cast<uint32_t>(n), buf.data());
     EXPECT_EQ(got, bound);
     if (got < 0) {
       return produced;
@@ -189,8 +190,10 @@ TEST(HqAdjust, StepLeavesNoTransient) {
   struct Case {
     int32_t in, out, q;
     double bar_db;
-  } cases[] = {{48000, 44100, ZIR_QUALITY_HIGH, -88}, {48000, 48000, ZIR_QUALITY_HIGH, -88},
-               {16000, 48000, ZIR_QUALITY_HIGH, -88}, {44100, 48000, ZIR_QUALITY_MEDIUM, -68},
+  } cases[] = {{48000, 44100, ZIR_QUALITY_HIGH, -88},
+               {48000, 48000, ZIR_QUALITY_HIGH, -88},
+               {16000, 48000, ZIR_QUALITY_HIGH, -88},
+               {44100, 48000, ZIR_QUALITY_MEDIUM, -68},
                {48000, 16000, ZIR_QUALITY_MEDIUM, -68}};
   for (const Case& c : cases) {
     for (int32_t ppb : {1000000, -1000000}) {
@@ -198,8 +201,8 @@ TEST(HqAdjust, StepLeavesNoTransient) {
       Samples x(static_cast<size_t>(frames));
       const double f = 1000.0 / c.in;
       for (int64_t i = 0; i < frames; ++i) {
-        x[static_cast<size_t>(i)] =
-            static_cast<int16_t>(std::lrint(29204.0 * std::sin(2 * M_PI * f * static_cast<double>(i))));
+        x[static_cast<size_t>(i)] = static_cast<int16_t>(
+            std::lrint(29204.0 * std::sin(2 * M_PI * f * static_cast<double>(i))));
       }
       const int64_t half = frames / 2 / 480 * 480;
       double db[2];
@@ -228,10 +231,10 @@ TEST(HqAdjust, StepLeavesNoTransient) {
         ZIR_Resampler_Destroy(h);
       }
       EXPECT_LT(db[1], c.bar_db) << c.in << "->" << c.out << " ppb " << ppb;
-      EXPECT_LT(db[1], db[0] + 3.0) << c.in << "->" << c.out << " ppb " << ppb << " nominal "
-                                    << db[0];
-      std::printf("%d->%d q%d ppb %d: residual %.1f dB (no step %.1f dB)\n", c.in, c.out, c.q,
-                  ppb, db[1], db[0]);
+      EXPECT_LT(db[1], db[0] + 3.0)
+          << c.in << "->" << c.out << " ppb " << ppb << " nominal " << db[0];
+      std::printf("%d->%d q%d ppb %d: residual %.1f dB (no step %.1f dB)\n", c.in, c.out, c.q, ppb,
+                  db[1], db[0]);
     }
   }
 }
@@ -255,7 +258,8 @@ TEST(HqAdjust, ResetReturnsToTheNominalRatioAndInfoTellsTheRatio) {
   feed(h, 2, x.data(), 5000, 1000, nullptr);
   ASSERT_EQ(ZIR_Resampler_GetInfo(h, &info), 0);
   // 5000 frames in: the next output lies within one step after frame 5000.
-  const double next = static_cast<double>(info.position_num) / static_cast<double>(info.position_den);
+  const double next =
+      static_cast<double>(info.position_num) / static_cast<double>(info.position_den);
   EXPECT_GE(next, -1.0);
   EXPECT_LT(next, 147.0 / 160 / (1 - 2.5e-4));
   EXPECT_EQ(ZIR_Resampler_Reset(h), 0);
