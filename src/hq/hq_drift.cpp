@@ -15,16 +15,16 @@ HqFine* g_fines = nullptr;  // guarded by the library's mutex
 // -95 dB (MEDIUM).
 int32_t rows_per_period(int32_t quality) { return quality == kHqHigh ? 256 : 128; }
 
-uint64_t gcd_u(uint64_t a, uint64_t b) {
+}  // namespace
+
+int64_t hq_gcd(int64_t a, int64_t b) {
   while (b != 0) {
-    const uint64_t t = a % b;
+    const int64_t t = a % b;
     a = b;
     b = t;
   }
-  return a;
+  return a < 0 ? -a : a;
 }
-
-}  // namespace
 
 int32_t hq_fine_k(const HqTable& t) {
   // Rows lie 1 / (k L) input frames apart, 1 / (k max(L, M)) lower-rate periods.
@@ -134,11 +134,11 @@ int32_t hq_set_adjust(HqConverter* s, int32_t ppb) {
 
 // Used by hq_describe: output frames per input frame in force, reduced.
 void hq_ratio_in_force(const HqConverter* s, int64_t* num, int64_t* den) {
-  const uint64_t n = static_cast<uint64_t>(s->head.out_rate) * (kHqPpbDen + s->adjust_ppb);
-  const uint64_t d = static_cast<uint64_t>(s->head.in_rate) * kHqPpbDen;
-  const uint64_t g = gcd_u(n, d);
-  *num = static_cast<int64_t>(n / g);
-  *den = static_cast<int64_t>(d / g);
+  const int64_t n = static_cast<int64_t>(s->head.out_rate) * (kHqPpbDen + s->adjust_ppb);
+  const int64_t d = static_cast<int64_t>(s->head.in_rate) * kHqPpbDen;
+  const int64_t g = hq_gcd(n, d);
+  *num = n / g;
+  *den = d / g;
 }
 
 }  // namespace res

@@ -33,15 +33,6 @@ int32_t op_reset(void* s) {
   return 0;
 }
 
-int64_t gcd_i(int64_t a, int64_t b) {
-  while (b != 0) {
-    const int64_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a < 0 ? -a : a;
-}
-
 // The ratio in force, the next output's position and the delay at that ratio.
 void describe_adjust(const HqConverter* c, const HqFacts& f, ZirResamplerInfo* info) {
   info->adjust_ppb = c->adjust_ppb;
@@ -52,13 +43,13 @@ void describe_adjust(const HqConverter* c, const HqFacts& f, ZirResamplerInfo* i
     num = c->pos_int * static_cast<int64_t>(c->unit) + static_cast<int64_t>(c->pos_frac);
     den = static_cast<int64_t>(c->unit);
   }
-  int64_t g = gcd_i(num, den);
+  int64_t g = hq_gcd(num, den);
   info->position_num = num / g;
   info->position_den = den / g;
   // delay_num / delay_den output frames at L / M, times (1 + ppb 10^-9).
   num = f.delay_num * (kHqPpbDen + c->adjust_ppb);
   den = f.delay_den * kHqPpbDen;
-  g = gcd_i(num, den);
+  g = hq_gcd(num, den);
   info->adj_delay_num = num / g;
   info->adj_delay_den = den / g;
 }
