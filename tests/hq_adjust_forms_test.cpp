@@ -6,6 +6,8 @@
 // random, full-scale and extreme input and unaligned buffers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -96,6 +98,53 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t fnv(uint64_t h, const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i) {
+    h = (h ^ b[i]) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The fine tables come out the same on every platform the suite runs on
+// (host and qemu-arm): their shape and rows hashed against values of this list.
+TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
+  struct Case {
+    int32_t in, out, q;
+    uint64_t hash;
+  } cases[] = {
+      {44100, 48000, res::kHqHigh, 0xd9bc48e46dbd4d7full},
+      {44100, 48000, res::kHqMedium, 0xcac276cca4473141ull},
+      {16000, 48000, res::kHqHigh, 0x63afe83113a3abdeull},
+      {48000, 16000, res::kHqMedium, 0xc6df088a113a70a3ull},
+      {48000, 48000, res::kHqHigh, 0xfd41cbce8f3319baull},
+      {48000, 48000, res::kHqMedium, 0x4d4d57db7980fb57ull},
+      {192000, 8000, res::kHqHigh, 0x0fd9a98fb6102cacull},
+      {11025, 192000, res::kHqMedium, 0x4c8101ff4d325231ull},
+  };
+  const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
+  for (const Case& c : cases) {
+    res::HqStatus st;
+    res::HqConverter* s = res::hq_create(c.in, c.out, 1, c.q, &st);
+    ASSERT_NE(s, nullptr);
+    const res::HqFine& f = *s->fine;
+    const int32_t shape[] = {f.k, f.late, f.taps, f.parts, f.lo_bits, f.d_shift, f.row_stride};
+    uint64_t h = fnv(1469598103934665603ull, shape, sizeof shape);
+    h = fnv(h, f.rows, static_cast<size_t>(f.k) * s->table->up * f.row_stride * sizeof(int16_t));
+    if (print) {
+      std::printf("{%d, %d, %d, 0x%016llxull},\n", c.in, c.out, c.q,
+                  static_cast<unsigned long long>(h));
+    } else {
+      EXPECT_EQ(h, c.hash) << c.in << "->" << c.out << " q " << c.q;
+    }
+    res::hq_free(s);
   }
 }
 
