@@ -68,12 +68,45 @@ Factory make_ours_at(int32_t quality) {
   };
 }
 
+// The same converter with its ratio moved by ppb (clock-drift compensation);
+// a block may then write one frame more than the first block's bound.
+class OursAdjusted final : public Converter {
+ public:
+  OursAdjusted(const Case& c, ResamplerHandle h) : Converter(c), h_(h) {}
+  ~OursAdjusted() override { ZIR_Resampler_Destroy(h_); }
+  int32_t process(const int16_t* in, int32_t frames, int16_t* out) override {
+    return ZIR_Resampler_Process(h_, in, static_cast<uint32_t>(frames), out);
+  }
+  int32_t max_out(int32_t frames) const override {
+    return ZIR_Resampler_GetMaxOutputNum(h_, static_cast<uint32_t>(frames)) + 2;
+  }
+
+ private:
+  ResamplerHandle h_;
+};
+
+Factory make_ours_adjusted(int32_t quality, int32_t ppb) {
+  return [quality, ppb](const Case& c, std::string& why) -> std::unique_ptr<Converter> {
+    int32_t err = 0;
+    ResamplerHandle h = ZIR_Resampler_CreateEx(c.in_rate, c.out_rate, c.channels, quality, &err);
+    if (h == nullptr || (err = ZIR_Resampler_SetRatioAdjust(h, ppb)) != 0) {
+      ZIR_Resampler_Destroy(h);
+      why = std::string("adjusted converter refused: ") + ZIR_Resampler_StrError(err);
+      return nullptr;
+    }
+    return std::make_unique<OursAdjusted>(c, h);
+  };
+}
+
 }  // namespace
 
 void add_ours(std::vector<Impl>& impls) {
   impls.push_back({"ours", make_ours});
   impls.push_back({"ours_medium", make_ours_at(ZIR_QUALITY_MEDIUM)});
   impls.push_back({"ours_high", make_ours_at(ZIR_QUALITY_HIGH)});
+  // At +1000 ppm, beside the nominal rows above.
+  impls.push_back({"ours_medium_adj", make_ours_adjusted(ZIR_QUALITY_MEDIUM, 1000000)});
+  impls.push_back({"ours_high_adj", make_ours_adjusted(ZIR_QUALITY_HIGH, 1000000)});
 }
 
 }  // namespace bench

@@ -20,6 +20,9 @@ LIMIT = "limit_avx2"
 # HIGH against soxr HQ and speexdsp q4, MEDIUM against HIGH, blocks of 2048.
 HQ_HIGH = "ours_high"
 HQ_MEDIUM = "ours_medium"
+# The same converters with their ratio moved by +1000 ppm (SetRatioAdjust).
+HQ_HIGH_ADJ = "ours_high_adj"
+HQ_MEDIUM_ADJ = "ours_medium_adj"
 HQ_PAIRS = [(48000, 16000), (48000, 44100), (44100, 48000), (44100, 16000), (16000, 48000),
             (96000, 48000)]
 HQ_TARGETS = {"soxr_hq": 2.0, "speexdsp_q4": 4.0, HQ_HIGH: 1.5}
@@ -118,7 +121,7 @@ def table(header, rows):
 
 def build(context, figures, errors):
     cases = sorted({case for (impl, case) in list(figures) + list(errors)
-                    if impl not in (LIMIT, HQ_HIGH, HQ_MEDIUM)},
+                    if impl not in (LIMIT, HQ_HIGH, HQ_MEDIUM, HQ_HIGH_ADJ, HQ_MEDIUM_ADJ)},
                    key=lambda c: (list(ENGINES).index((c[0], c[1])) if (c[0], c[1]) in ENGINES else 99,
                                   c[2], -c[3]))
     peers = [p for p in PEERS if any((p, c) in figures or (p, c) in errors for c in cases)]
@@ -245,6 +248,41 @@ def build(context, figures, errors):
         lines += table(["Conversion", "Channels", "Block", "HIGH ns/frame", "MEDIUM ns/frame",
                         "soxr HQ ns/frame", "speexdsp q4 ns/frame", "soxr HQ / HIGH",
                         "speexdsp q4 / HIGH", "HIGH / MEDIUM", "Met"], hq_rows)
+        lines.append("")
+
+    # The adjusted ratio against the nominal one (target: at most 1.5x).
+    adj_rows = []
+    for (in_rate, out_rate) in HQ_PAIRS:
+        for ch in (1, 2):
+            block = 2048
+            if ch == 2 and in_rate > out_rate and in_rate % out_rate == 0:
+                block = 2048 // (in_rate // out_rate) * (in_rate // out_rate)
+            case = (in_rate, out_rate, ch, block)
+            row = list(case_label(case))
+            met = True
+            seen = False
+            for nominal, adjusted in ((HQ_MEDIUM, HQ_MEDIUM_ADJ), (HQ_HIGH, HQ_HIGH_ADJ)):
+                a, b = figures.get((nominal, case)), figures.get((adjusted, case))
+                row += [fmt_ns(a) if a is not None else "-", fmt_ns(b) if b is not None else "-"]
+                if a is None or b is None:
+                    row.append("-")
+                    continue
+                seen = True
+                row.append(fmt_x(b / a))
+                met = met and b / a <= 1.5
+            if seen:
+                row.append("yes" if met else "no")
+                adj_rows.append(row)
+    if adj_rows:
+        lines.append("## Adjusted ratio (clock-drift compensation)")
+        lines.append("")
+        lines.append("The MEDIUM and HIGH converters with ZIR_Resampler_SetRatioAdjust(+1000000 ppb) "
+                     "beside the same converters at the nominal ratio. Target: at most 1.5x the "
+                     "nominal cost.")
+        lines.append("")
+        lines += table(["Conversion", "Channels", "Block", "MEDIUM ns/frame", "MEDIUM +1000 ppm",
+                        "MEDIUM ratio", "HIGH ns/frame", "HIGH +1000 ppm", "HIGH ratio", "Met"],
+                       adj_rows)
         lines.append("")
 
     # Speed-up over every peer.

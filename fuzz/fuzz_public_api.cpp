@@ -11,6 +11,9 @@
 // qualities, rates up to 192000 Hz and up to 8 channels: a refusal must leave
 // NULL and a negative code, and a high-quality converter must write exactly
 // its bound.
+// SetRatioAdjust comes in between as well: a ratio adjustment in range
+// must be taken by a high-quality converter and refused by the others, one
+// out of range always refused.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -82,6 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (op == 7) {
       const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
       check(bound >= 0 || n > 2048 || bound == RES_ERR_INVALID_SAMPLES);
+      if (fdp.ConsumeBool()) {
+        const int32_t ppb = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(-10000000, 10000000)
+                                              : fdp.ConsumeIntegral<int32_t>();
+        const bool in_range = ppb >= -10000000 && ppb <= 10000000;
+        const int32_t rc = ZIR_Resampler_SetRatioAdjust(h, ppb);
+        check(!exact ? rc == RES_ERR_NOT_ADJUSTABLE : (in_range ? rc == 0 : rc == RES_ERR_INVALID_ARG));
+        ZirResamplerInfo now{};
+        now.struct_size = sizeof now;
+        check(ZIR_Resampler_GetInfo(h, &now) == 0 && now.ratio_den > 0 && now.position_den > 0 &&
+              (!exact || rc != 0 || now.adjust_ppb == ppb));
+      }
       continue;
     }
     const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);

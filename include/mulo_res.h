@@ -77,6 +77,21 @@ typedef struct ZirResamplerInfo {
   int32_t max_block;     /* largest block of one process call, in frames */
   uint32_t reserved[2];  /* 0 */
   uint64_t allocated_bytes; /* memory the converter holds */
+  /* The ratio in force (ZIR_Resampler_SetRatioAdjust): output frames per
+   * input frame = ratio_num / ratio_den = (out_rate / in_rate) (1 + adjust_ppb
+   * 10^-9), reduced; the nominal ratio when the converter has no adjustment. */
+  int32_t adjust_ppb;
+  uint32_t reserved2;    /* 0 */
+  int64_t ratio_num;
+  int64_t ratio_den;
+  /* Stream position of the next output, in input frames after the first frame
+   * of the next block (negative: inside the history): position_num /
+   * position_den. 0 / 1 for converters that do not report it. */
+  int64_t position_num;
+  int64_t position_den;
+  /* Group delay in output frames at the ratio in force: adj_delay_num / adj_delay_den. */
+  int64_t adj_delay_num;
+  int64_t adj_delay_den;
 } ZirResamplerInfo;
 
 /* ZirResamplerInfo.engine_id values. */
@@ -147,6 +162,22 @@ RES_API void ZIR_Resampler_SetLogHandler(void (*fn)(void* user, const char* line
  */
 RES_API ResamplerHandle ZIR_Resampler_CreateEx(int32_t in_rate, int32_t out_rate, int32_t channels,
                                                int32_t quality, int32_t* err);
+
+/*
+ * Moves the ratio of a MEDIUM or HIGH converter by ppb parts per billion:
+ * from the next process call it writes (out_rate / in_rate) (1 + ppb 10^-9)
+ * output frames per input frame on average, for clock-drift compensation.
+ * The stream stays continuous (the output position does not jump; only its
+ * step changes), so the adjustment may change before every block. 0 returns
+ * to the exact nominal ratio; ZIR_Resampler_Reset also does. Nothing is
+ * allocated and no table is rebuilt. GetMaxOutputNum and GetMinInputNum
+ * follow the ratio in force. Returns 0, or RES_ERR_NULL_HANDLE,
+ * RES_ERR_INVALID_ARG (|ppb| above ZIR_RATIO_ADJUST_MAX_PPB) or
+ * RES_ERR_NOT_ADJUSTABLE (a converter of ZIR_QUALITY_DEFAULT); on a refusal
+ * nothing changes.
+ */
+#define ZIR_RATIO_ADJUST_MAX_PPB 10000000
+RES_API int32_t ZIR_Resampler_SetRatioAdjust(ResamplerHandle handle, int32_t ppb);
 
 /* Internal twins of the four functions above; they behave exactly alike. */
 RES_API ResamplerHandle zir_resample_create(int32_t in_rate, int32_t out_rate, int32_t channels);

@@ -34,6 +34,8 @@
 #define RES_ERR_UNSUPPORTED_RATIO ((int32_t)0x80000012u) /* ratio needs too large a table */
 #define RES_ERR_INVALID_QUALITY ((int32_t)0x80000013u)   /* quality not ZIR_QUALITY_* */
 #define RES_ERR_OUT_OF_MEMORY ((int32_t)0x80000014u)     /* memory ran out */
+/* Refusal of ZIR_Resampler_SetRatioAdjust. */
+#define RES_ERR_NOT_ADJUSTABLE ((int32_t)0x80000015u) /* converter has no adjustable ratio */
 
 /* Largest block, in frames, accepted by every process call. */
 #define RES_MAX_BLOCK_FRAMES 2048

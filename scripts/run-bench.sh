@@ -38,3 +38,5 @@ fi
   --benchmark_out="$build/bench.json" --benchmark_out_format=json "$@" >&2
 python3 bench/report.py "$build/bench.json" docs/performance.md
 python3 bench/update_readme.py docs/performance.md README.md
+# The long-run count of adjusted converters (10^8 input frames per case).
+"$build/bench/mulo_res_drift_count" | tee "$build/drift_count.txt"

@@ -1090,3 +1090,27 @@ TEST_F(CliTest, QualityOption) {
 }
 
 }  // namespace
+
+// --adjust-ppm moves the ratio (medium and high only): 48000 frames at
+// +1000 ppm give 48048, time-aligned; a default converter or a value out of
+// range is a usage error.
+namespace {
+TEST_F(CliTest, AdjustPpmOption) {
+  const double f[] = {1000.0};
+  const double a[] = {0.5};
+  write_audio(path("a48k.wav"), 48000, 1, sines(48000, 1, 48000, f, a));
+  const std::string out = path("adj.wav");
+  const RunResult r = run({"--quality", "medium", "--adjust-ppm", "1000", "-r", "48000",
+                           path("a48k.wav"), out});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_audio(out).samples.size(), 48048u);
+  const RunResult slow = run({"--quality", "high", "--adjust-ppm", "-250.5", "-r", "44100",
+                              path("a48k.wav"), out});
+  ASSERT_EQ(slow.exit_code, 0) << slow.err;
+  EXPECT_EQ(read_audio(out).samples.size(), static_cast<size_t>(std::llround(44100 * (1 - 250.5e-6))));
+  EXPECT_EQ(run({"--adjust-ppm", "10", "-r", "44100", path("a48k.wav"), out}).exit_code, 2);
+  EXPECT_EQ(run({"--quality", "high", "--adjust-ppm", "10001", "-r", "44100", path("a48k.wav"), out})
+                .exit_code,
+            2);
+}
+}  // namespace

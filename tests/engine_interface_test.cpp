@@ -68,7 +68,7 @@ void toy_free(void* s) {
 }
 
 const res::ResEngineOps kToyOps = {"toy",     toy_process,  toy_max_output, toy_min_input,
-                                   toy_reset, toy_describe, toy_free};
+                                   toy_reset, toy_describe, toy_free,      nullptr};
 
 ToyState* make_toy(bool* freed) {
   auto* s = static_cast<ToyState*>(std::calloc(1, sizeof(ToyState)));
@@ -100,6 +100,8 @@ TEST(EngineInterface, PublicFunctionsCallTheRecordsOwnTable) {
   EXPECT_EQ(s->last_min_ask, 21u);
   EXPECT_EQ(ZIR_Resampler_Reset(h), 0);
   EXPECT_EQ(s->reset_calls, 1);
+  // An engine without the optional ratio operation refuses an adjustment.
+  EXPECT_EQ(ZIR_Resampler_SetRatioAdjust(h, 1000), RES_ERR_NOT_ADJUSTABLE);
   ZirResamplerInfo info{};
   info.struct_size = sizeof info;
   ASSERT_EQ(ZIR_Resampler_GetInfo(h, &info), 0);

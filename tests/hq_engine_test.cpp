@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "hq/hq_drift.h"
 #include "hq/hq_table.h"
 #include "support/test_support.h"
 
@@ -321,6 +322,7 @@ TEST(HqEngine, ConvertersOfOneRatioShareTheirTable) {
   Conv b = make(88200, 96000, 2, res::kHqHigh);
   Conv m = make(44100, 48000, 1, res::kHqMedium);
   EXPECT_EQ(a->table, b->table);
+  EXPECT_EQ(a->fine, b->fine);
   EXPECT_NE(a->table, m->table);
   EXPECT_EQ(a->table->refs, 2);
   b.reset();
@@ -329,7 +331,7 @@ TEST(HqEngine, ConvertersOfOneRatioShareTheirTable) {
   res::hq_describe(a.get(), &f);
   EXPECT_EQ(f.up, 160);
   EXPECT_EQ(f.down, 147);
-  EXPECT_EQ(f.bytes, a->bytes + a->table->bytes);
+  EXPECT_EQ(f.bytes, a->bytes + a->table->bytes + a->fine->bytes);
   EXPECT_EQ(f.block_multiple, 1);
   EXPECT_EQ(f.max_block, 2048);
 }

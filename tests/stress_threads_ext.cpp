@@ -57,6 +57,7 @@ struct Stream {
   std::vector<int16_t> input;     // all blocks, back to back
   std::vector<uint32_t> blocks;   // frames per block
   std::vector<int16_t> expected;  // the stream run alone
+  std::vector<int32_t> adjust;    // high-quality: ratio adjustment set before each block
 };
 
 // Runs a stream through a new converter; false when create or a block fails.
@@ -67,7 +68,19 @@ bool run_stream(const Stream& s, std::vector<int16_t>& out) {
   if (h == nullptr) {
     return false;
   }
-  const bool ok = res_test::stream_blocks(h, s.input, s.blocks, s.channels, out);
+  bool ok = true;
+  if (s.adjust.empty()) {
+    ok = res_test::stream_blocks(h, s.input, s.blocks, s.channels, out);
+  } else {
+    // SetRatioAdjust interleaved with the blocks.
+    std::size_t pos = 0;
+    for (std::size_t b = 0; b < s.blocks.size() && ok; ++b) {
+      ok = ZIR_Resampler_SetRatioAdjust(h, s.adjust[b]) == 0 &&
+           res_test::stream_block(h, s.input.data() + pos * s.channels, s.blocks[b], s.channels,
+                                  out);
+      pos += s.blocks[b];
+    }
+  }
   ZIR_Resampler_Destroy(h);
   return ok;
 }
@@ -77,7 +90,7 @@ std::vector<Stream> make_streams() {
   uint32_t seed = 1;
   for (const Pair& p : kPairs) {
     for (int32_t ch = 1; ch <= 2; ++ch) {
-      Stream s{p, ch, {}, {}, {}};
+      Stream s{p, ch, {}, {}, {}, {}};
       size_t frames = 0;
       for (int b = 0; b < kBlocksPerStream; ++b) {
         // Block lengths vary with the stream; multiples of 6 keep every
@@ -85,6 +98,10 @@ std::vector<Stream> make_streams() {
         const uint32_t n = 6u * ((seed * 7919u + static_cast<uint32_t>(b) * 104729u) % 80u + 1u);
         s.blocks.push_back(n);
         frames += n;
+        if (p.quality != ZIR_QUALITY_DEFAULT) {
+          s.adjust.push_back(static_cast<int32_t>((seed * 2654435761u + b * 40503u) % 2000001u) -
+                             1000000);
+        }
       }
       s.input = res_test::random_samples(frames * static_cast<size_t>(ch), seed++);
       streams.push_back(std::move(s));

@@ -190,6 +190,20 @@ int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
     full.delay_num /= a;
     full.delay_den /= a;
   }
+  if (full.ratio_den == 0) {
+    // An engine without an adjustable ratio: its nominal ratio and delay.
+    int64_t g = full.out_rate, r = full.in_rate;
+    while (r != 0) {
+      const int64_t t = g % r;
+      g = r;
+      r = t;
+    }
+    full.ratio_num = g != 0 ? full.out_rate / g : 0;
+    full.ratio_den = g != 0 ? full.in_rate / g : 1;
+    full.position_den = 1;
+    full.adj_delay_num = full.delay_num;
+    full.adj_delay_den = full.delay_den;
+  }
   // The route that made it, unless the engine named its own.
   res::ResRoute route;
   if (full.route[0] == '\0' &&
@@ -222,6 +236,21 @@ int32_t ZIR_Resampler_GetMinInputNum(ResamplerHandle handle, uint32_t out_frames
   }
   res::EngineLock lock;
   return res::ops_of(handle).min_input(handle, out_frames);
+}
+
+int32_t ZIR_Resampler_SetRatioAdjust(ResamplerHandle handle, int32_t ppb) {
+  if (handle == nullptr) {
+    return RES_ERR_NULL_HANDLE;
+  }
+  res::EngineLock lock;
+  const res::ResEngineOps& ops = res::ops_of(handle);
+  if (ops.set_ratio_adjust == nullptr) {
+    return RES_ERR_NOT_ADJUSTABLE;
+  }
+  if (ppb < -ZIR_RATIO_ADJUST_MAX_PPB || ppb > ZIR_RATIO_ADJUST_MAX_PPB) {
+    return RES_ERR_INVALID_ARG;
+  }
+  return ops.set_ratio_adjust(handle, ppb);
 }
 
 }  // extern "C"

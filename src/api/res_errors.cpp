@@ -24,6 +24,7 @@ constexpr CodeText kCodeTexts[] = {
     {RES_ERR_UNSUPPORTED_RATIO, "rate pair's reduced ratio needs too large a filter table"},
     {RES_ERR_INVALID_QUALITY, "quality not ZIR_QUALITY_DEFAULT, _MEDIUM or _HIGH"},
     {RES_ERR_OUT_OF_MEMORY, "memory ran out"},
+    {RES_ERR_NOT_ADJUSTABLE, "converter has no adjustable ratio (only MEDIUM and HIGH have one)"},
 };
 
 }  // namespace

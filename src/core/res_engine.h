@@ -45,6 +45,10 @@ struct ResEngineOps {
   // public layer then names the route row that made the converter): 0 or a code.
   int32_t (*describe)(const void* state, ZirResamplerInfo* info);
   void (*free)(void* state);
+  // Optional (nullptr: the engine has no adjustable ratio). Sets the ratio
+  // adjustment in parts per billion, already checked against the range: 0
+  // or a code, and nothing changes on a code.
+  int32_t (*set_ratio_adjust)(void* state, int32_t ppb);
 };
 
 // The leading part of every converter record.

@@ -5,6 +5,7 @@
 // hq_walk.h in vector form (packs saturates as sat16 does).
 #include <immintrin.h>
 
+#include "hq/hq_drift_walk.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -43,8 +44,9 @@ inline void step8(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, _
 }
 
 struct Avx2Form {
+  // hi_j + (lo_j >> k) of the four outputs.
   template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+  static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
     // Named accumulators (not an array) keep the loop free of register copies.
     __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
     __m256i b0 = a0, b1 = a0, b2 = a0, b3 = a0;
@@ -69,6 +71,45 @@ struct Avx2Form {
       const __m256i hb = _mm256_hadd_epi32(_mm256_hadd_epi32(b0, b1), _mm256_hadd_epi32(b2, b3));
       v = _mm_add_epi32(v, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
     }
+    return v;
+  }
+  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
+  template <int kParts>
+  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+    __m256i a[4], b[4], c[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = b[j] = c[j] = _mm256_setzero_si256();
+    }
+    const int32_t dpos = kParts * taps;
+    int32_t m = 0;
+    for (; m + 16 <= taps; m += 16) {
+      for (int j = 0; j < 4; ++j) {
+        step16<kParts>(q.x[j], q.r[j], taps, m, a[j], b[j]);
+        __m256i unused;
+        step16<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
+      }
+    }
+    if (m < taps) {
+      for (int j = 0; j < 4; ++j) {
+        step8<kParts>(q.x[j], q.r[j], taps, m, a[j], b[j]);
+        __m256i unused;
+        step8<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
+      }
+    }
+    __m128i s = fold(_mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3])));
+    if (kParts == 2) {
+      const __m256i hb =
+          _mm256_hadd_epi32(_mm256_hadd_epi32(b[0], b[1]), _mm256_hadd_epi32(b[2], b[3]));
+      s = _mm_add_epi32(s, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), s);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(vd),
+        fold(_mm256_hadd_epi32(_mm256_hadd_epi32(c[0], c[1]), _mm256_hadd_epi32(c[2], c[3]))));
+  }
+  template <int kParts>
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+    __m128i v = acc<kParts>(q, taps, k);
     v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(8192)), 14);
     const __m128i p = _mm_packs_epi32(v, v);
     if (count == 4) {
@@ -90,8 +131,16 @@ int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
   return hq_walk<2>(s, n, out, Avx2Form());
 }
 
+int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<1>(s, n, out, Avx2Form());
+}
+int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<2>(s, n, out, Avx2Form());
+}
+
 }  // namespace
 
 HqBlockFn hq_block_avx2(int32_t parts) { return parts == 2 ? block2 : block1; }
+HqBlockFn hq_drift_block_avx2(int32_t parts) { return parts == 2 ? drift2 : drift1; }
 
 }  // namespace res

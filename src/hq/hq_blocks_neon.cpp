@@ -8,6 +8,7 @@
 #endif
 #include <arm_neon.h>
 
+#include "hq/hq_drift_walk.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -20,8 +21,9 @@ inline int32x4_t reduce4(int32x4_t a0, int32x4_t a1, int32x4_t a2, int32x4_t a3)
 }
 
 struct NeonForm {
+  // hi_j + (lo_j >> k) of the four outputs.
   template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+  static int32x4_t acc(const HqQuad& q, int32_t taps, int32_t k) {
     int32x4_t a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = vdupq_n_s32(0);
@@ -44,6 +46,41 @@ struct NeonForm {
     if (kParts == 2) {
       v = vaddq_s32(v, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
+    return v;
+  }
+  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
+  template <int kParts>
+  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+    int32x4_t a[4], b[4], c[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = b[j] = c[j] = vdupq_n_s32(0);
+    }
+    for (int32_t m = 0; m < taps; m += 8) {
+      for (int j = 0; j < 4; ++j) {
+        const int16x8_t xv = vld1q_s16(q.x[j] + m);
+        const int16x8_t h = vld1q_s16(q.r[j] + m);
+        a[j] = vmlal_s16(a[j], vget_low_s16(xv), vget_low_s16(h));
+        a[j] = vmlal_s16(a[j], vget_high_s16(xv), vget_high_s16(h));
+        if (kParts == 2) {
+          const int16x8_t l = vld1q_s16(q.r[j] + taps + m);
+          b[j] = vmlal_s16(b[j], vget_low_s16(xv), vget_low_s16(l));
+          b[j] = vmlal_s16(b[j], vget_high_s16(xv), vget_high_s16(l));
+        }
+        const int16x8_t d = vld1q_s16(q.r[j] + kParts * taps + m);
+        c[j] = vmlal_s16(c[j], vget_low_s16(xv), vget_low_s16(d));
+        c[j] = vmlal_s16(c[j], vget_high_s16(xv), vget_high_s16(d));
+      }
+    }
+    int32x4_t s = reduce4(a[0], a[1], a[2], a[3]);
+    if (kParts == 2) {
+      s = vaddq_s32(s, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+    }
+    vst1q_s32(v, s);
+    vst1q_s32(vd, reduce4(c[0], c[1], c[2], c[3]));
+  }
+  template <int kParts>
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+    int32x4_t v = acc<kParts>(q, taps, k);
     v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
     const int16x4_t p = vqmovn_s32(v);
     if (count == 4) {
@@ -65,8 +102,16 @@ int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
   return hq_walk<2>(s, n, out, NeonForm());
 }
 
+int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<1>(s, n, out, NeonForm());
+}
+int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<2>(s, n, out, NeonForm());
+}
+
 }  // namespace
 
 HqBlockFn hq_block_neon(int32_t parts) { return parts == 2 ? block2 : block1; }
+HqBlockFn hq_drift_block_neon(int32_t parts) { return parts == 2 ? drift2 : drift1; }
 
 }  // namespace res

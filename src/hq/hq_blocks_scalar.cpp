@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Scalar reference form of the high-quality engine's dot products.
+#include "hq/hq_drift_walk.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -8,19 +9,41 @@ namespace {
 // Wrapping unsigned sums: the bounds of hq_table.h keep the true sums inside
 // the signed 32-bit range, so the words are the exact sums.
 struct ScalarForm {
+  // The exact dot products of window j with the row's parts.
+  template <int kParts>
+  static void dots(const HqQuad& q, int j, int32_t taps, int32_t* hi, int32_t* lo) {
+    const int16_t* x = q.x[j];
+    const int16_t* row = q.r[j];
+    uint32_t a = 0, b = 0;
+    for (int32_t m = 0; m < taps; ++m) {
+      a += static_cast<uint32_t>(static_cast<int32_t>(x[m]) * row[m]);
+      if (kParts == 2) {
+        b += static_cast<uint32_t>(static_cast<int32_t>(x[m]) * row[taps + m]);
+      }
+    }
+    *hi = static_cast<int32_t>(a);
+    *lo = static_cast<int32_t>(b);
+  }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
     for (int j = 0; j < count; ++j) {
-      const int16_t* x = q.x[j];
-      const int16_t* row = q.r[j];
-      uint32_t a = 0, b = 0;
-      for (int32_t m = 0; m < taps; ++m) {
-        a += static_cast<uint32_t>(static_cast<int32_t>(x[m]) * row[m]);
-        if (kParts == 2) {
-          b += static_cast<uint32_t>(static_cast<int32_t>(x[m]) * row[taps + m]);
-        }
-      }
-      out[j] = hq_round(static_cast<int32_t>(a), static_cast<int32_t>(b), k);
+      int32_t a, b;
+      dots<kParts>(q, j, taps, &a, &b);
+      out[j] = hq_round(a, b, k);
+    }
+  }
+  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
+  template <int kParts>
+  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+    for (int j = 0; j < kHqGroup; ++j) {
+      int32_t a, b, c, unused;
+      dots<kParts>(q, j, taps, &a, &b);
+      HqQuad d;
+      d.x[j] = q.x[j];
+      d.r[j] = q.r[j] + kParts * taps;
+      dots<1>(d, j, taps, &c, &unused);
+      v[j] = a + (b >> k);
+      vd[j] = c;
     }
   }
 };
@@ -32,18 +55,29 @@ int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
   return hq_walk<2>(s, n, out, ScalarForm());
 }
 
+int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<1>(s, n, out, ScalarForm());
+}
+int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<2>(s, n, out, ScalarForm());
+}
+
 }  // namespace
 
 HqBlockFn hq_block_scalar(int32_t parts) { return parts == 2 ? block2 : block1; }
+HqBlockFn hq_drift_block_scalar(int32_t parts) { return parts == 2 ? drift2 : drift1; }
 
 #if !MULO_RES_HAVE_SSE2
 HqBlockFn hq_block_sse2(int32_t) { return nullptr; }
 #endif
 #if !MULO_RES_HAVE_AVX2
 HqBlockFn hq_block_avx2(int32_t) { return nullptr; }
+HqBlockFn hq_drift_block_sse2(int32_t) { return nullptr; }
+HqBlockFn hq_drift_block_avx2(int32_t) { return nullptr; }
 #endif
 #if !MULO_RES_HAVE_NEON
 HqBlockFn hq_block_neon(int32_t) { return nullptr; }
+HqBlockFn hq_drift_block_neon(int32_t) { return nullptr; }
 #endif
 
 }  // namespace res

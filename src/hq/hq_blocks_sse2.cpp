@@ -4,6 +4,7 @@
 // hq_walk.h in vector form (packs saturates as sat16 does).
 #include <emmintrin.h>
 
+#include "hq/hq_drift_walk.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -19,8 +20,9 @@ inline __m128i reduce4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
 }
 
 struct Sse2Form {
+  // hi_j + (lo_j >> k) of the four outputs.
   template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+  static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
     __m128i a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = _mm_setzero_si128();
@@ -39,6 +41,35 @@ struct Sse2Form {
     if (kParts == 2) {
       v = _mm_add_epi32(v, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
     }
+    return v;
+  }
+  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
+  template <int kParts>
+  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+    __m128i a[4], b[4], c[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = b[j] = c[j] = _mm_setzero_si128();
+    }
+    for (int32_t m = 0; m < taps; m += 8) {
+      for (int j = 0; j < 4; ++j) {
+        const __m128i xv = ld(q.x[j] + m);
+        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, ld(q.r[j] + m)));
+        if (kParts == 2) {
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(q.r[j] + taps + m)));
+        }
+        c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, ld(q.r[j] + kParts * taps + m)));
+      }
+    }
+    __m128i s = reduce4(a[0], a[1], a[2], a[3]);
+    if (kParts == 2) {
+      s = _mm_add_epi32(s, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), s);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vd), reduce4(c[0], c[1], c[2], c[3]));
+  }
+  template <int kParts>
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+    __m128i v = acc<kParts>(q, taps, k);
     v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(8192)), 14);
     const __m128i p = _mm_packs_epi32(v, v);
     if (count == 4) {
@@ -60,8 +91,16 @@ int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
   return hq_walk<2>(s, n, out, Sse2Form());
 }
 
+int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<1>(s, n, out, Sse2Form());
+}
+int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
+  return hq_drift_walk<2>(s, n, out, Sse2Form());
+}
+
 }  // namespace
 
 HqBlockFn hq_block_sse2(int32_t parts) { return parts == 2 ? block2 : block1; }
+HqBlockFn hq_drift_block_sse2(int32_t parts) { return parts == 2 ? drift2 : drift1; }
 
 }  // namespace res

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/res_cpu.h"
+#include "hq/hq_drift.h"
 #include "hq/hq_ops.h"
 
 namespace res {
@@ -38,6 +39,57 @@ HqBlockFn block_of(int32_t form, int32_t parts) {
   return fn != nullptr ? fn : hq_block_scalar(parts);
 }
 
+HqBlockFn drift_block_of(int32_t form, int32_t parts) {
+  HqBlockFn fn = nullptr;
+  switch (form) {
+    case kFormSse2:
+      fn = hq_drift_block_sse2(parts);
+      break;
+    case kFormAvx2:
+      fn = hq_drift_block_avx2(parts);
+      break;
+    case kFormNeon:
+      fn = hq_drift_block_neon(parts);
+      break;
+    default:
+      break;
+  }
+  return fn != nullptr ? fn : hq_drift_block_scalar(parts);
+}
+
+void set_nominal_step(HqConverter* s) {
+  const HqStep st = hq_adjusted_step(s->table->up, s->table->down, 0);
+  s->step_int = st.step_int;
+  s->step_frac = st.step_frac;
+  s->step_rem = 0;
+  s->step_den = st.step_den;
+  s->adjust_ppb = 0;
+}
+
+// Position of output j from the present one, in units, without pos_int:
+// frac + j step_frac + floor((rem + j step_rem) / den), split as
+// hi * 2^32 + lo so that nothing overflows for j < 2^32.
+void offset_of(const HqConverter* s, uint64_t j, uint64_t extra, uint64_t* hi, uint64_t* lo) {
+  const uint64_t carry = (s->pos_rem + j * s->step_rem) / s->step_den;  // < 2^33
+  const uint64_t a = j * (s->step_frac & 0xFFFFFFFFu);
+  const uint64_t b = (s->pos_frac & 0xFFFFFFFFu) + carry + extra;
+  const uint64_t low = (a & 0xFFFFFFFFu) + (b & 0xFFFFFFFFu);
+  *hi = (s->pos_frac >> 32) + j * (s->step_frac >> 32) + (a >> 32) + (b >> 32) + (low >> 32);
+  *lo = low & 0xFFFFFFFFu;
+}
+
+// The input frame, relative to the block, after which output j is made: the
+// newest frame its window needs (with a late fine table, one more when it
+// lies beyond the last row).
+uint64_t lateness(const HqConverter* s) { return s->fine->late != 0 ? 0xFFFFFFFFu : 0; }
+
+int64_t needed_frame(const HqConverter* s, uint64_t j) {
+  uint64_t hi, lo;
+  offset_of(s, j, lateness(s), &hi, &lo);
+  const uint64_t up = s->unit >> 32;
+  return s->pos_int + static_cast<int64_t>(j) * s->step_int + static_cast<int64_t>(hi / up);
+}
+
 bool rate_ok(int32_t r) { return r >= kHqMinRate && r <= kHqMaxRate; }
 
 }  // namespace
@@ -56,7 +108,7 @@ HqStatus hq_check(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t q
   const int32_t up = static_cast<int32_t>(out_rate / g);
   const int32_t down = static_cast<int32_t>(in_rate / g);
   HqTable shape;
-  if (up != down && !hq_table_shape(up, down, quality, &shape)) {
+  if (!hq_table_shape(up, down, quality, &shape)) {
     return HqStatus::kBadPair;
   }
   return HqStatus::kOk;
@@ -86,30 +138,42 @@ HqConverter* hq_create(int32_t in_rate, int32_t out_rate, int32_t channels, int3
   s->head.ops = &g_res_hq_ops;
   s->quality = quality;
   s->bytes = sizeof(HqConverter);
-  if (up != down) {
-    bool no_memory = false;
-    s->table = hq_table_acquire(up, down, quality, &no_memory);
-    if (s->table == nullptr) {
-      std::free(s);
-      st = no_memory ? HqStatus::kNoMemory : HqStatus::kBadPair;
-      return nullptr;
-    }
-    s->hist = s->table->taps - 1;
-    s->stride = s->hist + kHqMaxBlock;
-    const std::size_t values = static_cast<std::size_t>(s->stride) * channels;
-    s->buf = static_cast<int16_t*>(std::calloc(values, sizeof(int16_t)));
-    if (s->buf == nullptr) {
+  // Equal rates copy at the nominal ratio; their table (a delay) and
+  // history serve an adjusted ratio.
+  bool no_memory = false;
+  s->table = hq_table_acquire(up, down, quality, &no_memory);
+  s->fine = s->table != nullptr ? hq_fine_acquire(*s->table) : nullptr;
+  if (s->fine == nullptr) {
+    if (s->table != nullptr) {
       hq_table_release(s->table);
-      std::free(s);
-      st = HqStatus::kNoMemory;
-      return nullptr;
+      no_memory = true;
     }
-    s->bytes += values * sizeof(int16_t);
-    s->block = block_of(s->head.kernel_form, s->table->parts);
-    s->step_int = down / up;
-    s->step_frac = static_cast<uint64_t>(down % up) << 32;
-    s->unit = static_cast<uint64_t>(up) << 32;
+    std::free(s);
+    st = no_memory ? HqStatus::kNoMemory : HqStatus::kBadPair;
+    return nullptr;
   }
+  s->hist = s->table->taps - 1;
+  // Per channel: the frames only the fine window reaches before the
+  // history (their coefficients are zero), the history, the block, and
+  // one frame after it for the same reason.
+  const int32_t margin = s->fine->taps - s->table->taps;
+  s->stride = margin + s->hist + kHqMaxBlock + 1;
+  const std::size_t values = static_cast<std::size_t>(s->stride) * channels;
+  s->alloc = static_cast<int16_t*>(std::calloc(values, sizeof(int16_t)));
+  if (s->alloc == nullptr) {
+    hq_fine_release(s->fine);
+    hq_table_release(s->table);
+    std::free(s);
+    st = HqStatus::kNoMemory;
+    return nullptr;
+  }
+  s->buf = s->alloc + margin;
+  s->bytes += values * sizeof(int16_t);
+  s->block = block_of(s->head.kernel_form, s->table->parts);
+  s->drift_block = drift_block_of(s->head.kernel_form, s->fine->parts);
+  s->unit = static_cast<uint64_t>(up) << 32;
+  s->copying = up == down ? 1 : 0;
+  set_nominal_step(s);
   st = HqStatus::kOk;
   return s;
 }
@@ -118,28 +182,25 @@ void hq_free(HqConverter* s) {
   if (s == nullptr) {
     return;
   }
-  if (s->table != nullptr) {
-    hq_table_release(s->table);
-  }
-  std::free(s->buf);
+  hq_fine_release(s->fine);
+  hq_table_release(s->table);
+  std::free(s->alloc);
   std::free(s);
 }
 
 void hq_reset(HqConverter* s) {
-  if (s->buf != nullptr) {
-    std::memset(s->buf, 0,
-                static_cast<std::size_t>(s->stride) * s->head.channels * sizeof(int16_t));
-  }
+  std::memset(s->alloc, 0,
+              static_cast<std::size_t>(s->stride) * s->head.channels * sizeof(int16_t));
   s->pos_int = 0;
   s->pos_frac = 0;
+  s->pos_rem = 0;
+  s->started = 0;
+  s->copying = s->table->up == s->table->down ? 1 : 0;
+  set_nominal_step(s);
 }
 
 int32_t hq_process(HqConverter* s, const int16_t* in, int32_t in_frames, int16_t* out) {
   const int32_t ch = s->head.channels;
-  if (s->table == nullptr) {
-    std::memcpy(out, in, static_cast<std::size_t>(in_frames) * ch * sizeof(int16_t));
-    return in_frames;
-  }
   // Stage the block behind each channel's history.
   for (int32_t c = 0; c < ch; ++c) {
     int16_t* dst = s->buf + static_cast<std::size_t>(c) * s->stride + s->hist;
@@ -148,8 +209,16 @@ int32_t hq_process(HqConverter* s, const int16_t* in, int32_t in_frames, int16_t
       dst[j] = src[static_cast<std::size_t>(j) * ch];
     }
   }
-  const int32_t produced = s->block(s, in_frames, out);
-  s->pos_int -= in_frames;
+  int32_t produced = in_frames;
+  if (s->copying != 0) {
+    std::memcpy(out, in, static_cast<std::size_t>(in_frames) * ch * sizeof(int16_t));
+  } else {
+    produced = (hq_off_grid(s) ? s->drift_block : s->block)(s, in_frames, out);
+  }
+  if (s->copying == 0) {
+    s->pos_int -= in_frames;
+  }
+  s->started |= in_frames > 0 ? 1 : 0;
   for (int32_t c = 0; c < ch; ++c) {
     int16_t* b = s->buf + static_cast<std::size_t>(c) * s->stride;
     std::memmove(b, b + in_frames, static_cast<std::size_t>(s->hist) * sizeof(int16_t));
@@ -158,37 +227,35 @@ int32_t hq_process(HqConverter* s, const int16_t* in, int32_t in_frames, int16_t
 }
 
 int32_t hq_output_count(const HqConverter* s, int32_t in_frames) {
-  if (s->table == nullptr) {
+  if (s->copying != 0) {
     return in_frames;
   }
-  // Outputs j >= 0 with pos + j * step < in_frames (in units of 1/unit).
+  // Outputs j >= 0 whose needed frame lies in the block. Without the
+  // remainder's carries (a few units, far below one step) the count is
+  // ceil((end - pos - 2^32 + 1) / step) with the position in units; the
+  // carries only move outputs later, at most by one.
   const int64_t unit = static_cast<int64_t>(s->unit);
-  const int64_t end = static_cast<int64_t>(in_frames) * unit;
+  const int64_t end = static_cast<int64_t>(in_frames) * unit - static_cast<int64_t>(lateness(s));
   const int64_t pos = s->pos_int * unit + static_cast<int64_t>(s->pos_frac);
   if (end <= pos) {
     return 0;
   }
   const int64_t step = s->step_int * unit + static_cast<int64_t>(s->step_frac);
-  return static_cast<int32_t>((end - pos + step - 1) / step);
+  int64_t n = (end - pos + step - 1) / step;
+  while (n > 0 && needed_frame(s, static_cast<uint64_t>(n - 1)) >= in_frames) {
+    --n;
+  }
+  return static_cast<int32_t>(n);
 }
 
 int64_t hq_min_input(const HqConverter* s, uint32_t out_frames) {
   if (out_frames == 0) {
     return 0;
   }
-  if (s->table == nullptr) {
+  if (s->copying != 0) {
     return out_frames;
   }
-  // Output out_frames - 1 needs the input frame at floor(pos + (n - 1) step),
-  // so one frame more than that index. With frac = ph * 2^32 + sub and
-  // step_frac = sh * 2^32 + sl, the fraction part is
-  // ((ph + n sh) 2^32 + sub + n sl) / (L 2^32), whose floor is
-  // floor((ph + n sh + ((sub + n sl) >> 32)) / L): every term fits 64 bits.
-  const uint64_t n = out_frames - 1u;
-  const uint64_t up = s->unit >> 32;
-  const uint64_t lo = (s->pos_frac & 0xFFFFFFFFu) + n * (s->step_frac & 0xFFFFFFFFu);
-  const uint64_t hi = (s->pos_frac >> 32) + n * (s->step_frac >> 32) + (lo >> 32);
-  return s->pos_int + static_cast<int64_t>(n) * s->step_int + static_cast<int64_t>(hi / up) + 1;
+  return needed_frame(s, out_frames - 1u) + 1;
 }
 
 void hq_describe(const HqConverter* s, HqFacts* f) {
@@ -196,9 +263,9 @@ void hq_describe(const HqConverter* s, HqFacts* f) {
   f->engine = "high-quality";
   f->block_multiple = 1;
   f->max_block = kHqMaxBlock;
-  f->bytes = s->bytes + (s->table != nullptr ? s->table->bytes : 0);
+  f->bytes = s->bytes + s->table->bytes + s->fine->bytes;
   const char* level = s->quality == kHqHigh ? "high" : "medium";
-  if (s->table == nullptr) {
+  if (s->copying != 0) {
     f->taps = 1;
     f->up = 1;
     f->down = 1;

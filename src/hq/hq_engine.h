@@ -50,6 +50,18 @@ struct HqConverter {
   uint64_t step_frac;
   uint64_t unit;  // L * 2^32: pos_frac units per input frame
   std::size_t bytes;
+  // Ratio adjustment (hq_drift.h). The step is step_int frames plus
+  // step_frac + step_rem / step_den units (step_rem 0 at the nominal ratio)
+  // and the position carries pos_rem / step_den units below pos_frac.
+  const struct HqFine* fine;  // rows for positions between the table's rows
+  HqBlockFn drift_block;
+  int16_t* alloc;   // the channel buffers' allocation (buf points into it)
+  int32_t copying;  // equal rates at the nominal ratio: a plain copy
+  int32_t started;  // a frame went in since create or reset
+  int32_t adjust_ppb;
+  uint64_t step_rem;
+  uint64_t step_den;
+  uint64_t pos_rem;
 };
 
 // Why a create failed.
@@ -101,11 +113,16 @@ int32_t hq_output_count(const HqConverter* s, int32_t in_frames);
 int64_t hq_min_input(const HqConverter* s, uint32_t out_frames);
 void hq_describe(const HqConverter* s, HqFacts* facts);
 
-// Block functions of each kernel form; nullptr when the build lacks it.
+// Block functions of each kernel form; nullptr when the build lacks it. The
+// drift forms convert positions between rows (hq_drift.h).
 HqBlockFn hq_block_scalar(int32_t parts);
 HqBlockFn hq_block_sse2(int32_t parts);
 HqBlockFn hq_block_avx2(int32_t parts);
 HqBlockFn hq_block_neon(int32_t parts);
+HqBlockFn hq_drift_block_scalar(int32_t parts);
+HqBlockFn hq_drift_block_sse2(int32_t parts);
+HqBlockFn hq_drift_block_avx2(int32_t parts);
+HqBlockFn hq_drift_block_neon(int32_t parts);
 
 }  // namespace res
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "api/res_routes.h"
+#include "hq/hq_drift.h"
 #include "hq/hq_engine.h"
 
 namespace res {
@@ -32,6 +33,27 @@ int32_t op_reset(void* s) {
   return 0;
 }
 
+// The ratio in force, the next output's position and the delay at that ratio.
+void describe_adjust(const HqConverter* c, const HqFacts& f, ZirResamplerInfo* info) {
+  info->adjust_ppb = c->adjust_ppb;
+  info->reserved2 = 0;
+  hq_ratio_in_force(c, &info->ratio_num, &info->ratio_den);
+  int64_t num = 0, den = 1;
+  if (c->copying == 0) {
+    num = c->pos_int * static_cast<int64_t>(c->unit) + static_cast<int64_t>(c->pos_frac);
+    den = static_cast<int64_t>(c->unit);
+  }
+  int64_t g = hq_gcd(num, den);
+  info->position_num = num / g;
+  info->position_den = den / g;
+  // delay_num / delay_den output frames at L / M, times (1 + ppb 10^-9).
+  num = f.delay_num * (kHqPpbDen + c->adjust_ppb);
+  den = f.delay_den * kHqPpbDen;
+  g = hq_gcd(num, den);
+  info->adj_delay_num = num / g;
+  info->adj_delay_den = den / g;
+}
+
 int32_t op_describe(const void* s, ZirResamplerInfo* info) {
   const HqConverter* c = conv(s);
   HqFacts f;
@@ -51,15 +73,18 @@ int32_t op_describe(const void* s, ZirResamplerInfo* info) {
   info->block_multiple = f.block_multiple;
   info->max_block = f.max_block;
   info->allocated_bytes = f.bytes;
+  describe_adjust(c, f, info);
   return 0;
 }
+
+int32_t op_set_ratio_adjust(void* s, int32_t ppb) { return hq_set_adjust(conv(s), ppb); }
 
 void op_free(void* s) { hq_free(conv(s)); }
 
 }  // namespace
 
 const ResEngineOps g_res_hq_ops = {"high-quality", op_process,  op_max_output, op_min_input,
-                                   op_reset,       op_describe, op_free};
+                                   op_reset,       op_describe, op_free,       op_set_ratio_adjust};
 
 bool hq_route_match(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
                     ResRoute* route) {

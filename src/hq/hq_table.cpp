@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "hq/hq_drift.h"
 #include "hq/hq_prototype.h"
 
 namespace res {
@@ -214,6 +216,63 @@ void hq_table_release(const HqTable* table) {
       return;
     }
   }
+}
+
+// Fine rows (hq_drift.h): the nominal rows' design at k L phases, on the
+// nominal window or (late) one whose newest frame is one after it, rows
+// 0 .. k L (the last one only for the difference row before it).
+bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
+  const Proto pr = proto_of(nominal.quality);
+  const int32_t nrows = f->k * nominal.up;
+  const std::size_t taps = static_cast<std::size_t>(f->taps);
+  auto* scratch = static_cast<int64_t*>(
+      std::calloc((static_cast<std::size_t>(nrows) + 3) * taps, sizeof(int64_t)));
+  if (scratch == nullptr) {
+    return false;
+  }
+  int64_t* v = scratch;
+  int64_t* q = scratch + taps;
+  int64_t* full = scratch + 2 * taps;  // nrows + 1 rows of coefficients
+  std::vector<int16_t> spare(taps * 2);
+  HqTable t = nominal;
+  t.up = nrows;
+  t.down = f->k * nominal.down;
+  t.taps = f->taps;
+  t.delay_in = nominal.delay_in + f->late;
+  bool ok = false;
+  t.parts = f->parts;
+  for (int32_t k = f->parts == 2 ? 15 : 0; k >= (f->parts == 2 ? 1 : 0) && !ok; --k) {
+    t.lo_bits = k;
+    ok = true;
+    for (int32_t p = 0; p <= nrows && ok; ++p) {
+      int16_t* row = p < nrows ? f->rows + static_cast<std::size_t>(p) * f->row_stride : spare.data();
+      phase_values(pr, t, p, v);
+      ok = quantise(t, v, q, row, f->parts == 2 ? row + taps : nullptr);
+      std::memcpy(full + static_cast<std::size_t>(p) * taps, q, taps * sizeof(int64_t));
+    }
+  }
+  if (ok) {
+    f->lo_bits = t.lo_bits;
+    // The narrowest unit of the difference rows whose magnitudes fit.
+    ok = false;
+    for (int32_t j = 0; j < 31 && !ok; ++j) {
+      ok = true;
+      for (int32_t p = 0; p < nrows && ok; ++p) {
+        const int64_t* a = full + static_cast<std::size_t>(p) * taps;
+        int16_t* d = f->rows + static_cast<std::size_t>(p) * f->row_stride + f->parts * taps;
+        int64_t sum = 0;
+        for (std::size_t m = 0; m < taps && ok; ++m) {
+          const int64_t dv = div_round(a[m + taps] - a[m], int64_t{1} << j);
+          sum += abs64(dv);
+          ok = dv <= 32767 && dv >= -32767 && sum <= 65535;
+          d[m] = static_cast<int16_t>(ok ? dv : 0);
+        }
+      }
+      f->d_shift = j;
+    }
+  }
+  std::free(scratch);
+  return ok;
 }
 
 }  // namespace res

@@ -6,6 +6,7 @@ list(APPEND MULO_RES_SOURCES
   src/hq/hq_table.cpp
   src/hq/hq_engine.cpp
   src/hq/hq_ops.cpp
+  src/hq/hq_drift.cpp
   src/hq/hq_blocks_scalar.cpp)
 # One unit per instruction set the build has (cmake/isa.cmake), each with
 # its own flags.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,6 +77,7 @@ struct Options {
   bool raw = false;
   std::string format;  // --format; empty: from the output name
   int32_t quality = ZIR_QUALITY_DEFAULT;
+  int32_t adjust_ppb = 0;
   std::string input;
   std::string output;
 };
@@ -98,7 +100,7 @@ void print_info(FILE* to, const zir_cli::InputFile& in, const Options& o, const 
 
 int run(int argc, char** argv) {
   Options o;
-  enum { kOptRaw = 256, kOptVersion };
+  enum { kOptRaw = 256, kOptVersion, kOptAdjust };
   static const option kLong[] = {
       {"rate", required_argument, nullptr, 'r'},
       {"block", required_argument, nullptr, 'b'},
@@ -108,6 +110,7 @@ int run(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},
       {"format", required_argument, nullptr, 'f'},
       {"quality", required_argument, nullptr, 'Q'},
+      {"adjust-ppm", required_argument, nullptr, kOptAdjust},
       {"version", no_argument, nullptr, kOptVersion},
       {nullptr, 0, nullptr, 0},
   };
@@ -161,6 +164,16 @@ int run(int argc, char** argv) {
       case kOptVersion:
         std::printf("%s (libmulo_RES) 1.0.0\n", kProg);
         return kExitOk;
+      case kOptAdjust: {
+        char* end = nullptr;
+        const double ppm = std::strtod(optarg, &end);
+        if (end == optarg || *end != '\0' || !(ppm >= -10000.0 && ppm <= 10000.0)) {
+          return error(kExitUsage, std::string("invalid adjustment '") + optarg +
+                                       "' (-10000 to 10000 ppm)");
+        }
+        o.adjust_ppb = static_cast<int32_t>(std::llround(ppm * 1000.0));
+        break;
+      }
       case ':':
         return error(kExitUsage,
                      std::string("option ") + argv[optind - 1] + " needs a value; see --help");
@@ -237,6 +250,13 @@ int run(int argc, char** argv) {
     ~Destroy() { ZIR_Resampler_Destroy(h); }
   } destroy{h};
 
+  if (o.adjust_ppb != 0) {
+    const int32_t rc = ZIR_Resampler_SetRatioAdjust(h, o.adjust_ppb);
+    if (rc != 0) {
+      return error(kExitUsage, std::string("--adjust-ppm: ") + ZIR_Resampler_StrError(rc) +
+                                   " (use --quality medium or high)");
+    }
+  }
   EngineInfo info;
   if (!zir_cli::describe_converter(h, in.rate(), o.out_rate, in.channels(), &info, &why)) {
     return error(kExitConversion, "unexpected converter: " + why);
@@ -288,6 +308,7 @@ int run(int argc, char** argv) {
   settings.channels = in.channels();
   settings.block = block;
   settings.raw = o.raw;
+  settings.adjust_ppb = o.adjust_ppb;
   const zir_cli::StreamResult r = zir_cli::convert_stream(h, info, settings, in, out);
   switch (r.status) {
     case zir_cli::StreamResult::Status::kOk:

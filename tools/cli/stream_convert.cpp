@@ -83,16 +83,29 @@ std::string describe_error_code(int32_t code) {
   return buf;
 }
 
+// The aligned output length; with an adjustment, of the ratio in force.
+static int64_t target_frames(int64_t in_frames, const StreamSettings& s) {
+  if (s.adjust_ppb == 0) {
+    return expected_output_frames(in_frames, s.in_rate, s.out_rate);
+  }
+  return std::llround(static_cast<double>(in_frames) * s.out_rate / s.in_rate *
+                      (1.0 + s.adjust_ppb * 1e-9));
+}
+
 StreamResult convert_stream(ResamplerHandle handle, const EngineInfo& info,
                             const StreamSettings& s, FrameSource& source, FrameSink& sink) {
   StreamResult r;
   const int32_t ch = s.channels;
   const int32_t block = s.block;
-  const int32_t bound = ZIR_Resampler_GetMaxOutputNum(handle, static_cast<uint32_t>(block));
-  if (bound < 0) {
+  // With an adjustment a later block may write a frame or two more than the
+  // first one's bound.
+  const int32_t slack = s.adjust_ppb != 0 ? 2 : 0;
+  const int32_t bound =
+      ZIR_Resampler_GetMaxOutputNum(handle, static_cast<uint32_t>(block)) + slack;
+  if (bound < slack) {
     return fail(r, StreamResult::Status::kLibraryError,
                 "ZIR_Resampler_GetMaxOutputNum(" + std::to_string(block) + ") returned " +
-                    describe_error_code(bound));
+                    describe_error_code(bound - slack));
   }
   std::vector<int16_t> in(static_cast<std::size_t>(block) * ch);
   std::vector<int16_t> out(static_cast<std::size_t>(bound) * ch);
@@ -154,7 +167,7 @@ StreamResult convert_stream(ResamplerHandle handle, const EngineInfo& info,
       return r;
     }
     const int64_t limit =
-        s.raw ? unlimited : expected_output_frames(r.in_frames, s.in_rate, s.out_rate);
+        s.raw ? unlimited : target_frames(r.in_frames, s);
     if (!queue.release(limit)) {
       return fail(r, StreamResult::Status::kWriteError, "write error");
     }
@@ -165,7 +178,7 @@ StreamResult convert_stream(ResamplerHandle handle, const EngineInfo& info,
     // limit allows the whole delay plus a few blocks; a converter that
     // stops producing output ends the conversion with an error instead of
     // looping.
-    const int64_t target = expected_output_frames(r.in_frames, s.in_rate, s.out_rate);
+    const int64_t target = target_frames(r.in_frames, s);
     const int64_t delay_in =
         static_cast<int64_t>(std::ceil((info.latency + 2.0) * s.in_rate / s.out_rate));
     const int64_t max_flush = delay_in + 4 * static_cast<int64_t>(block);

@@ -35,6 +35,7 @@ struct StreamSettings {
   int32_t channels = 1;
   int32_t block = 0;  // frames per process call, a multiple of the granularity
   bool raw = false;
+  int32_t adjust_ppb = 0;  // ratio adjustment set on the converter
 };
 
 struct StreamResult {

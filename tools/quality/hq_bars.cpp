@@ -27,6 +27,14 @@
 // channel counts. The ideal converter writes the exact band-limited output at
 // the output rate with the same dither and rounding: its figures are the
 // floor of the measurement.
+//
+// With --adjust-ppm X the MEDIUM and HIGH converters run with their ratio
+// moved (ZIR_Resampler_SetRatioAdjust) by the nearest multiple of 25 Hz of
+// the output rate to X ppm (at least 25 Hz): the output is then measured as
+// a stream at that moved rate, where every line of the analysis still falls
+// on its bin, and the peers and the ideal converter convert to that rate.
+// The rows go to DIR/hq_bars_adjusted.csv with the nominal output rate and
+// the adjustment in ppb appended.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -69,6 +77,7 @@ struct Options {
   int channels = 1;
   bool coarse = false;
   uint32_t block = 2048;
+  double adjust_ppm = 0;  // --adjust-ppm
   std::vector<Pair> pairs;
   std::vector<ConvInfo> convs;
 };
@@ -100,14 +109,20 @@ std::vector<int16_t> tone(int32_t rate, int64_t tone_q, double dbfs, size_t fram
 
 // Output of one converter for an input; false with a reason on failure.
 bool convert(const ConvInfo& ci, const Pair& p, int channels, uint32_t block,
-             const std::vector<int16_t>& in, std::vector<int16_t>* out, std::string* why) {
+             const std::vector<int16_t>& in, std::vector<int16_t>* out, std::string* why,
+             int32_t create_out = 0, int32_t adjust_ppb = 0) {
   out->clear();
   const size_t frames = in.size() / static_cast<size_t>(channels);
   if (ci.id == Conv::kHigh || ci.id == Conv::kMedium) {
     int32_t err = 0;
     ResamplerHandle h =
-        ZIR_Resampler_CreateEx(p.in_rate, p.out_rate, channels,
+        ZIR_Resampler_CreateEx(p.in_rate, create_out != 0 ? create_out : p.out_rate, channels,
                                ci.id == Conv::kHigh ? ZIR_QUALITY_HIGH : ZIR_QUALITY_MEDIUM, &err);
+    if (h != nullptr && adjust_ppb != 0 && ZIR_Resampler_SetRatioAdjust(h, adjust_ppb) != 0) {
+      ZIR_Resampler_Destroy(h);
+      *why = "SetRatioAdjust refused";
+      return false;
+    }
     if (h == nullptr) {
       *why = "CreateEx refused: " + std::to_string(err);
       return false;
@@ -153,6 +168,8 @@ struct Row {
   double pass_dev_db = 0, pass_worst_hz = 0;
   double rejection_db = NAN, rej_worst_hz = 0;
   double thdn_db = 0;
+  int32_t nominal_out = 0;  // with --adjust-ppm: the converter's own output rate
+  int32_t adjust_ppb = 0;   // and its adjustment (0 for the peers and the ideal)
 };
 
 // Spectra of each channel of an interleaved output after kSkipSeconds.
@@ -199,7 +216,8 @@ bool run_tone(const Options& o, const Row& r, int64_t tq, double dbfs, bool dith
   } else {
     const std::vector<int16_t> in =
         tone(p.in_rate, tq, dbfs, tone_input_frames(p), o.channels, dither, seed);
-    if (!convert(*r.conv, p, o.channels, o.block, in, &out, why)) {
+    if (!convert(*r.conv, p, o.channels, o.block, in, &out, why,
+                 r.adjust_ppb != 0 ? r.nominal_out : 0, r.adjust_ppb)) {
       return false;
     }
   }
@@ -209,7 +227,12 @@ bool run_tone(const Options& o, const Row& r, int64_t tq, double dbfs, bool dith
 
 void measure(const Options& o, Row* r) {
   const Pair& p = r->pair;
-  const int32_t low = std::min(p.in_rate, p.out_rate);
+  // With an adjustment the filter's edges stay where the nominal rates put
+  // them: the passband ends at the lower of the two output rates' edges and
+  // the stopband starts at the higher one's.
+  const int32_t nominal = r->nominal_out != 0 ? r->nominal_out : p.out_rate;
+  const int32_t low = std::min(p.in_rate, std::min(p.out_rate, nominal));
+  const int32_t stop_out = std::max(p.out_rate, nominal);
   const int64_t out_q = rate_quanta(p.out_rate);
   const int64_t in_q = rate_quanta(p.in_rate);
   const double amp = amp_of(kSweepDbfs);
@@ -240,7 +263,7 @@ void measure(const Options& o, Row* r) {
   std::vector<int64_t> rej;
   const double stop = r->conv->stop_edge;
   if (p.in_rate > p.out_rate) {
-    const double lo = stop * p.out_rate, hi = 0.5 * p.in_rate - 30.0;
+    const double lo = stop * stop_out, hi = 0.5 * p.in_rate - 30.0;
     for (int j = 0; j < ntones && lo < hi; ++j) {
       const double t = static_cast<double>(j) / (ntones - 1);
       rej.push_back(tone_at_or_above(lo + (hi - lo) * t * t));
@@ -257,7 +280,7 @@ void measure(const Options& o, Row* r) {
   double worst = 1e9;
   for (int64_t tq : rej) {
     if (2 * tq >= in_q ||
-        (p.in_rate > p.out_rate && quanta_hz(tq) < stop * static_cast<double>(p.out_rate))) {
+        (p.in_rate > p.out_rate && quanta_hz(tq) < stop * static_cast<double>(stop_out))) {
       continue;
     }
     if (!run_tone(o, *r, tq, kSweepDbfs, true, ++seed, &sp, &r->why)) {
@@ -321,6 +344,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->jobs = static_cast<unsigned>(std::atoi(val().c_str()));
     } else if (a == "--channels") {
       o->channels = std::atoi(val().c_str());
+    } else if (a == "--adjust-ppm") {
+      o->adjust_ppm = std::atof(val().c_str());
     } else if (a == "--block") {
       o->block = static_cast<uint32_t>(std::atoi(val().c_str()));
     } else if (a == "--coarse") {
@@ -379,7 +404,8 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: mulo_res_hq_bars --out DIR [--jobs N] [--channels C] [--pairs IN:OUT,...]\n"
-        "         [--converters high,medium,soxr_hq,speex_q4,ideal] [--coarse] [--block N]\n");
+        "         [--converters high,medium,soxr_hq,speex_q4,ideal] [--coarse] [--block N]\n"
+        "         [--adjust-ppm X]\n");
     return 2;
   }
   std::vector<Row> rows;
@@ -391,6 +417,17 @@ int main(int argc, char** argv) {
       Row r;
       r.pair = p;
       r.conv = &c;
+      if (o.adjust_ppm != 0) {
+        // The moved output rate: a multiple of 25 Hz away, at least 25 Hz.
+        const int64_t steps = std::max<int64_t>(
+            1, std::llround(std::fabs(o.adjust_ppm) * 1e-6 * p.out_rate / 25.0));
+        const int32_t delta = static_cast<int32_t>((o.adjust_ppm > 0 ? 25 : -25) * steps);
+        r.pair.out_rate = p.out_rate + delta;
+        r.nominal_out = p.out_rate;
+        if (c.id == Conv::kHigh || c.id == Conv::kMedium) {
+          r.adjust_ppb = static_cast<int32_t>(std::llround(1e9 * delta / p.out_rate));
+        }
+      }
       rows.push_back(r);
     }
   }
@@ -416,15 +453,23 @@ int main(int argc, char** argv) {
     t.join();
   }
   std::filesystem::create_directories(o.out_dir);
-  std::ofstream f(std::filesystem::path(o.out_dir) / "hq_bars.csv");
+  const bool adjusted = o.adjust_ppm != 0;
+  std::ofstream f(std::filesystem::path(o.out_dir) /
+                  (adjusted ? "hq_bars_adjusted.csv" : "hq_bars.csv"));
   f << "in_rate,out_rate,channels,converter,status,pass_dev_db,pass_worst_hz,rejection_db,"
-       "rej_worst_hz,thdn_db\n";
+       "rej_worst_hz,thdn_db"
+    << (adjusted ? ",nominal_out_rate,adjust_ppb\n" : "\n");
   for (const Row& r : rows) {
     char line[256];
     std::snprintf(line, sizeof line, "%d,%d,%d,%s,%s,%.4f,%.2f,%.2f,%.2f,%.2f\n", r.pair.in_rate,
                   r.pair.out_rate, o.channels, r.conv->key, r.ok ? "ok" : r.why.c_str(),
                   r.pass_dev_db, r.pass_worst_hz, r.rejection_db, r.rej_worst_hz, r.thdn_db);
-    f << line;
+    std::string text = line;
+    if (adjusted) {
+      text.pop_back();
+      text += "," + std::to_string(r.nominal_out) + "," + std::to_string(r.adjust_ppb) + "\n";
+    }
+    f << text;
   }
   return f ? 0 : 1;
 }

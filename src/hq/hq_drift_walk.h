@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// The output walk of the high-quality engine off the table's grid (see
+// hq_drift.h), shared by every kernel form. Outputs go to the form four at
+// a time in the order they are stored; the form's
+//   sums_d<kParts>(quad, taps, k, v, vd)
+// writes v[j] = hi_j + (lo_j >> k) and vd[j] = d_j, the exact dot products of
+// window j with the row's parts and with the difference row after them, and
+// the interpolation and rounding below are plain integer code.
+#ifndef MULO_RES_HQ_DRIFT_WALK_H
+#define MULO_RES_HQ_DRIFT_WALK_H
+
+#include <cstdint>
+
+#include "hq/hq_drift.h"
+#include "hq/hq_walk.h"
+
+namespace res {
+namespace {
+
+inline int16_t hq_drift_round(int32_t v, int32_t d, uint32_t w, int32_t shift) {
+  const int64_t corr = (static_cast<int64_t>(d) * static_cast<int64_t>(w)) >> shift;
+  const int64_t r = (static_cast<int64_t>(v) + corr + 8192) >> 14;
+  return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+}
+
+template <int kParts, typename Form>
+inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
+  const HqFine& f = *s->fine;
+  const int32_t taps = f.taps;
+  const int32_t k = kParts == 2 ? f.lo_bits : 0;
+  const int32_t shift = 32 + k - f.d_shift;
+  const int32_t ch = s->head.channels;
+  const int64_t row_stride = f.row_stride;
+  const int64_t stride = s->stride;
+  const uint64_t fk = static_cast<uint64_t>(f.k);
+  // The fine window starts this many frames after the nominal window.
+  const int16_t* const buf = s->buf + f.late + (s->table->taps - taps);
+  int64_t pos = s->pos_int;
+  uint64_t frac = s->pos_frac;
+  uint64_t rem = s->pos_rem;
+  const int64_t step_int = s->step_int;
+  const uint64_t step_frac = s->step_frac;
+  const uint64_t step_rem = s->step_rem;
+  const uint64_t den = s->step_den;
+  const uint64_t unit = s->unit;
+  const int32_t count = hq_output_count(s, in_frames);
+  // Fine row and weight of the present position: (frac mod 2^32) k splits
+  // into whole rows and a fraction.
+  const int16_t* row = nullptr;
+  uint32_t weight = 0;
+  auto locate = [&]() {
+    const uint64_t sub = (frac & 0xFFFFFFFFu) * fk;
+    row = f.rows + static_cast<int64_t>((frac >> 32) * fk + (sub >> 32)) * row_stride;
+    weight = static_cast<uint32_t>(sub);
+  };
+  // Without branches: the carries follow no short pattern.
+  auto advance = [&]() {
+    rem += step_rem;
+    const uint64_t c1 = rem >= den ? 1u : 0u;
+    rem -= den & (0 - c1);
+    frac += step_frac + c1;
+    const uint64_t c2 = frac >= unit ? 1u : 0u;
+    frac -= unit & (0 - c2);
+    pos += step_int + static_cast<int64_t>(c2);
+  };
+  struct Slots {
+    HqQuad a;
+    uint32_t w[kHqGroup];
+  };
+  auto put = [&](Slots& q, int j, int32_t c) {
+    q.a.x[j] = buf + c * stride + pos;
+    q.a.r[j] = row;
+    q.w[j] = weight;
+  };
+  auto emit = [&](Slots& q, int16_t* dst, int m) {
+    for (int j = m; j < kHqGroup; ++j) {
+      q.a.x[j] = q.a.x[0];
+      q.a.r[j] = q.a.r[0];
+      q.w[j] = q.w[0];
+    }
+    int32_t va[kHqGroup], vd[kHqGroup];
+    form.template sums_d<kParts>(q.a, taps, k, va, vd);
+    for (int j = 0; j < m; ++j) {
+      dst[j] = hq_drift_round(va[j], vd[j], q.w[j], shift);
+    }
+  };
+  int32_t n = 0;
+  if (ch == 1) {
+    // Four consecutive outputs at a time.
+    for (; n + kHqGroup <= count; n += kHqGroup) {
+      Slots q;
+      for (int j = 0; j < kHqGroup; ++j) {
+        locate();
+        put(q, j, 0);
+        advance();
+      }
+      emit(q, out + n, kHqGroup);
+    }
+  } else if (ch == 2) {
+    // Two consecutive frames of both channels at a time.
+    for (; n + 2 <= count; n += 2) {
+      Slots q;
+      for (int j = 0; j < kHqGroup; j += 2) {
+        locate();
+        put(q, j, 0);
+        put(q, j + 1, 1);
+        advance();
+      }
+      emit(q, out + static_cast<int64_t>(n) * 2, kHqGroup);
+    }
+  }
+  // The rest (and every frame of 3 to 8 channels) in storage order.
+  Slots q;
+  int used = 0;
+  int16_t* dst = out + static_cast<int64_t>(n) * ch;
+  for (; n < count; ++n) {
+    locate();
+    for (int32_t c = 0; c < ch; ++c) {
+      put(q, used, c);
+      if (++used == kHqGroup) {
+        emit(q, dst, kHqGroup);
+        dst += kHqGroup;
+        used = 0;
+      }
+    }
+    advance();
+  }
+  if (used > 0) {
+    emit(q, dst, used);
+  }
+  s->pos_int = pos;
+  s->pos_frac = frac;
+  s->pos_rem = rem;
+  return count;
+}
+
+}  // namespace
+}  // namespace res
+
+#endif

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// At adjusted ratios every instruction-set form of the high-quality engine
+// gives exactly the values and counts of the scalar reference: one- and
+// two-part rows, short and long rows, a finer table and the nominal one,
+// equal rates, 1 to 8 channels, adjustments changed between blocks,
+// random, full-scale and extreme input and unaligned buffers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "core/res_cpu.h"
+#include "hq/hq_drift.h"
+#include "hq/hq_engine.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+struct Block {
+  int frames;
+  int32_t ppb;  // set before the block
+};
+
+Samples run(res::KernelForm form, int32_t in_rate, int32_t out_rate, int32_t ch, int32_t q,
+            const Samples& in, const std::vector<Block>& blocks, int offset) {
+  res_test::KernelFormGuard guard(form);
+  res::HqStatus st;
+  res::HqConverter* s = res::hq_create(in_rate, out_rate, ch, q, &st);
+  EXPECT_NE(s, nullptr);
+  if (s == nullptr) {
+    return {};
+  }
+  EXPECT_EQ(s->head.kernel_form, form);
+  Samples inbuf(2048 * 8 + 8), outbuf(2048 * 8 * 25 + 8), result;
+  size_t pos = 0;
+  for (const Block& b : blocks) {
+    res::hq_set_adjust(s, b.ppb);
+    std::copy(in.begin() + static_cast<long>(pos),
+              in.begin() + static_cast<long>(pos) + b.frames * ch, inbuf.begin() + offset);
+    const int32_t bound = res::hq_output_count(s, b.frames);
+    const int32_t r = res::hq_process(s, inbuf.data() + offset, b.frames, outbuf.data() + offset);
+    EXPECT_EQ(r, bound);
+    result.insert(result.end(), outbuf.begin() + offset, outbuf.begin() + offset + r * ch);
+    result.push_back(static_cast<int16_t>(r));
+    pos += static_cast<size_t>(b.frames) * ch;
+  }
+  res::hq_free(s);
+  return result;
+}
+
+TEST(HqAdjustForms, EqualTheScalarReference) {
+  std::vector<res::KernelForm> forms;
+  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
+    if (res::form_available(f)) {
+      forms.push_back(f);
+    }
+  }
+  ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
+  struct Pair {
+    int32_t in, out, q;
+  } pairs[] = {
+      {16000, 48000, res::kHqHigh},    // L = 3: fine rows, two parts
+      {44100, 48000, res::kHqMedium},  // one part
+      {48000, 44100, res::kHqHigh},    // L = 147
+      {48000, 48000, res::kHqMedium},  // equal rates leave the copy
+      {192000, 8000, res::kHqHigh},    // 1536 taps
+      {11025, 192000, res::kHqMedium},
+  };
+  std::mt19937 gen(15);
+  std::uniform_int_distribution<int> len(0, 2048);
+  std::uniform_int_distribution<int32_t> ppb(-10000000, 10000000);
+  for (const Pair& p : pairs) {
+    for (int ch : {1, 2, 3, 8}) {
+      std::vector<Block> blocks = {{7, 0},         {2048, 1000000}, {1, -10000000},
+                                   {33, 10000000}, {2047, 250},     {16, 0},
+                                   {0, -999},      {5, 0},          {1500, -250000}};
+      for (int i = 0; i < 4; ++i) {
+        blocks.push_back({len(gen), ppb(gen)});
+      }
+      int total = 0;
+      for (const Block& b : blocks) {
+        total += b.frames;
+      }
+      for (int kind = 0; kind < 3; ++kind) {
+        const Samples in = res_test::form_test_input(kind, static_cast<size_t>(total) * ch,
+                                                     static_cast<uint32_t>(p.out + ch), 7);
+        const Samples ref = run(res::kFormScalar, p.in, p.out, ch, p.q, in, blocks, 0);
+        for (res::KernelForm f : forms) {
+          for (int offset : {0, 1, 3}) {
+            EXPECT_EQ(run(f, p.in, p.out, ch, p.q, in, blocks, offset), ref)
+                << res::form_name(f) << " " << p.in << "->" << p.out << " q " << p.q << " ch " << ch
+                << " input " << kind << " offset " << offset;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t fnv(uint64_t h, const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i) {
+    h = (h ^ b[i]) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The fine tables come out the same on every platform the suite runs on
+// (host and qemu-arm): their shape and rows hashed against values of this list.
+TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
+  struct Case {
+    int32_t in, out, q;
+    uint64_t hash;
+  } cases[] = {
+      {44100, 48000, res::kHqHigh, 0xd9bc48e46dbd4d7full},
+      {44100, 48000, res::kHqMedium, 0xcac276cca4473141ull},
+      {16000, 48000, res::kHqHigh, 0x63afe83113a3abdeull},
+      {48000, 16000, res::kHqMedium, 0xc6df088a113a70a3ull},
+      {48000, 48000, res::kHqHigh, 0xfd41cbce8f3319baull},
+      {48000, 48000, res::kHqMedium, 0x4d4d57db7980fb57ull},
+      {192000, 8000, res::kHqHigh, 0x0fd9a98fb6102cacull},
+      {11025, 192000, res::kHqMedium, 0x4c8101ff4d325231ull},
+  };
+  const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
+  for (const Case& c : cases) {
+    res::HqStatus st;
+    res::HqConverter* s = res::hq_create(c.in, c.out, 1, c.q, &st);
+    ASSERT_NE(s, nullptr);
+    const res::HqFine& f = *s->fine;
+    const int32_t shape[] = {f.k, f.late, f.taps, f.parts, f.lo_bits, f.d_shift, f.row_stride};
+    uint64_t h = fnv(1469598103934665603ull, shape, sizeof shape);
+    h = fnv(h, f.rows, static_cast<size_t>(f.k) * s->table->up * f.row_stride * sizeof(int16_t));
+    if (print) {
+      std::printf("{%d, %d, %d, 0x%016llxull},\n", c.in, c.out, c.q,
+                  static_cast<unsigned long long>(h));
+    } else {
+      EXPECT_EQ(h, c.hash) << c.in << "->" << c.out << " q " << c.q;
+    }
+    res::hq_free(s);
+  }
+}
+
+}  // namespace
