@@ -128,6 +128,15 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
   }
   if (q->conv == NULL) {
     q->conv = create_converter(p, p->in_rate, p->out_rate, why, why_size);
+    if (q->conv != NULL && p->quality != MULO_PQ_DEFAULT) {
+      /* The period ratio itself has too many phases: follow it by moving the
+       * nominal ratio instead. */
+      const int64_t ppb = mulo_pq_period_error_ppb(q);
+      if (ppb != 0 && ppb >= -ZIR_RATIO_ADJUST_MAX_PPB && ppb <= ZIR_RATIO_ADJUST_MAX_PPB &&
+          ZIR_Resampler_SetRatioAdjust(q->conv, (int32_t)ppb) == 0) {
+        q->adjust_ppb = (int32_t)ppb;
+      }
+    }
   }
   if (q->conv == NULL) {
     memset(q, 0, sizeof(*q));
@@ -180,6 +189,9 @@ void mulo_pq_reset(mulo_pq* q) {
     return;
   }
   ZIR_Resampler_Reset(q->conv);
+  if (q->adjust_ppb != 0) {
+    ZIR_Resampler_SetRatioAdjust(q->conv, q->adjust_ppb); /* Reset returned to the nominal ratio */
+  }
   prime(q);
 }
 

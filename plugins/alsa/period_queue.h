@@ -29,9 +29,12 @@
  *     (in_period * out_rate). The medium and high qualities take such a pair
  *     (in_period * m -> out_period * m Hz, m chosen to keep the device rate
  *     near out_rate) whenever its ratio has few enough phases, and the queue
- *     then stays exact. Otherwise (the default routes, or a ratio with too
- *     many phases) the queue converts the nominal pair and stays bounded by
- *     slipping single frames: it repeats the last frame when the FIFO runs
+ *     then stays exact. Where that ratio has too many phases, they convert
+ *     the nominal pair with its ratio moved by the period error
+ *     (ZIR_Resampler_SetRatioAdjust, within half a ppb), which leaves the
+ *     FIFO a drift of about one frame in 10^9. The default routes cannot be
+ *     adjusted: the queue converts the nominal pair and stays bounded by
+ *     slipping single frames. It repeats the last frame when the FIFO runs
  *     dry and drops frames when it holds more than delay + 1 after a call,
  *     and counts both.
  */
@@ -64,6 +67,7 @@ typedef struct mulo_pq {
   ResamplerHandle conv;
   int32_t conv_in_rate;  /* the pair the converter converts: the nominal rates, or */
   int32_t conv_out_rate; /* rates in the period ratio (see the header comment) */
+  int32_t adjust_ppb;    /* ratio adjustment in force on the nominal pair, or 0 */
   ZirResamplerInfo info; /* what the converter is (GetInfo) */
   uint32_t multiple;     /* the converter takes blocks of whole multiples of this */
   uint32_t max_block;    /* largest block fed, a multiple of `multiple` */

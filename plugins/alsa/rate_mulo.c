@@ -112,10 +112,10 @@ static void mulo_reset(void* obj) {
  * Called at sw_params. alsa-lib expects the converter to map one client
  * period onto one device period, i.e. to convert at the period ratio. The
  * queue chose its pair at init from the same periods (the quality levels
- * convert at the period ratio itself, the default routes at the nominal
- * ratio with single-frame slips), so only a change of periods needs work.
- * A ratio adjustment of the converter, once the library has one, would take
- * the place of both.
+ * convert at the period ratio itself, or at the nominal ratio moved by
+ * ZIR_Resampler_SetRatioAdjust where the period ratio has too many phases;
+ * the default routes at the nominal ratio with single-frame slips), so only
+ * a change of periods needs work.
  */
 static int mulo_adjust_pitch(void* obj, snd_pcm_rate_info_t* info) {
   mulo_rate* r = (mulo_rate*)obj;

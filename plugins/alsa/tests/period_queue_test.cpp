@@ -39,6 +39,7 @@ class Reference {
   Reference(const Reference&) = delete;
   Reference& operator=(const Reference&) = delete;
   bool ok() const { return h_ != nullptr; }
+  void adjust(int32_t ppb) { EXPECT_EQ(ZIR_Resampler_SetRatioAdjust(h_, ppb), 0); }
   // Appends input; whole blocks are converted.
   void push(const int16_t* x, size_t frames) {
     pending_.insert(pending_.end(), x, x + frames * ch_);
@@ -120,6 +121,9 @@ size_t run_exact(const mulo_pq_params& p, size_t periods, uint32_t seed) {
   }
   mulo_pq& q = queue.q;
   Reference ref(q.conv_in_rate, q.conv_out_rate, p.channels, p.quality);
+  if (q.adjust_ppb != 0) {
+    ref.adjust(q.adjust_ppb);
+  }
   const size_t ch = static_cast<size_t>(p.channels);
   std::vector<int16_t> in(p.in_period * ch), out(p.out_period * ch);
   StreamMatch match(ch);
@@ -294,6 +298,30 @@ TEST(PeriodQueue, QualityLevelsConvertAtThePeriodRatio) {
     if (c.conv_in != c.p.in_rate) {
       run_exact(c.p, 4 * 2048 / c.p.in_period + 6, 17);
     }
+  }
+}
+
+// Where the period ratio has too many phases, the quality levels convert the
+// nominal pair with its ratio moved by the period error: no slip over about
+// 10^6 frames, the stream of a library converter given the same adjustment,
+// and prepare (reset) keeps the adjustment.
+TEST(PeriodQueue, QualityLevelsFollowATooFinePeriodRatioByAdjustment) {
+  const mulo_pq_params cases[] = {
+      {44100, 48000, 1, MULO_PQ_HIGH, 5521, 6007},
+      {48000, 44100, 2, MULO_PQ_MEDIUM, 6007, 5521},
+  };
+  for (const mulo_pq_params& p : cases) {
+    Queue probe(p);
+    ASSERT_EQ(probe.err, 0) << describe(p) << ": " << probe.why;
+    EXPECT_EQ(probe.q.conv_in_rate, p.in_rate) << describe(p);
+    EXPECT_EQ(probe.q.adjust_ppb, mulo_pq_period_error_ppb(&probe.q)) << describe(p);
+    EXPECT_NE(probe.q.adjust_ppb, 0) << describe(p);
+    run_exact(p, 1000000 / p.out_period + 4, 23);
+    mulo_pq_reset(&probe.q);
+    ZirResamplerInfo info{};
+    info.struct_size = sizeof info;
+    ASSERT_EQ(ZIR_Resampler_GetInfo(probe.q.conv, &info), 0);
+    EXPECT_EQ(info.adjust_ppb, probe.q.adjust_ppb) << describe(p);
   }
 }
 
