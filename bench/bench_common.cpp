@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench_common.h"
 
 #include <cmath>
@@ -7,7 +8,8 @@ namespace bench {
 int32_t Converter::max_out(int32_t frames) const {
   // Every peer writes at most ceil(frames * out / in) frames per call plus
   // what it held back from earlier calls; a generous margin covers both.
-  const int64_t n = (static_cast<int64_t>(frames) * case_.out_rate + case_.in_rate - 1) / case_.in_rate;
+  const int64_t n =
+      (static_cast<int64_t>(frames) * case_.out_rate + case_.in_rate - 1) / case_.in_rate;
   return static_cast<int32_t>(n + 1024);
 }
 

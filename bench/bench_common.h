@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the benchmark: the conversion cases, the converter
 // interface every timed implementation (ours and the peers) sits behind, and
 // the test signal.

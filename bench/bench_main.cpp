@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of this library's conversions beside the peer libraries, all in
 // one binary and one run, in ns per output frame.
 //
@@ -23,18 +24,31 @@ namespace {
 #ifdef MULO_BENCH_NO_AVX2
 bool cpu_has_avx2() { return false; }
 // Never called: the limit runs only when the CPU has AVX2.
-void limit_kernel(const int16_t* w, int32_t n, const LimitCoefs& c, int16_t* o) { limit_x2_scalar(w, n, c, o); }
+void limit_kernel(const int16_t* w, int32_t n, const LimitCoefs& c, int16_t* o) {
+  limit_x2_scalar(w, n, c, o);
+}
 #else
 bool cpu_has_avx2() { return __builtin_cpu_supports("avx2"); }
-void limit_kernel(const int16_t* w, int32_t n, const LimitCoefs& c, int16_t* o) { limit_x2_avx2(w, n, c, o); }
+void limit_kernel(const int16_t* w, int32_t n, const LimitCoefs& c, int16_t* o) {
+  limit_x2_avx2(w, n, c, o);
+}
 #endif
 
 constexpr int32_t kPairs[][2] = {
-    {8000, 16000}, {16000, 8000}, {8000, 48000},  {48000, 8000},  {16000, 48000},
-    {8000, 12000}, {44100, 48000}, {48000, 44100}, {11025, 16000},
+    {8000, 16000},
+    {16000, 8000},
+    {8000, 48000},
+    {48000, 8000},
+    {16000, 48000},
+    {8000, 12000},
+    {44100, 48000},
+    {48000, 44100},
+    {11025, 16000},
     // Pairs of the high-quality converters' speed targets (with 16000 -> 48000,
     // 44100 -> 48000 and 48000 -> 44100 above).
-    {48000, 16000}, {44100, 16000}, {96000, 48000},
+    {48000, 16000},
+    {44100, 16000},
+    {96000, 48000},
 };
 constexpr int32_t kBlocks[] = {2048, 480};
 
@@ -73,7 +87,8 @@ void run_case(benchmark::State& state, const Impl& impl, const Case& c) {
   int32_t next = 0;
   bool failed = false;
   for (auto _ : state) {
-    const int32_t n = conv->process(signal.data() + next * c.block * c.channels, c.block, out.data());
+    const int32_t n =
+        conv->process(signal.data() + next * c.block * c.channels, c.block, out.data());
     if (n < 0) {
       failed = true;
       break;
@@ -140,9 +155,9 @@ bool limit_matches_plain() {
     for (int32_t n : sizes) {
       for (int32_t k = 0; k < n; ++k) {
         lcg = lcg * 1664525u + 1013904223u;
-        in[static_cast<std::size_t>(k)] =
-            round % 8 == 1 ? static_cast<int16_t>((k / 7) % 2 ? 32767 : -32768)
-                       : static_cast<int16_t>(lcg >> 16);
+        in[static_cast<std::size_t>(k)] = round % 8 == 1
+                                              ? static_cast<int16_t>((k / 7) % 2 ? 32767 : -32768)
+                                              : static_cast<int16_t>(lcg >> 16);
       }
       if (fast.process(in.data(), n, a.data()) != plain.process(in.data(), n, b.data()) ||
           std::memcmp(a.data(), b.data(), static_cast<std::size_t>(2 * n) * sizeof(int16_t)) != 0) {
@@ -155,7 +170,9 @@ bool limit_matches_plain() {
 
 // With repetitions, the fastest one is the figure least disturbed by other
 // load on the machine.
-double min_of(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+double min_of(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
 void register_all() {
   const std::vector<Impl> impls = all_impls();
@@ -164,9 +181,10 @@ void register_all() {
       for (int32_t block : kBlocks) {
         const Case c{pair[0], pair[1], ch, block_for(pair[0], pair[1], ch, block)};
         for (const Impl& impl : impls) {
-          benchmark::RegisterBenchmark(bench_name(impl.name, c).c_str(),
-                                       [impl, c](benchmark::State& s) { run_case(s, impl, c); })
-              ->ComputeStatistics("min", min_of);
+          benchmark::RegisterBenchmark(bench_name(impl.name, c).c_str(), [impl,
+                                                                          c](benchmark::State& s) {
+            run_case(s, impl, c);
+          })->ComputeStatistics("min", min_of);
         }
       }
     }
@@ -175,20 +193,20 @@ void register_all() {
   const bool limit_ok = avx2 && limit_matches_plain();
   for (int32_t block : kBlocks) {
     const Case c{8000, 16000, 1, block};
-    benchmark::RegisterBenchmark(
-        bench_name("limit_avx2", c).c_str(), [c, avx2, limit_ok](benchmark::State& s) {
-          if (!avx2 || !limit_ok) {
-            s.SkipWithError(!avx2 ? "CPU has no AVX2" : "AVX2 limit kernel differs from its plain form");
-            for (auto _ : s) {
-            }
-            return;
-          }
-          const Impl impl{"limit_avx2", [](const Case& cc, std::string&) -> std::unique_ptr<Converter> {
-                            return std::make_unique<LimitX2>(cc, limit_kernel);
-                          }};
-          run_case(s, impl, c);
-        })
-        ->ComputeStatistics("min", min_of);
+    benchmark::RegisterBenchmark(bench_name("limit_avx2", c).c_str(), [c, avx2, limit_ok](
+                                                                          benchmark::State& s) {
+      if (!avx2 || !limit_ok) {
+        s.SkipWithError(!avx2 ? "CPU has no AVX2"
+                              : "AVX2 limit kernel differs from its plain form");
+        for (auto _ : s) {
+        }
+        return;
+      }
+      const Impl impl{"limit_avx2", [](const Case& cc, std::string&) -> std::unique_ptr<Converter> {
+                        return std::make_unique<LimitX2>(cc, limit_kernel);
+                      }};
+      run_case(s, impl, c);
+    })->ComputeStatistics("min", min_of);
   }
   benchmark::AddCustomContext("cpu_avx2", avx2 ? "yes" : "no");
   void* ext = dlopen("libmulo_RES_ext.so", RTLD_LAZY | RTLD_LOCAL);

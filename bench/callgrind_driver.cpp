@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driver for the instruction-count report: converts a fixed number of blocks
 // through the public interface so that callgrind can count the instructions
 // of the process calls alone (collection is switched on only inside
@@ -46,8 +47,8 @@ extern "C" {
 // --toggle-collect finds it by this name. Returns the output frames, or -1 on
 // a failed call.
 __attribute__((noinline)) long long measured_run(ResamplerHandle h, const int16_t* signal,
-                                                  int32_t block, int32_t channels, int32_t blocks,
-                                                  int32_t signal_blocks, int16_t* out) {
+                                                 int32_t block, int32_t channels, int32_t blocks,
+                                                 int32_t signal_blocks, int16_t* out) {
   return run_blocks(h, signal, block, channels, blocks, signal_blocks, out);
 }
 }

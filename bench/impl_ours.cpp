@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // This library, through its public interface only.
 #include <dlfcn.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libsamplerate, float API; the int16 <-> float conversions are part of every
 // timed call, as they are for a caller holding int16 audio. A call may leave
 // the last input frames unused (the linear converter sometimes holds one

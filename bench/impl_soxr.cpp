@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // soxr, int16 interleaved in and out, one thread.
 #include <soxr.h>
 
@@ -31,7 +32,8 @@ Factory soxr_factory(unsigned long recipe) {
     const soxr_quality_spec_t q = soxr_quality_spec(recipe, 0);
     const soxr_runtime_spec_t rt = soxr_runtime_spec(1);
     soxr_error_t err = nullptr;
-    soxr_t s = soxr_create(c.in_rate, c.out_rate, static_cast<unsigned>(c.channels), &err, &io, &q, &rt);
+    soxr_t s =
+        soxr_create(c.in_rate, c.out_rate, static_cast<unsigned>(c.channels), &err, &io, &q, &rt);
     if (s == nullptr || err != nullptr) {
       why = err != nullptr ? err : "soxr_create failed";
       soxr_delete(s);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // speexdsp, int16 interleaved API.
 #include <speex/speex_resampler.h>
 
@@ -28,9 +29,9 @@ class Speex final : public Converter {
 Factory speex_factory(int quality) {
   return [quality](const Case& c, std::string& why) -> std::unique_ptr<Converter> {
     int err = 0;
-    SpeexResamplerState* s =
-        speex_resampler_init(static_cast<spx_uint32_t>(c.channels), static_cast<spx_uint32_t>(c.in_rate),
-                             static_cast<spx_uint32_t>(c.out_rate), quality, &err);
+    SpeexResamplerState* s = speex_resampler_init(
+        static_cast<spx_uint32_t>(c.channels), static_cast<spx_uint32_t>(c.in_rate),
+        static_cast<spx_uint32_t>(c.out_rate), quality, &err);
     if (s == nullptr) {
       why = speex_resampler_strerror(err);
       return nullptr;

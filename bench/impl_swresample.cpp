@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libswresample with its default filter, s16 interleaved in and out.
 extern "C" {
 #include <libavutil/channel_layout.h>

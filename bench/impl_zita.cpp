@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zita-resampler (fixed-ratio Resampler, half filter length 16), float API;
 // the int16 <-> float conversions are part of every timed call.
 #include <zita-resampler/resampler.h>

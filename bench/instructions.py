@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Instructions per output frame of our conversions, counted by callgrind.
 
 Usage: instructions.py DRIVER OUTPUT.md

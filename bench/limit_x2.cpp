@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "limit_x2.h"
 
 #include <cmath>
@@ -13,7 +14,8 @@ void make_limit_coefs(LimitCoefs& c) {
   for (int n = 0; n < kLen; ++n) {
     const double t = n - (kLen - 1) / 2.0;
     const double sinc = std::sin(pi * t / 2.0) / (pi * t / 2.0);
-    const double w = 0.42 - 0.5 * std::cos(2 * pi * (n + 0.5) / kLen) + 0.08 * std::cos(4 * pi * (n + 0.5) / kLen);
+    const double w = 0.42 - 0.5 * std::cos(2 * pi * (n + 0.5) / kLen) +
+                     0.08 * std::cos(4 * pi * (n + 0.5) / kLen);
     const double h = sinc * w;  // gain 2 at DC: sum over both phases
     c.phase[n % 2][n / 2] = static_cast<int16_t>(std::lrint(h * 32768.0 * 0.98));
   }

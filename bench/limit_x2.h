@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "limit" of the 8000 -> 16000 mono case: a hand-written 32-tap
 // interpolate-by-2 of 16-bit samples with the smallest work per output that
 // AVX2 multiply-adds allow, as a yardstick for the library's kernel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AVX2 form of the limit kernel (this unit alone is built with -mavx2).
 //
 // Outputs are computed "vertically": one 256-bit multiply-add of the samples
@@ -18,7 +19,9 @@
 namespace bench {
 namespace {
 
-inline __m256i load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m256i load(const int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 
 inline __m256i round15(__m256i s) {
   return _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(16384)), 15);
@@ -38,7 +41,8 @@ inline void store_tile(__m256i e0, __m256i o0, __m256i e1, __m256i o1, int16_t* 
   const __m256i f01 = _mm256_packs_epi32(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
   const __m256i f23 = _mm256_packs_epi32(_mm256_unpacklo_epi64(c, d), _mm256_unpackhi_epi64(c, d));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(f01, f23, 0x20));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(f01, f23, 0x31));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                      _mm256_permute2x128_si256(f01, f23, 0x31));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns the JSON output of mulo_res_bench into the Markdown performance table.
 
 Usage: report.py RESULTS.json OUTPUT.md

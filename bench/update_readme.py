@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Copies the largest-block rows of docs/performance.md's table "Ours against the
 fastest peer" into README.md, between its performance-table markers, with the
 ARMv7-A instruction counts of docs/arm.md (ours and the fewest peer's over

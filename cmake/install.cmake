@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules: headers, the shared library with its SONAME links, the
 # optional coefficient library, the tool and its manual page, the licence, a
 # pkg-config file and a CMake package with the imported target

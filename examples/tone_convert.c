@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Converts a generated 1 kHz tone through the public interface, block by
  * block, and prints what happened: frames in and out, the engine that served
@@ -50,8 +51,8 @@ int main(int argc, char** argv) {
 
   h = ZIR_Resampler_Create(in_rate, out_rate, channels);
   if (h == NULL) {
-    fprintf(stderr, "tone_convert: %d Hz -> %d Hz with %d channel(s) is not supported\n", (int)in_rate,
-            (int)out_rate, (int)channels);
+    fprintf(stderr, "tone_convert: %d Hz -> %d Hz with %d channel(s) is not supported\n",
+            (int)in_rate, (int)out_rate, (int)channels);
     return 1;
   }
   max_out = ZIR_Resampler_GetMaxOutputNum(h, BLOCK);
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
          (int)in_rate, frames_out, (int)out_rate, (int)channels);
   printf("engine: %s\n", engine_name(in_rate, out_rate));
   printf("1 kHz tone at -6 dBFS: output peak %.0f, rms %.1f dBFS\n", peak,
-         frames_out > 0 ? 10.0 * log10(energy / (double)(frames_out * channels) / (32768.0 * 32768.0)) : -999.0);
+         frames_out > 0
+             ? 10.0 * log10(energy / (double)(frames_out * channels) / (32768.0 * 32768.0))
+             : -999.0);
   return 0;
 }

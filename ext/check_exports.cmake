@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 # Compares the defined dynamic symbols of LIBRARY with the names that the
 # version script MAP lists as global: the library must export those and

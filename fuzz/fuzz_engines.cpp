@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the engine-level exports with arbitrary arguments.
 //
 // The first byte chooses the engine, the rest is a sequence of operations:
@@ -20,13 +21,13 @@
 #include <cstring>
 #include <vector>
 
-#include "polyphase/poly_record.h"
-#include "ratio/ratio_state.h"
 #include "fuzz_support.h"
 #include "mulo_res_common.h"
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_ratio.h"
+#include "polyphase/poly_record.h"
+#include "ratio/ratio_state.h"
 
 namespace {
 
@@ -243,8 +244,8 @@ void poly_flush_matches_new(NewResamplerState* s, const PolyFormat& fmt, FuzzedD
       n &= ~1;
     }
     const FrameParams p{n, s->in_rate, s->out_rate, fdp.ConsumeBool() ? 1 : 0};
-    std::vector<unsigned char> in =
-        make_input(fdp, static_cast<size_t>(n) * static_cast<size_t>(s->channels) * fmt.in_elem() + 8);
+    std::vector<unsigned char> in = make_input(
+        fdp, static_cast<size_t>(n) * static_cast<size_t>(s->channels) * fmt.in_elem() + 8);
     const int32_t bound = RES_new_resampler_get_max_output_num(s, n);
     check(bound >= 0);
     const size_t bytes =
@@ -363,7 +364,8 @@ void fuzz_linear(FuzzedDataProvider& fdp) {
         }
         const size_t elem = cur_width == 16 ? 2 : 4;
         const size_t ch = static_cast<size_t>(cur_channels);
-        std::vector<unsigned char> in = make_input(fdp, (n > 0 ? static_cast<size_t>(n) : 0) * ch * elem);
+        std::vector<unsigned char> in =
+            make_input(fdp, (n > 0 ? static_cast<size_t>(n) : 0) * ch * elem);
         Guarded out(static_cast<size_t>(bound) * ch * elem);
         const int32_t r = RES_linear_src_process_frame(h, in.data(), out.data(), n);
         check(out.intact());
@@ -512,7 +514,8 @@ void fuzz_volume(FuzzedDataProvider& fdp) {
     if (fdp.ConsumeIntegralInRange<int>(0, 7) == 0) {
       // Any counts whose product is not positive touch nothing.
       a = fdp.ConsumeIntegral<int32_t>();
-      b = a > 0 ? -fdp.ConsumeIntegralInRange<int32_t>(0, 1000) : fdp.ConsumeIntegral<int32_t>() & 0x7FFF;
+      b = a > 0 ? -fdp.ConsumeIntegralInRange<int32_t>(0, 1000)
+                : fdp.ConsumeIntegral<int32_t>() & 0x7FFF;
     }
     const int64_t n = int64_t{a} * b;
     const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
@@ -522,7 +525,8 @@ void fuzz_volume(FuzzedDataProvider& fdp) {
       std::memcpy(buf.data(), in.data(), in.size());
     }
     const bool empty = fdp.ConsumeIntegralInRange<int>(0, 15) == 0;
-    RES_volume_process_frame(empty ? nullptr : buf.data(), a, width, b, fdp.ConsumeIntegral<int32_t>());
+    RES_volume_process_frame(empty ? nullptr : buf.data(), a, width, b,
+                             fdp.ConsumeIntegral<int32_t>());
     check(buf.intact());
     if (empty || n <= 0) {
       check(in.empty() || std::memcmp(buf.data(), in.data(), in.size()) == 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the host module. res_create and init with arbitrary
 // attributes, then frame_process with arbitrary frame lengths and samples into
 // an output buffer sized from the converter's bound plus guard values, then
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider fdp(data, size);
   const int32_t in_rate = fuzz::pick_listed(fdp, kValues, 8);
   ResAttr attr{fuzz::pick_listed(fdp, kValues, 8), fdp.ConsumeIntegral<int32_t>(),
-               fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 2) : fdp.ConsumeIntegral<int32_t>()};
+               fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 2)
+                                 : fdp.ConsumeIntegral<int32_t>()};
   if (fdp.ConsumeBool()) {
     // The direct entry with the same arguments.
     ResamplerHandle h = res_create(in_rate, attr.out_rate_or_mode, attr.channels);
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(ctx != nullptr && ctx->chunk >= 1 && ctx->chunk <= 2048);
   const int32_t channels = attr.channels;
-  const int32_t per_piece = ZIR_Resampler_GetMaxOutputNum(ctx->handle, static_cast<uint32_t>(ctx->chunk));
+  const int32_t per_piece =
+      ZIR_Resampler_GetMaxOutputNum(ctx->handle, static_cast<uint32_t>(ctx->chunk));
   std::vector<int16_t> in, out;
   while (fdp.remaining_bytes() > 0) {
     const uint32_t len = fdp.ConsumeIntegralInRange<uint32_t>(0, 20000);
@@ -52,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Bound of the whole frame: one piece bound per chunk, plus one for the rest.
     const size_t frames = len / 2 / static_cast<size_t>(channels);
     const size_t pieces = frames / static_cast<size_t>(ctx->chunk) + 1;
-    const size_t room = per_piece > 0 ? pieces * static_cast<size_t>(per_piece) * static_cast<size_t>(channels)
-                                      : 6 * (len / 2) + 16;
+    const size_t room =
+        per_piece > 0 ? pieces * static_cast<size_t>(per_piece) * static_cast<size_t>(channels)
+                      : 6 * (len / 2) + 16;
     out.assign(room + kGuardValues, kGuard);
     VqeFrame fin{in.data(), {0, 0, 0}, len};
     VqeFrame fout{out.data(), {0, 0, 0}, 0};

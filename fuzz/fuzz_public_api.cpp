@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the public interface driven by a byte stream.
 //
 // Creates a converter from arbitrary rates and channel counts (mostly accepted
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr int32_t kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000};
-constexpr int32_t kHqRates[] = {8000,  11025, 12000, 16000, 22050,  24000,  32000,
+constexpr int32_t kHqRates[] = {8000,  11025, 12000, 16000, 22050, 24000,  32000,
                                 44100, 48000, 64000, 88200, 96000, 176400, 192000};
 constexpr int16_t kGuard = 0x5A5A;
 constexpr size_t kGuardValues = 64;
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h = ZIR_Resampler_Create(in_rate, out_rate, channels);
   } else {
     quality = fdp.ConsumeIntegralInRange<int>(0, 7) != 0 ? fdp.ConsumeIntegralInRange<int32_t>(0, 2)
-                                                          : fdp.ConsumeIntegral<int32_t>();
+                                                         : fdp.ConsumeIntegral<int32_t>();
     in_rate = fuzz::pick_listed(fdp, kHqRates, 8);
     out_rate = fuzz::pick_listed(fdp, kHqRates, 8);
     channels = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 8)
@@ -64,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   info.struct_size = sizeof info;
   check(ZIR_Resampler_GetInfo(h, &info) == 0);
   check(info.block_multiple >= 1 && info.delay_den >= 1);
-  check(!exact || (info.engine_id == ZIR_ENGINE_HQ && info.channels == channels &&
-                   info.block_multiple == 1));
+  check(!exact ||
+        (info.engine_id == ZIR_ENGINE_HQ && info.channels == channels && info.block_multiple == 1));
   std::vector<int16_t> in, out;
   while (fdp.remaining_bytes() > 0) {
     const int op = fdp.ConsumeIntegralInRange<int>(0, 9);
@@ -86,11 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, n);
       check(bound >= 0 || n > 2048 || bound == RES_ERR_INVALID_SAMPLES);
       if (fdp.ConsumeBool()) {
-        const int32_t ppb = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(-10000000, 10000000)
-                                              : fdp.ConsumeIntegral<int32_t>();
+        const int32_t ppb = fdp.ConsumeBool()
+                                ? fdp.ConsumeIntegralInRange<int32_t>(-10000000, 10000000)
+                                : fdp.ConsumeIntegral<int32_t>();
         const bool in_range = ppb >= -10000000 && ppb <= 10000000;
         const int32_t rc = ZIR_Resampler_SetRatioAdjust(h, ppb);
-        check(!exact ? rc == RES_ERR_NOT_ADJUSTABLE : (in_range ? rc == 0 : rc == RES_ERR_INVALID_ARG));
+        check(!exact ? rc == RES_ERR_NOT_ADJUSTABLE
+                     : (in_range ? rc == 0 : rc == RES_ERR_INVALID_ARG));
         ZirResamplerInfo now{};
         now.struct_size = sizeof now;
         check(ZIR_Resampler_GetInfo(h, &now) == 0 && now.ratio_den > 0 && now.position_den > 0 &&
@@ -104,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.assign(values, 0);
     const bool extremes = fdp.ConsumeBool();
     for (auto& v : in) {
-      v = extremes ? (fdp.ConsumeBool() ? int16_t{32767} : int16_t{-32768}) : fdp.ConsumeIntegral<int16_t>();
+      v = extremes ? (fdp.ConsumeBool() ? int16_t{32767} : int16_t{-32768})
+                   : fdp.ConsumeIntegral<int16_t>();
     }
     if (bound < 0) {
       // No bound, so no buffer to size: only a count above 2048 may still be

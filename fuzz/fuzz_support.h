@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the fuzz targets.
 #ifndef MULO_RES_FUZZ_SUPPORT_H
 #define MULO_RES_FUZZ_SUPPORT_H

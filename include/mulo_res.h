@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * libmulo_RES: fixed-point sample-rate conversion of 16-bit PCM.
  *
@@ -61,27 +62,27 @@ RES_API void ZIR_Resampler_Destroy(ResamplerHandle handle);
  */
 typedef struct ZirResamplerInfo {
   uint32_t struct_size;
-  int32_t in_rate;       /* Hz */
-  int32_t out_rate;      /* Hz */
-  int32_t channels;      /* 1 or 2 */
-  int32_t engine_id;     /* ZIR_ENGINE_* */
-  char engine[64];       /* engine name, e.g. "integer-ratio 1x2 (RatioMode 1)" */
-  char route[128];       /* the row or table that serves the pair */
-  char filter[96];       /* one-line filter description */
-  int32_t taps;          /* filter coefficients that form one output value */
-  int32_t up;            /* L: output frames per M input frames (1 for a copy) */
-  int32_t down;          /* M */
-  int32_t delay_num;     /* group delay in output frames: delay_num / delay_den, lowest terms */
+  int32_t in_rate;   /* Hz */
+  int32_t out_rate;  /* Hz */
+  int32_t channels;  /* 1 or 2 */
+  int32_t engine_id; /* ZIR_ENGINE_* */
+  char engine[64];   /* engine name, e.g. "integer-ratio 1x2 (RatioMode 1)" */
+  char route[128];   /* the row or table that serves the pair */
+  char filter[96];   /* one-line filter description */
+  int32_t taps;      /* filter coefficients that form one output value */
+  int32_t up;        /* L: output frames per M input frames (1 for a copy) */
+  int32_t down;      /* M */
+  int32_t delay_num; /* group delay in output frames: delay_num / delay_den, lowest terms */
   int32_t delay_den;
-  int32_t block_multiple; /* every block a multiple of this many frames (1: any length) */
-  int32_t max_block;     /* largest block of one process call, in frames */
-  uint32_t reserved[2];  /* 0 */
+  int32_t block_multiple;   /* every block a multiple of this many frames (1: any length) */
+  int32_t max_block;        /* largest block of one process call, in frames */
+  uint32_t reserved[2];     /* 0 */
   uint64_t allocated_bytes; /* memory the converter holds */
   /* The ratio in force (ZIR_Resampler_SetRatioAdjust): output frames per
    * input frame = ratio_num / ratio_den = (out_rate / in_rate) (1 + adjust_ppb
    * 10^-9), reduced; the nominal ratio when the converter has no adjustment. */
   int32_t adjust_ppb;
-  uint32_t reserved2;    /* 0 */
+  uint32_t reserved2; /* 0 */
   int64_t ratio_num;
   int64_t ratio_den;
   /* Stream position of the next output, in input frames after the first frame

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Definitions shared by all public headers of libmulo_RES.
  */
@@ -21,14 +22,14 @@
 #endif
 
 /* Error codes (int32; negative when read as signed). */
-#define RES_ERR_NULL_HANDLE ((int32_t)0x80000001u)      /* empty polyphase state */
-#define RES_ERR_NULL_BUFFER ((int32_t)0x80000002u)      /* empty input or output (polyphase) */
-#define RES_ERR_INVALID_SAMPLES ((int32_t)0x80000003u)  /* > 2048, negative, or odd in stereo */
-#define RES_ERR_INVALID_CHANNELS ((int32_t)0x80000005u) /* channel count not 1 or 2 */
+#define RES_ERR_NULL_HANDLE ((int32_t)0x80000001u)       /* empty polyphase state */
+#define RES_ERR_NULL_BUFFER ((int32_t)0x80000002u)       /* empty input or output (polyphase) */
+#define RES_ERR_INVALID_SAMPLES ((int32_t)0x80000003u)   /* > 2048, negative, or odd in stereo */
+#define RES_ERR_INVALID_CHANNELS ((int32_t)0x80000005u)  /* channel count not 1 or 2 */
 #define RES_ERR_INVALID_BIT_WIDTH ((int32_t)0x80000006u) /* bit width not 16, 18, 20, 24 */
-#define RES_ERR_PROCESS_FAIL ((int32_t)0x80000008u)     /* output bound failed in processing */
-#define RES_ERR_NULL_POINTER ((int32_t)0x80000009u)     /* empty handle/in/out at the public call */
-#define RES_ERR_INVALID_ARG ((int32_t)0x8000000Au)      /* an argument outside its range */
+#define RES_ERR_PROCESS_FAIL ((int32_t)0x80000008u)      /* output bound failed in processing */
+#define RES_ERR_NULL_POINTER ((int32_t)0x80000009u) /* empty handle/in/out at the public call */
+#define RES_ERR_INVALID_ARG ((int32_t)0x8000000Au)  /* an argument outside its range */
 /* Refusals of ZIR_Resampler_CreateEx. */
 #define RES_ERR_UNSUPPORTED_RATE ((int32_t)0x80000011u)  /* a rate the quality does not serve */
 #define RES_ERR_UNSUPPORTED_RATIO ((int32_t)0x80000012u) /* ratio needs too large a table */

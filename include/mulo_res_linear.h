@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Linear-interpolation converter (the polyphase engine's fallback) and the
  * volume routine.
@@ -66,7 +67,8 @@ RES_API int32_t RES_linear_src_process_frame(LinearSrcState* handle, const void*
  * words otherwise): x becomes 2 * floor(x * g / 65536), so every result is
  * even. No saturation: the most negative sample times -1.0 wraps to the most
  * negative value. A product below 1 or above 2^31 - 1 (the exact product,
- * not a wrapped one) or a NULL `data` leaves everything untouched. Touches only `data`; takes no lock.
+ * not a wrapped one) or a NULL `data` leaves everything untouched. Touches only `data`; takes no
+ * lock.
  */
 RES_API void RES_volume_process_frame(void* data, int32_t count_a, int32_t bit_width,
                                       int32_t count_b, int32_t gain);

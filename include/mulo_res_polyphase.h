@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Table-driven polyphase engine: rising conversions through polyphase filter
  * tables chosen by rate pair, and a delegating form that wraps a
@@ -49,7 +50,8 @@ RES_API void RES_new_resampler_free(NewResamplerState* state);
  */
 RES_API int32_t RES_resample_config(NewResamplerState* state, int32_t in_rate, int32_t out_rate);
 
-/* Returns a table-driven state to its just-created condition; ignores NULL and delegating states. */
+/* Returns a table-driven state to its just-created condition; ignores NULL and delegating states.
+ */
 RES_API void RES_new_resample_flush(NewResamplerState* state);
 
 /* 0 when the state was made for exactly these values, 1 when not, RES_ERR_NULL_HANDLE for NULL. */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Constant filter tables of the polyphase engine (declared here, defined in
  * src/polyphase/tables/) and the mid-quality coefficient pointers filled from
@@ -49,9 +50,9 @@ RES_API extern const int16_t RES_g_res_48_48_good_filttab[512];
  * libmulo_RES_ext.so when a polyphase converter is created; NULL until the
  * library has been found.
  */
-RES_API extern const int16_t* g_res_8_11_mid_filttab; /* 441 rows x 8 */
-RES_API extern const int16_t* g_res_8_22_mid_filttab; /* 441 rows x 8 */
-RES_API extern const int16_t* g_res_8_44_mid_filttab; /* 441 rows x 8 */
+RES_API extern const int16_t* g_res_8_11_mid_filttab;  /* 441 rows x 8 */
+RES_API extern const int16_t* g_res_8_22_mid_filttab;  /* 441 rows x 8 */
+RES_API extern const int16_t* g_res_8_44_mid_filttab;  /* 441 rows x 8 */
 RES_API extern const int16_t* g_res_11_12_mid_filttab; /* 160 rows x 8 */
 RES_API extern const int16_t* g_res_11_16_mid_filttab; /* 640 rows x 8 */
 RES_API extern const int16_t* g_res_11_24_mid_filttab; /* 320 rows x 8 */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Integer-ratio engine: 16-bit FIR conversion by 1:1, 1:2, 2:1, 1:4, 4:1, 1:6
  * and 6:1, mono or interleaved stereo.
@@ -53,8 +54,8 @@ RES_API int32_t RES_resampler2x_get_min_input_num(const Resampler2xState* state,
  * only multiples of D. Returns the number of output frames, or 0 when the
  * block is empty, refused, or a history move failed (printed on stderr).
  */
-RES_API int32_t RES_resampler2x_process(Resampler2xState* state, const int16_t* in, int32_t in_samps,
-                                        int16_t* out);
+RES_API int32_t RES_resampler2x_process(Resampler2xState* state, const int16_t* in,
+                                        int32_t in_samps, int16_t* out);
 
 RES_EXTERN_C_END
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * libmulo_RES as a processing module of a voice-quality-enhancement (VQE)
  * host, and the direct entry res_create that also takes mode codes.

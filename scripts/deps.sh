@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes sure the Debian packages the build needs are installed: installs the
 # missing ones when running as root, otherwise stops with the command to run.
 # Usage: scripts/deps.sh package...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmarks this library against the peer resamplers and writes the table to
 # docs/performance.md (and prints it), and its largest-block rows into README.md.
 #

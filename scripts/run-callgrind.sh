@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Counts the instructions per output frame of every conversion with callgrind
 # and writes the table to docs/instructions.md (and prints it).
 #

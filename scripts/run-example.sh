@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Main job: builds the library and the command-line tool (Release), writes a
 # test file (a 3 s stereo chirp at 48000 Hz), converts it with zir-resample to
 # a few rates and prints what each conversion did.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (clang, ASan+UBSan) and runs each for a bounded
 # time from its committed seed corpus; fails on any finding. The external
 # coefficient library is on the loader's path, so the polyphase engine's mid

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates the quality report: builds the measuring driver against the peer
 # converters, measures every accepted rate pair, re-measures converted WAV files
 # with an independent script, and writes docs/quality.md with its plots and

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds with warnings as errors and runs every test: the Release build, then
+# SPDX-License-Identifier: MIT
+# Checks that the hand-written sources are formatted and carry their licence
+# line, then builds with warnings as errors and runs every test: the Release build, then
 # the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer
 # (LeakSanitizer included), under ThreadSanitizer, and the ARMv7-A NEON and
 # AArch64 builds with every test run under emulation; then valgrind memcheck over the
@@ -9,7 +11,10 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh build-essential cmake pkg-config libsndfile1-dev libgtest-dev libgmock-dev \
   g++-arm-linux-gnueabihf gcc-arm-linux-gnueabihf qemu-user \
   g++-aarch64-linux-gnu gcc-aarch64-linux-gnu \
-  valgrind clang libclang-rt-14-dev libasound2-dev alsa-utils
+  valgrind clang clang-format libclang-rt-14-dev libasound2-dev alsa-utils
+echo "== sources"
+scripts/check-format.sh
+scripts/check-spdx.sh
 # release: host build; asan: the suite under ASan+UBSan+LSan; tsan: the suite
 # under ThreadSanitizer; armhf: ARMv7-A NEON cross build, every test run under
 # qemu-arm -cpu cortex-a7; aarch64: A64 cross build, every test run under

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one representative test binary under valgrind memcheck: the lifecycle
 # stress (every rate pair and channel count, every engine, the host module,
 # the external library loaded and unloaded), from the release build. Fails

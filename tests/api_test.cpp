@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Public interface: argument checks, engine choice, routing, bounds, and the
 // process-wide mutex around engine calls.
 #include <gtest/gtest.h>
@@ -8,21 +9,24 @@
 #include <vector>
 
 #include "api/res_api_internal.h"
+#include "mulo_res.h"
 #include "mulo_res_polyphase.h"
 #include "ratio/ratio_state.h"
-#include "mulo_res.h"
 #include "support/test_support.h"
 
 namespace {
 
 using Samples = std::vector<int16_t>;
 
-const Resampler2xState* ratio_state(ResamplerHandle h) { return static_cast<const Resampler2xState*>(h); }
+const Resampler2xState* ratio_state(ResamplerHandle h) {
+  return static_cast<const Resampler2xState*>(h);
+}
 
 TEST(ApiCreate, ChoosesTheIntegerRatioEngineForEqualRatesAndRuleRows) {
   struct Case {
     int32_t in_rate, out_rate, channels, mode;
-  } cases[] = {{8000, 16000, 1, 1}, {48000, 8000, 2, 6}, {44100, 44100, 2, 0}, {64000, 64000, 1, -1}};
+  } cases[] = {
+      {8000, 16000, 1, 1}, {48000, 8000, 2, 6}, {44100, 44100, 2, 0}, {64000, 64000, 1, -1}};
   for (const auto& c : cases) {
     ResamplerHandle h = ZIR_Resampler_Create(c.in_rate, c.out_rate, c.channels);
     if (c.mode < 0) {
@@ -50,7 +54,7 @@ TEST(ApiCreate, ChoosesTheIntegerRatioEngineForEqualRatesAndRuleRows) {
 TEST(ApiCreate, RefusesUnacceptedArgumentsSilently) {
   struct Case {
     int32_t in_rate, out_rate, channels;
-  } cases[] = {{8000, 64000, 1}, {7999, 16000, 1}, {8000, 16000, 0}, {8000, 16000, 3},
+  } cases[] = {{8000, 64000, 1}, {7999, 16000, 1},  {8000, 16000, 0},  {8000, 16000, 3},
                {0, 0, 1},        {-8000, 16000, 1}, {96000, 48000, 1}, {8000, 8001, 2}};
   for (const auto& c : cases) {
     res_test::StderrCapture err;
@@ -91,11 +95,13 @@ TEST(ApiProcess, EveryRuleRowMatchesTheEngineDirectly) {
     for (int ch : {1, 2}) {
       ResamplerHandle h = ZIR_Resampler_Create(rule.in_rate, rule.out_rate, ch);
       Resampler2xState* direct = RES_resampler2x_create(rule.in_rate, rule.out_rate, rule.mode, ch);
-      const Samples in = res_test::random_samples(2 * 6000, static_cast<uint32_t>(rule.in_rate + rule.out_rate));
+      const Samples in =
+          res_test::random_samples(2 * 6000, static_cast<uint32_t>(rule.in_rate + rule.out_rate));
       Samples a(12288 * 2), b(12288 * 2);
       size_t pos = 0;
       for (int n : {480, 6, 2048, 0, 1200, 96}) {
-        const int32_t ra = ZIR_Resampler_Process(h, in.data() + pos, static_cast<uint32_t>(n), a.data());
+        const int32_t ra =
+            ZIR_Resampler_Process(h, in.data() + pos, static_cast<uint32_t>(n), a.data());
         const int32_t rb = RES_resampler2x_process(direct, in.data() + pos, n, b.data());
         ASSERT_EQ(ra, rb);
         ASSERT_LE(ra, ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(n)));
@@ -115,8 +121,8 @@ TEST(ApiBound, IntegerRatioConverters) {
     uint32_t in_samps;
     int32_t expect;
   } cases[] = {
-      {8000, 16000, 1, 160, 320},   {8000, 16000, 2, 160, 322}, {16000, 8000, 1, 160, 81},
-      {16000, 8000, 2, 160, 81},    {8000, 8000, 1, 160, 160},  {8000, 8000, 2, 160, 161},
+      {8000, 16000, 1, 160, 320},    {8000, 16000, 2, 160, 322},  {16000, 8000, 1, 160, 81},
+      {16000, 8000, 2, 160, 81},     {8000, 8000, 1, 160, 160},   {8000, 8000, 2, 160, 161},
       {8000, 48000, 2, 2048, 12294}, {48000, 8000, 1, 2048, 342}, {44100, 11025, 1, 0, 1},
   };
   for (const auto& c : cases) {
@@ -150,9 +156,10 @@ TEST(ApiBound, EngineLevelBoundChecksItsCount) {
   res_test::StderrCapture err;
   EXPECT_EQ(RES_new_resampler_get_max_output_num(s, 2049), RES_ERR_INVALID_SAMPLES);
   EXPECT_EQ(RES_new_resampler_get_max_output_num(s, -1), RES_ERR_INVALID_SAMPLES);
-  EXPECT_EQ(err.text(),
-            "[Func]:resampler_get_max_output_num_core [Line]:1626 [Info]:error in_samps(2049/2048)\n"
-            "[Func]:resampler_get_max_output_num_core [Line]:1626 [Info]:error in_samps(-1/2048)\n");
+  EXPECT_EQ(
+      err.text(),
+      "[Func]:resampler_get_max_output_num_core [Line]:1626 [Info]:error in_samps(2049/2048)\n"
+      "[Func]:resampler_get_max_output_num_core [Line]:1626 [Info]:error in_samps(-1/2048)\n");
   // Rates that are not whole multiples get one frame more.
   EXPECT_EQ(RES_new_resampler_get_max_output_num(s, 160), 241);
   RES_resampler2x_free(s);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compares the dynamic symbol table of a shared library with a committed list.
 # Arguments: -DNM=<nm> -DLIB=<library> -DEXPECTED=<file, one name per line>
 execute_process(COMMAND ${NM} -D --defined-only ${LIB}

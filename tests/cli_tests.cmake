@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of the command-line tool (when it is built) and of the installed
 # package.
 

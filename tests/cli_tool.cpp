@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line tool zir-resample, run as a program: errors and exit
 // codes, output length and time alignment for every kind of engine, the
 // measured delay against the one --info reports, and file formats.
@@ -1100,17 +1101,19 @@ TEST_F(CliTest, AdjustPpmOption) {
   const double a[] = {0.5};
   write_audio(path("a48k.wav"), 48000, 1, sines(48000, 1, 48000, f, a));
   const std::string out = path("adj.wav");
-  const RunResult r = run({"--quality", "medium", "--adjust-ppm", "1000", "-r", "48000",
-                           path("a48k.wav"), out});
+  const RunResult r =
+      run({"--quality", "medium", "--adjust-ppm", "1000", "-r", "48000", path("a48k.wav"), out});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_audio(out).samples.size(), 48048u);
-  const RunResult slow = run({"--quality", "high", "--adjust-ppm", "-250.5", "-r", "44100",
-                              path("a48k.wav"), out});
+  const RunResult slow =
+      run({"--quality", "high", "--adjust-ppm", "-250.5", "-r", "44100", path("a48k.wav"), out});
   ASSERT_EQ(slow.exit_code, 0) << slow.err;
-  EXPECT_EQ(read_audio(out).samples.size(), static_cast<size_t>(std::llround(44100 * (1 - 250.5e-6))));
+  EXPECT_EQ(read_audio(out).samples.size(),
+            static_cast<size_t>(std::llround(44100 * (1 - 250.5e-6))));
   EXPECT_EQ(run({"--adjust-ppm", "10", "-r", "44100", path("a48k.wav"), out}).exit_code, 2);
-  EXPECT_EQ(run({"--quality", "high", "--adjust-ppm", "10001", "-r", "44100", path("a48k.wav"), out})
-                .exit_code,
-            2);
+  EXPECT_EQ(
+      run({"--quality", "high", "--adjust-ppm", "10001", "-r", "44100", path("a48k.wav"), out})
+          .exit_code,
+      2);
 }
 }  // namespace

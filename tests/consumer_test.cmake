@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the built project into a fresh prefix and builds and runs the
 # outside program tests/consumer against it, once found through find_package
 # and once through pkg-config.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests with their own set-up.
 
 # Every public header compiles as C; a C program links against the shared library.

@@ -93,7 +93,8 @@ TEST(HqForms, ConvertersTakeTheBestFormOfTheTarget) {
 #if defined(__arm__)
   EXPECT_EQ(s->head.kernel_form, res::kFormNeon);
 #elif defined(__x86_64__)
-  EXPECT_EQ(s->head.kernel_form, res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);
+  EXPECT_EQ(s->head.kernel_form,
+            res::form_available(res::kFormAvx2) ? res::kFormAvx2 : res::kFormSse2);
 #endif
   res::hq_free(s);
 }

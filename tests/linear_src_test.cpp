@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linear-interpolation converter: worked examples, the stream model against an
 // independent reference, lifecycle, reconfiguration, the output bound and its
 // message.
@@ -46,7 +47,8 @@ std::vector<T> run_block(LinearSrcState* s, const T* in, int32_t frames) {
 
 template <typename T>
 std::vector<T> run_block(LinearSrcState* s, const std::vector<T>& in) {
-  return run_block(s, in.data(), static_cast<int32_t>(in.size() / static_cast<std::size_t>(s->channels)));
+  return run_block(s, in.data(),
+                   static_cast<int32_t>(in.size() / static_cast<std::size_t>(s->channels)));
 }
 
 // ---------------------------------------------------------------------------
@@ -61,10 +63,10 @@ int64_t floor_div(int64_t a, int64_t d) {
 }
 
 int32_t reference_recip(int32_t out_rate) {
-  static const int32_t kRates[] = {8000, 11025, 12000, 16000, 22050, 24000,
+  static const int32_t kRates[] = {8000,  11025, 12000, 16000, 22050, 24000,
                                    32000, 44100, 48000, 88200, 96000, 192000};
   static const int32_t kRecip[] = {134217, 97391, 89478, 67109, 48696, 44739,
-                                   33554, 24348, 22369, 12174, 11185, 5592};
+                                   33554,  24348, 22369, 12174, 11185, 5592};
   for (std::size_t i = 0; i < 12; ++i) {
     if (kRates[i] == out_rate) return kRecip[i];
   }
@@ -90,7 +92,8 @@ std::vector<T> reference_convert(const std::vector<T>& in, int32_t channels, int
       if (sizeof(T) == 2) {
         out.push_back(static_cast<T>(std::clamp<int64_t>(4 * v, INT16_MIN, INT16_MAX)));
       } else {
-        out.push_back(static_cast<T>(std::clamp<int64_t>(floor_div(v, 16384), INT16_MIN, INT16_MAX) * 65536));
+        out.push_back(
+            static_cast<T>(std::clamp<int64_t>(floor_div(v, 16384), INT16_MIN, INT16_MAX) * 65536));
       }
     }
   }
@@ -148,8 +151,8 @@ TEST(LinearSrc, WorkedExamples) {
            EXPECT_EQ(o[i] % 4, 0) << "output " << i;
          }
        }},
-      {"48000 to 44100, negative full scale", 48000, 44100, std::vector<int16_t>(160, INT16_MIN), 147,
-       [](const std::vector<int16_t>& o) { expect_first_then_all(o, 0, INT16_MIN); }},
+      {"48000 to 44100, negative full scale", 48000, 44100, std::vector<int16_t>(160, INT16_MIN),
+       147, [](const std::vector<int16_t>& o) { expect_first_then_all(o, 0, INT16_MIN); }},
       // An output rate without a listed reciprocal keeps the level. The
       // first two outputs lie between the zero frame and the first input.
       {"48000 to 64000, constant 1000", 48000, 64000, std::vector<int16_t>(160, 1000), 214,
@@ -235,8 +238,8 @@ TEST(LinearSrc, MatchesReferenceOnRandomStreams) {
     int32_t in_rate;
     int32_t out_rate;
   };
-  const Pair pairs[] = {{48000, 44100}, {44100, 8000}, {64000, 48000}, {44100, 48000},
-                        {8000, 11025},  {16000, 22050}, {48000, 37000}, {8000, 96000},
+  const Pair pairs[] = {{48000, 44100},  {44100, 8000},  {64000, 48000}, {44100, 48000},
+                        {8000, 11025},   {16000, 22050}, {48000, 37000}, {8000, 96000},
                         {192000, 11025}, {22050, 1}};
   const int32_t channel_counts[] = {1, 2, 3, 10};
   const int32_t widths[] = {16, 32};
@@ -259,8 +262,9 @@ TEST(LinearSrc, MatchesReferenceOnRandomStreams) {
           int32_t done = 0;
           while (done < kFrames) {
             const int32_t n = std::min(block(gen), kFrames - done);
-            const std::vector<T> part =
-                run_block(s.get(), in.data() + static_cast<std::size_t>(done) * static_cast<std::size_t>(ch), n);
+            const std::vector<T> part = run_block(
+                s.get(), in.data() + static_cast<std::size_t>(done) * static_cast<std::size_t>(ch),
+                n);
             got.insert(got.end(), part.begin(), part.end());
             done += n;
           }
@@ -384,7 +388,8 @@ TEST(LinearSrc, CreateLimits) {
       {48000, 44100, 1, true},   {48000, 44100, 10, true},
   };
   for (const CreateCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.in_rate << " -> " << c.out_rate << ", " << c.channels << " ch");
+    SCOPED_TRACE(testing::Message()
+                 << c.in_rate << " -> " << c.out_rate << ", " << c.channels << " ch");
     LinearSrcState dummy{};
     LinearSrcState* s = &dummy;  // create empties the handle first
     RES_linear_src_create(&s, c.in_rate, c.out_rate, 18, c.channels);
@@ -426,8 +431,8 @@ TEST(LinearSrc, ReciprocalOfEveryOutputRate) {
     EXPECT_EQ(s->recip, r.recip) << r.rate;
   }
   // Unlisted rates: floor(2^30 / rate), never the last entry.
-  const Recip unlisted[] = {{64000, 16777}, {1, 1073741824}, {7, 153391689}, {37000, 29020},
-                            {100000, 10737}, {191999, 5592}, {176400, 6086}};
+  const Recip unlisted[] = {{64000, 16777},  {1, 1073741824}, {7, 153391689}, {37000, 29020},
+                            {100000, 10737}, {191999, 5592},  {176400, 6086}};
   for (const Recip& r : unlisted) {
     SCOPED_TRACE(r.rate);
     StatePtr s = make(44100, r.rate);
@@ -451,8 +456,11 @@ TEST(LinearSrc, CheckUpdateComparesTheFourValues) {
     int32_t channels;
     int32_t expected;
   };
-  const Check cases[] = {{48000, 44100, 16, 2, 0}, {44100, 44100, 16, 2, 1}, {48000, 48000, 16, 2, 1},
-                         {48000, 44100, 24, 2, 1}, {48000, 44100, 16, 1, 1}};
+  const Check cases[] = {{48000, 44100, 16, 2, 0},
+                         {44100, 44100, 16, 2, 1},
+                         {48000, 48000, 16, 2, 1},
+                         {48000, 44100, 24, 2, 1},
+                         {48000, 44100, 16, 1, 1}};
   for (const Check& c : cases) {
     EXPECT_EQ(RES_linear_src_check_update(s.get(), c.in_rate, c.out_rate, c.bit_width, c.channels),
               c.expected)
@@ -495,12 +503,16 @@ TEST(LinearSrc, UpdateWithNewValuesRestartsTheStream) {
     int32_t bit_width;
     int32_t channels;
   };
-  const Update cases[] = {{48000, 22050, 16, 2}, {44100, 44100, 16, 2}, {48000, 44100, 16, 1},
-                          {48000, 64000, 16, 2}, {8000, 37000, 16, 2}};
+  const Update cases[] = {{48000, 22050, 16, 2},
+                          {44100, 44100, 16, 2},
+                          {48000, 44100, 16, 1},
+                          {48000, 64000, 16, 2},
+                          {8000, 37000, 16, 2}};
   const std::vector<int16_t> warmup = res_test::random_samples(2 * 99, 31u);
   const std::vector<int16_t> in = res_test::random_samples(2 * 150, 32u);
   for (const Update& u : cases) {
-    SCOPED_TRACE(testing::Message() << u.in_rate << " -> " << u.out_rate << ", " << u.channels << " ch");
+    SCOPED_TRACE(testing::Message()
+                 << u.in_rate << " -> " << u.out_rate << ", " << u.channels << " ch");
     StatePtr s = make(48000, 44100, 16, 2);
     ASSERT_NE(s, nullptr);
     run_block(s.get(), warmup);
@@ -514,7 +526,8 @@ TEST(LinearSrc, UpdateWithNewValuesRestartsTheStream) {
     EXPECT_EQ(s->phase_acc, 0);
     EXPECT_EQ(s->last_frame[0], 0);
     EXPECT_EQ(s->recip, reference_recip(u.out_rate));
-    EXPECT_EQ(RES_linear_src_check_update(s.get(), u.in_rate, u.out_rate, u.bit_width, u.channels), 0);
+    EXPECT_EQ(RES_linear_src_check_update(s.get(), u.in_rate, u.out_rate, u.bit_width, u.channels),
+              0);
     // From here on it behaves as a fresh converter of the new values.
     StatePtr fresh = make(u.in_rate, u.out_rate, u.bit_width, u.channels);
     ASSERT_NE(fresh, nullptr);
@@ -529,10 +542,11 @@ TEST(LinearSrc, UpdateRefusesValuesCreateRefuses) {
     int32_t out_rate;
     int32_t channels;
   };
-  const Update cases[] = {{48000, 0, 2},      {0, 44100, 2},      {48000, 192001, 2},
-                          {-1, 44100, 2},     {48000, 44100, 0},  {48000, 44100, 11}};
+  const Update cases[] = {{48000, 0, 2},  {0, 44100, 2},     {48000, 192001, 2},
+                          {-1, 44100, 2}, {48000, 44100, 0}, {48000, 44100, 11}};
   for (const Update& u : cases) {
-    SCOPED_TRACE(testing::Message() << u.in_rate << " -> " << u.out_rate << ", " << u.channels << " ch");
+    SCOPED_TRACE(testing::Message()
+                 << u.in_rate << " -> " << u.out_rate << ", " << u.channels << " ch");
     StatePtr s = make(48000, 44100, 16, 2);
     ASSERT_NE(s, nullptr);
     run_block(s.get(), res_test::random_samples(2 * 50, 41u));
@@ -554,11 +568,18 @@ TEST(LinearSrc, OutputBound) {
     int32_t expected;
   };
   const Bound cases[] = {
-      {48000, 44100, 160, 148}, {48000, 48000, 160, 160}, {44100, 48000, 441, 481},
-      {8000, 16000, 100, 200},  {44100, 8000, 441, 81},   {48000, 44100, 0, 1},
-      {48000, 48000, 0, 0},     {48000, 44100, -1, 0},    {48000, 44100, INT32_MIN, 0},
+      {48000, 44100, 160, 148},
+      {48000, 48000, 160, 160},
+      {44100, 48000, 441, 481},
+      {8000, 16000, 100, 200},
+      {44100, 8000, 441, 81},
+      {48000, 44100, 0, 1},
+      {48000, 48000, 0, 0},
+      {48000, 44100, -1, 0},
+      {48000, 44100, INT32_MIN, 0},
       // Beyond the 32-bit product: still the true bound, or the largest count.
-      {8000, 192000, 100000, 2400000}, {1, 192000, INT32_MAX, INT32_MAX},
+      {8000, 192000, 100000, 2400000},
+      {1, 192000, INT32_MAX, INT32_MAX},
   };
   for (const Bound& b : cases) {
     StatePtr s = make(b.in_rate, b.out_rate);
@@ -571,7 +592,8 @@ TEST(LinearSrc, OutputBound) {
 // Whatever the phase a block starts at, its output stays within the bound
 // (run_block checks every block); exercised for every block size 1..40.
 TEST(LinearSrc, BoundHoldsAtEveryPhase) {
-  const int32_t pairs[][2] = {{44100, 48000}, {48000, 44100}, {8000, 11025}, {11025, 8000}, {64000, 22050}};
+  const int32_t pairs[][2] = {
+      {44100, 48000}, {48000, 44100}, {8000, 11025}, {11025, 8000}, {64000, 22050}};
   for (const auto& p : pairs) {
     SCOPED_TRACE(testing::Message() << p[0] << " -> " << p[1]);
     StatePtr s = make(p[0], p[1]);

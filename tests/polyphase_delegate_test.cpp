@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Polyphase states that wrap a linear-interpolation converter: what creation
 // makes, hand-over of every operation, and the layouts a direct caller gets
 // (planar stereo input, 32-bit output with wide_out), which match the
@@ -8,11 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "polyphase/poly_record.h"
 #include "linear/linear_src_state.h"
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"
 #include "polyphase/poly_ext_lib.h"
+#include "polyphase/poly_record.h"
 #include "polyphase_reference.h"
 #include "support/test_support.h"
 

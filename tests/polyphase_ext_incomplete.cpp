@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Polyphase engine with a libmulo_RES_ext.so that lacks
 // g_res_11_12_mid_filttab: the library loads, the rows of the missing array
 // are no rows, and every other mid row still works.
@@ -6,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
 #include "polyphase/poly_ext_lib.h"
 #include "polyphase/poly_rate_table.h"
+#include "polyphase/poly_record.h"
 #include "support/test_support.h"
 
 namespace {

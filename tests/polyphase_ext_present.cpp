@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Polyphase engine with libmulo_RES_ext.so on the loader's path: mid rows,
 // their conversion, and the references that keep the library loaded exactly
 // while a live state holds one.
@@ -8,11 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
 #include "polyphase/poly_ext_lib.h"
 #include "polyphase/poly_rate_table.h"
+#include "polyphase/poly_record.h"
 #include "polyphase_reference.h"
 #include "support/public_stream.h"
 #include "support/test_support.h"
@@ -239,7 +240,7 @@ TEST_F(ExtPresent, LastFreeClosesAndTheNextCreateReopensAndRefills) {
 // The public description, reset and input minimum on the mid rows, which
 // only exist while the library is found.
 TEST_F(ExtPresent, MidRowsThroughThePublicDescriptionResetAndMinimum) {
-  const int32_t pairs[][2] = {{8000, 11025},  {16000, 22050}, {8000, 44100}, {11025, 12000},
+  const int32_t pairs[][2] = {{8000, 11025},  {16000, 22050}, {8000, 44100},  {11025, 12000},
                               {22050, 32000}, {11025, 48000}, {12000, 22050}, {12000, 44100}};
   for (const auto& p : pairs) {
     for (int32_t ch : {1, 2}) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every instruction-set form of the 16-bit polyphase kernels gives exactly the
 // values of the scalar reference.
 #include <gtest/gtest.h>
@@ -6,15 +7,14 @@
 #include <vector>
 
 #include "core/res_cpu.h"
-#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "polyphase/poly_forms.h"
+#include "polyphase/poly_record.h"
 #include "support/test_support.h"
 
 namespace {
 
 using Samples = std::vector<int16_t>;
-
 
 struct Pair {
   int32_t in_rate, out_rate;
@@ -39,7 +39,8 @@ Samples run(res::KernelForm form, const Pair& pair, int ch, const Samples& in,
     std::copy(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos) + n * ch,
               inbuf.begin() + offset);
     const FrameParams params{n, s->in_rate, s->out_rate, 1};
-    const int32_t r = RES_new_resampler_process_frame(s, inbuf.data() + offset, outbuf.data() + offset, &params);
+    const int32_t r =
+        RES_new_resampler_process_frame(s, inbuf.data() + offset, outbuf.data() + offset, &params);
     EXPECT_GE(r, 0);
     result.insert(result.end(), outbuf.begin() + offset, outbuf.begin() + offset + r * ch);
     result.push_back(static_cast<int16_t>(r));
@@ -58,8 +59,8 @@ TEST(PolyphaseForms, EqualTheScalarReference) {
     }
   }
   ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
-  const Pair pairs[] = {{8000, 12000, false},  {8000, 24000, false}, {8000, 16000, false},
-                        {8000, 32000, false},  {8000, 48000, false}, {12000, 16000, false},
+  const Pair pairs[] = {{8000, 12000, false},  {8000, 24000, false},  {8000, 16000, false},
+                        {8000, 32000, false},  {8000, 48000, false},  {12000, 16000, false},
                         {12000, 32000, false}, {32000, 44100, false}, {44100, 48000, false},
                         {8000, 12000, true}};
   std::mt19937 gen(77);
@@ -78,7 +79,8 @@ TEST(PolyphaseForms, EqualTheScalarReference) {
         total += n;
       }
       for (int kind = 0; kind < 3; ++kind) {
-        const Samples in = res_test::form_test_input(kind, static_cast<size_t>(total * ch), static_cast<uint32_t>(pair.out_rate + ch), 5);
+        const Samples in = res_test::form_test_input(kind, static_cast<size_t>(total * ch),
+                                                     static_cast<uint32_t>(pair.out_rate + ch), 5);
         const Samples ref = run(res::kFormScalar, pair, ch, in, blocks, 0);
         for (res::KernelForm f : forms) {
           for (int offset : {0, 1}) {
@@ -111,7 +113,7 @@ namespace {
 // vector forms may compute the next phase; a table that does not is walked
 // entry by entry, with the same outputs either way.
 TEST(PolyphaseForms, PhaseStepsFollowTheRuleOrAreReadFromTheTable) {
-  const int32_t pairs[][2] = {{8000, 12000}, {8000, 24000}, {12000, 16000}, {12000, 32000},
+  const int32_t pairs[][2] = {{8000, 12000},  {8000, 24000},  {12000, 16000}, {12000, 32000},
                               {32000, 44100}, {44100, 48000}, {16000, 24000}, {32000, 48000}};
   for (const auto& pr : pairs) {
     for (int ch : {1, 2}) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lifecycle of table-driven polyphase states: creation, check,
 // reconfiguration (directly and from a frame record, including rows of
 // another history length), flush, free, and their messages.
@@ -9,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
+#include "polyphase/poly_record.h"
 #include "polyphase_reference.h"
 #include "support/test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame processing of table-driven polyphase states: the engine against the
 // stream model on random input for every row, format and layout, the worked
 // examples, conversion and saturation, the checks in order, and the messages.
@@ -9,10 +10,10 @@
 #include <vector>
 
 #include "core/res_bounded_mem.h"
-#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
 #include "polyphase/poly_rate_table.h"
+#include "polyphase/poly_record.h"
 #include "polyphase_reference.h"
 #include "support/test_support.h"
 

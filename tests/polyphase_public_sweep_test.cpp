@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every pair and channel count the public interface accepts, driven with
 // random block sizes: no call writes outside the frames that
 // ZIR_Resampler_GetMaxOutputNum reported, and the table-driven polyphase
@@ -8,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res.h"
+#include "polyphase/poly_record.h"
 #include "polyphase_reference.h"
 #include "support/test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test model of the polyphase engine, written from the arithmetic of the
 // conversion rather than from the kernels: output k of a configuration that
 // started at stream frame n0 lies at phase (k * M) mod L, its nearest future
@@ -14,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
+#include "polyphase/poly_record.h"
 
 namespace poly_test {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row selection for a rate pair, the reduction to L and M with its limits,
 // and what creation makes of both (without the external library: it is not
 // on the loader's path of this executable).
@@ -6,12 +7,12 @@
 #include <cstdint>
 #include <numeric>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
 #include "polyphase/poly_ext_lib.h"
 #include "polyphase/poly_fraction.h"
 #include "polyphase/poly_rate_table.h"
+#include "polyphase/poly_record.h"
 #include "support/test_support.h"
 
 namespace {
@@ -212,12 +213,19 @@ TEST(PolyphaseRows, CreateTakesTheRowOrDelegates) {
     int32_t in_rate, out_rate, channels;
     int good_row;  // -1: no table-driven state
   } cases[] = {
-      {8000, 12000, 1, 0},  {16000, 24000, 2, 0},  {32000, 48000, 1, 0},
-      {8000, 24000, 2, 2},  {44100, 48000, 2, 19}, {11025, 22050, 1, 5},
-      {12000, 16000, 1, 7}, {48000, 48000, 1, -1},  // equal rates never take the table path at
-                                                    // create
-      {16000, 8000, 1, -1}, {8000, 11025, 1, -1},   // mid row, library absent
-      {8000, 12000, 3, -1}, {12000, 12001, 1, -1},  // L above 1280
+      {8000, 12000, 1, 0},
+      {16000, 24000, 2, 0},
+      {32000, 48000, 1, 0},
+      {8000, 24000, 2, 2},
+      {44100, 48000, 2, 19},
+      {11025, 22050, 1, 5},
+      {12000, 16000, 1, 7},
+      {48000, 48000, 1, -1},  // equal rates never take the table path at
+                              // create
+      {16000, 8000, 1, -1},
+      {8000, 11025, 1, -1},  // mid row, library absent
+      {8000, 12000, 3, -1},
+      {12000, 12001, 1, -1},  // L above 1280
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.in_rate << " -> " << c.out_rate << " x" << c.channels);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constant tables of the polyphase engine and the coefficient arrays of the
 // external library: element counts, the phase-step rule, the fixed rows,
 // and the properties every coefficient table must have for the kernels to
@@ -360,13 +361,13 @@ constexpr int16_t kFixed12_32[8][16] = {
     {4303, -2973, 2336, -1844, 1412, -1035, 717, -465, 276, -149, 67, -25, 4, 2, -3, 0},
 };
 constexpr int16_t kFixed8_11First[16] = {30474, 2207, -2081, 1862, -1587, 1285, -986, 712,
-                                       -482,  301,  -172,  86,   -37,   11,   -2,   -2};
+                                         -482,  301,  -172,  86,   -37,   11,   -2,   -2};
 constexpr int16_t kFixed8_11Last[16] = {2278, -2113, 1879, -1597, 1290, -989, 713, -482,
-                                      300,  -171,  85,   -37,   11,   -2,   -2,  0};
+                                        300,  -171,  85,   -37,   11,   -2,   -2,  0};
 constexpr int16_t kFixed11_12First[16] = {30473, 2144, -2052, 1846, -1578, 1280, -984, 711,
-                                        -482,  301,  -173,  86,   -37,   11,   -2,   -2};
+                                          -482,  301,  -173,  86,   -37,   11,   -2,   -2};
 constexpr int16_t kFixed11_12Last[16] = {2341, -2141, 1895, -1606, 1295, -991, 713, -482,
-                                       300,  -171,  85,   -36,   10,   -2,   -2,  0};
+                                         300,  -171,  85,   -36,   10,   -2,   -2,  0};
 constexpr int16_t kFixed48_48First[8] = {32273, 225, -298, 256, -185, 112, -56, 19};
 constexpr int16_t kFixed48_48Last[8] = {713, -509, 365, -241, 139, -67, 23, -4};
 

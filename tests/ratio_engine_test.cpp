@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 // Integer-ratio engine: state, dispatch, kernels and their history handling,
 // checked against a stream-level model of every conversion.
+#include "ratio/ratio_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +13,6 @@
 
 #include "core/res_bounded_mem.h"
 #include "mulo_res_ratio.h"
-#include "ratio/ratio_engine.h"
 #include "support/stream_runner.h"
 #include "support/test_support.h"
 
@@ -138,7 +140,7 @@ TEST(RatioCreate, RefusesChannelsAndModesOutsideTheTables) {
 TEST(RatioCreate, LaysOutHistoryAndSharedHeader) {
   struct Case {
     int mode, channels, hist_len;
-  } cases[] = {{0, 1, 0}, {0, 2, 0}, {1, 1, 16}, {2, 2, 16}, {3, 1, 4},
+  } cases[] = {{0, 1, 0},  {0, 2, 0}, {1, 1, 16}, {2, 2, 16}, {3, 1, 4},
                {4, 2, 15}, {5, 2, 4}, {6, 1, 24}, {6, 2, 24}};
   for (const auto& c : cases) {
     Resampler2xState* s = RES_resampler2x_create(48000, 8000, c.mode, c.channels);
@@ -152,8 +154,9 @@ TEST(RatioCreate, LaysOutHistoryAndSharedHeader) {
     EXPECT_EQ(s->in_rate, 48000);
     EXPECT_EQ(s->out_rate, 8000);
     // Buffer and history start zeroed; the last value of the block area is writable.
-    const size_t values = static_cast<size_t>(s->hist_count) +
-                          static_cast<size_t>(res::kBlockRoomFrames) * static_cast<size_t>(c.channels);
+    const size_t values =
+        static_cast<size_t>(s->hist_count) +
+        static_cast<size_t>(res::kBlockRoomFrames) * static_cast<size_t>(c.channels);
     EXPECT_TRUE(std::all_of(s->work_buf, s->work_buf + values, [](int16_t v) { return v == 0; }));
     RES_resampler2x_free(s);
   }
@@ -200,7 +203,8 @@ TEST(RatioKernels, EqualStreamModelForRandomBlocks) {
       // Stereo decimators accept only whole output periods; mono ones any length.
       const int multiple = (!m.up && ch == 2) ? m.factor : 1;
       const std::vector<int> blocks = random_blocks(gen, 6, multiple);
-      const Samples in = res_test::random_samples(static_cast<size_t>(total(blocks) * ch), 99u + static_cast<uint32_t>(m.mode));
+      const Samples in = res_test::random_samples(static_cast<size_t>(total(blocks) * ch),
+                                                  99u + static_cast<uint32_t>(m.mode));
       std::vector<int32_t> results;
       const Samples out = run_blocks(m.mode, ch, in, blocks, &results);
       // A decimator's block yields the grid points D*m that fall inside it.
@@ -327,7 +331,8 @@ TEST(RatioKernels, FixedImpulseValues) {
 
   const Samples up4 = impulse(RES_RATIO_1X4, 12);
   ASSERT_EQ(up4.size(), 48u);
-  EXPECT_EQ((Samples{up4[4], up4[5], up4[6], up4[7], up4[8]}), (Samples{-22, -124, -238, -169, 267}));
+  EXPECT_EQ((Samples{up4[4], up4[5], up4[6], up4[7], up4[8]}),
+            (Samples{-22, -124, -238, -169, 267}));
   EXPECT_EQ(up4[19], 31846);
   EXPECT_EQ(up4[20], 31846);
 
@@ -389,7 +394,8 @@ TEST(RatioKernels, ConstantInputSettles) {
     const Samples out = run_blocks(c.mode, 1, Samples(static_cast<size_t>(len), c.in), {len});
     const size_t phases = c.per_phase.size();
     for (size_t i = out.size() - 4 * phases; i < out.size(); ++i) {
-      EXPECT_EQ(out[i], c.per_phase[i % phases]) << "mode " << c.mode << " input " << c.in << " output " << i;
+      EXPECT_EQ(out[i], c.per_phase[i % phases])
+          << "mode " << c.mode << " input " << c.in << " output " << i;
     }
   }
 }
@@ -423,7 +429,8 @@ TEST(RatioKernels, StereoChannelsNeverMix) {
     }
     const Samples out = run_blocks(m.mode, 2, in, {n});
     const Samples right = channel_of(out, 2, 1);
-    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](int16_t v) { return v == 0; })) << m.mode;
+    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](int16_t v) { return v == 0; }))
+        << m.mode;
     EXPECT_EQ(channel_of(out, 2, 0), run_blocks(m.mode, 1, left, {n})) << m.mode;
   }
 }
@@ -489,12 +496,9 @@ TEST(RatioBounds, DoublePrecisionFormulas) {
   struct Case {
     int in_rate, out_rate, mode, channels, in_samps, max_out, out_samps, min_in;
   } cases[] = {
-      {8000, 16000, 1, 1, 160, 321, 320, 160},
-      {8000, 16000, 1, 2, 160, 323, 320, 160},
-      {16000, 8000, 2, 1, 160, 81, 80, 160},
-      {16000, 8000, 2, 2, 160, 81, 80, 162},
-      {8000, 8000, 0, 1, 160, 161, 160, 160},
-      {8000, 48000, 5, 2, 2048, 12295, 12288, 2048},
+      {8000, 16000, 1, 1, 160, 321, 320, 160}, {8000, 16000, 1, 2, 160, 323, 320, 160},
+      {16000, 8000, 2, 1, 160, 81, 80, 160},   {16000, 8000, 2, 2, 160, 81, 80, 162},
+      {8000, 8000, 0, 1, 160, 161, 160, 160},  {8000, 48000, 5, 2, 2048, 12295, 12288, 2048},
   };
   for (const auto& c : cases) {
     Resampler2xState* s = RES_resampler2x_create(c.in_rate, c.out_rate, c.mode, c.channels);
@@ -519,12 +523,18 @@ TEST_F(RatioMemFailure, KernelsReportTheFailedHistoryMove) {
     const char* name;
     int line;
   } cases[] = {
-      {1, 1, "RES_resampler2x_mono1x2_process", 269}, {1, 2, "RES_resampler_stereo1x2_process", 649},
-      {2, 1, "RES_resampler2x_mono2x1_process", 447}, {2, 2, "RES_resampler_stereo2x1_process", 846},
-      {3, 1, "RES_resampler2x_mono1x4_process", 326}, {3, 2, "RES_resampler_stereo1x4_process", 710},
-      {4, 1, "RES_resampler2x_mono4x1_process", 501}, {4, 2, "RES_resampler_stereo4x1_process", 919},
-      {5, 1, "RES_resampler2x_mono1x6_process", 391}, {5, 2, "RES_resampler_stereo1x6_process", 784},
-      {6, 1, "RES_resampler2x_mono6x1_process", 560}, {6, 2, "RES_resampler_stereo6x1_process", 1002},
+      {1, 1, "RES_resampler2x_mono1x2_process", 269},
+      {1, 2, "RES_resampler_stereo1x2_process", 649},
+      {2, 1, "RES_resampler2x_mono2x1_process", 447},
+      {2, 2, "RES_resampler_stereo2x1_process", 846},
+      {3, 1, "RES_resampler2x_mono1x4_process", 326},
+      {3, 2, "RES_resampler_stereo1x4_process", 710},
+      {4, 1, "RES_resampler2x_mono4x1_process", 501},
+      {4, 2, "RES_resampler_stereo4x1_process", 919},
+      {5, 1, "RES_resampler2x_mono1x6_process", 391},
+      {5, 2, "RES_resampler_stereo1x6_process", 784},
+      {6, 1, "RES_resampler2x_mono6x1_process", 560},
+      {6, 2, "RES_resampler_stereo6x1_process", 1002},
   };
   const Samples in = res_test::random_samples(2 * 120, 4);
   for (const auto& c : cases) {
@@ -551,8 +561,11 @@ TEST_F(RatioMemFailure, CopyKernelsAndFlushReportTheirFailure) {
     res_test::StderrCapture err;
     res::testing::inject_mem_failure(0, 0x16);
     EXPECT_EQ(RES_resampler2x_process(s, in.data(), 10, out.data()), 0);
-    EXPECT_EQ(err.text(), ch == 1 ? "[Func]:RES_resampler2x_mono1x1_process [Line]:200 [Info]:memcpy_s fail, ret:0x16\n"
-                                  : "[Func]:RES_resampler_stereo1x1_process [Line]:577 [Info]:memcpy_s fail, ret:0x16\n");
+    EXPECT_EQ(
+        err.text(),
+        ch == 1
+            ? "[Func]:RES_resampler2x_mono1x1_process [Line]:200 [Info]:memcpy_s fail, ret:0x16\n"
+            : "[Func]:RES_resampler_stereo1x1_process [Line]:577 [Info]:memcpy_s fail, ret:0x16\n");
     RES_resampler2x_free(s);
   }
   Resampler2xState* s = RES_resampler2x_create(8000, 16000, RES_RATIO_1X2, 1);
@@ -560,7 +573,8 @@ TEST_F(RatioMemFailure, CopyKernelsAndFlushReportTheirFailure) {
   res_test::StderrCapture err;
   res::testing::inject_mem_failure(0, 0x22);
   RES_resample2x_flush(s);
-  EXPECT_EQ(err.text(), "[Func]:RES_resample2x_flush [Line]:41 [Info]:histbuf memset_s fail, ret:0x22\n");
+  EXPECT_EQ(err.text(),
+            "[Func]:RES_resample2x_flush [Line]:41 [Info]:histbuf memset_s fail, ret:0x22\n");
   EXPECT_EQ(s->write_pos, s->work_buf + 5);
   RES_resampler2x_free(s);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every instruction-set form of the integer-ratio kernels gives exactly the
 // values of the scalar reference.
 #include <gtest/gtest.h>
@@ -5,19 +6,18 @@
 #include <vector>
 
 #include "core/res_cpu.h"
-#include "ratio/ratio_state.h"
 #include "mulo_res_ratio.h"
+#include "ratio/ratio_state.h"
 #include "support/test_support.h"
 
 namespace {
 
 using Samples = std::vector<int16_t>;
 
-
 // Runs blocks through a converter of the given form; `offset` shifts input and
 // output by a number of int16 values to test unaligned buffers.
-Samples run(res::KernelForm form, int mode, int ch, const Samples& in, const std::vector<int>& blocks,
-            int offset) {
+Samples run(res::KernelForm form, int mode, int ch, const Samples& in,
+            const std::vector<int>& blocks, int offset) {
   res_test::KernelFormGuard guard(form);
   Resampler2xState* s = RES_resampler2x_create(8000, 8000, mode, ch);
   EXPECT_EQ(s->kernel_form, form);
@@ -50,8 +50,9 @@ TEST(RatioForms, EqualTheScalarReference) {
   ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
   // Every length class modulo 8 (and the decimation factors), the extremes,
   // and empty blocks.
-  const std::vector<int> lengths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 23, 24, 25,
-                                    0, 31, 33, 47, 48, 49, 95, 96, 97, 255, 2047, 2048, 1000, 6};
+  const std::vector<int> lengths = {1,  2,  3,  4,  5,  6,   7,    8,    9,    11, 12,
+                                    13, 15, 16, 17, 23, 24,  25,   0,    31,   33, 47,
+                                    48, 49, 95, 96, 97, 255, 2047, 2048, 1000, 6};
   for (int mode = RES_RATIO_1X2; mode <= RES_RATIO_6X1; ++mode) {
     for (int ch : {1, 2}) {
       const int factor = mode <= 2 ? 2 : mode <= 4 ? 4 : 6;
@@ -65,7 +66,8 @@ TEST(RatioForms, EqualTheScalarReference) {
         total += n;
       }
       for (int kind = 0; kind < 3; ++kind) {
-        const Samples in = res_test::form_test_input(kind, static_cast<size_t>(total * ch), static_cast<uint32_t>(mode * 10 + ch), 7);
+        const Samples in = res_test::form_test_input(kind, static_cast<size_t>(total * ch),
+                                                     static_cast<uint32_t>(mode * 10 + ch), 7);
         const Samples ref = run(res::kFormScalar, mode, ch, in, blocks, 0);
         for (res::KernelForm f : forms) {
           for (int offset : {0, 1, 3}) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regression: the linear converter's exports followed a NULL handle (and
 // process a NULL buffer) into a crash. Found by fuzz/fuzz_engines.cpp; the
 // input is kept as fuzz/corpus/engines/regress_linear_null_handle.
@@ -38,7 +39,8 @@ TEST(RegressionLinearNull, NullHandleIsRefusedByEveryOperation) {
 TEST(RegressionLinearNull, NullBufferWritesNothingAndKeepsTheStream) {
   // A NULL input or output with a nonempty block acts like an empty block:
   // the stream goes on as if the call had not been made.
-  for (const auto& rates : {std::array<int32_t, 2>{48000, 44100}, std::array<int32_t, 2>{8000, 8000}}) {
+  for (const auto& rates :
+       {std::array<int32_t, 2>{48000, 44100}, std::array<int32_t, 2>{8000, 8000}}) {
     LinearPtr a = make(rates[0], rates[1]);
     LinearPtr b = make(rates[0], rates[1]);
     ASSERT_TRUE(a && b);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regression: RES_volume_process_frame formed the sample count as a wrapping
 // 32-bit product, so two counts whose true product is negative (or beyond
 // 2^31 - 1) could name up to 2^31 - 1 samples and run far past the buffer.
@@ -20,12 +21,12 @@ TEST(RegressionVolumeCount, ProductOutsideInt32CountsNoSamples) {
   // The true product is not a count; the 32-bit one is (a wrapped) positive
   // count in the first four rows, and 2^31 or past it in the last two.
   const Counts cases[] = {
-      {-100000, 30000},   // true -3e9, 32-bit 1294967296
-      {-50000, 50000},    // true -2.5e9, 32-bit 1794967296
-      {100000, 100000},   // true 1e10, 32-bit 1410065408
-      {3, 1431655766},    // true 4294967298, 32-bit 2
-      {INT32_MIN, -1},    // true 2^31
-      {46341, 46341},     // true 2147488281
+      {-100000, 30000},  // true -3e9, 32-bit 1294967296
+      {-50000, 50000},   // true -2.5e9, 32-bit 1794967296
+      {100000, 100000},  // true 1e10, 32-bit 1410065408
+      {3, 1431655766},   // true 4294967298, 32-bit 2
+      {INT32_MIN, -1},   // true 2^31
+      {46341, 46341},    // true 2147488281
   };
   for (const Counts& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " x " << c.b);

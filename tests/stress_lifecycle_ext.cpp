@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lifecycle stress with libmulo_RES_ext.so on the loader's path: a long loop
 // of create / process / destroy over every accepted rate pair and channel
 // count, through the public interface and the host module. Afterwards the
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr int32_t kInRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000};
+constexpr int32_t kInRates[] = {8000,  11025, 12000, 16000, 22050,
+                                24000, 32000, 44100, 48000, 64000};
 constexpr int32_t kOutRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 constexpr int kRounds = 25;
 
@@ -61,8 +63,8 @@ bool contains_ext(const std::set<std::string>& objects) {
 
 // One converter's life: create, a few blocks (odd and out-of-range counts
 // included, which must be refused), destroy. Returns the frames produced.
-int64_t one_life(int32_t in_rate, int32_t out_rate, int32_t channels, const std::vector<int16_t>& in,
-                 std::vector<int16_t>& out) {
+int64_t one_life(int32_t in_rate, int32_t out_rate, int32_t channels,
+                 const std::vector<int16_t>& in, std::vector<int16_t>& out) {
   ResamplerHandle h = ZIR_Resampler_Create(in_rate, out_rate, channels);
   EXPECT_NE(h, nullptr) << in_rate << "->" << out_rate << " ch " << channels;
   if (h == nullptr) {
@@ -135,16 +137,17 @@ TEST(StressLifecycle, EveryPairAndChannelCountLeavesNothingBehind) {
   EXPECT_EQ(objects_after, objects_before);
   EXPECT_EQ(open_files(), files_before);
   RecordProperty("lives", static_cast<int>(lives));
-  std::printf("lifecycle: %lld converter lives, %lld output frames, %zu mapped objects, %d open files\n",
-              static_cast<long long>(lives), static_cast<long long>(frames), objects_after.size(),
-              files_before);
+  std::printf(
+      "lifecycle: %lld converter lives, %lld output frames, %zu mapped objects, %d open files\n",
+      static_cast<long long>(lives), static_cast<long long>(frames), objects_after.size(),
+      files_before);
 }
 
 // Every pair of the high-quality converters' standard rates at both levels,
 // 1 to 8 channels, with a second converter of the same ratio alive while the
 // first is made and freed (they share one table): nothing may stay behind.
 TEST(StressLifecycle, HighQualityConvertersLeaveNothingBehind) {
-  constexpr int32_t kRates[] = {8000,  11025, 12000, 16000, 22050,  24000,  32000,
+  constexpr int32_t kRates[] = {8000,  11025, 12000, 16000, 22050, 24000,  32000,
                                 44100, 48000, 64000, 88200, 96000, 176400, 192000};
   const std::vector<int16_t> in = res_test::random_samples(8 * 2048, 78);
   std::vector<int16_t> out(8 * (24 * 2048 + 1));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Thread stress with libmulo_RES_ext.so on the loader's path: many threads
 // create, feed and destroy converters of every engine at the same time
 // through the public interface (integer ratio, polyphase with built-in and
@@ -17,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res.h"
 #include "polyphase/poly_ext_lib.h"
+#include "polyphase/poly_record.h"
 #include "support/public_stream.h"
 #include "support/test_support.h"
 
@@ -38,16 +39,25 @@ struct Pair {
 
 // One or more pairs of each engine and table kind.
 constexpr Pair kPairs[] = {
-    {8000, 8000, "ratio 1:1"},          {8000, 16000, "ratio 1x2"},
-    {48000, 24000, "ratio 2x1"},        {8000, 32000, "ratio 1x4"},
-    {48000, 12000, "ratio 4x1"},        {8000, 48000, "ratio 1x6"},
-    {48000, 8000, "ratio 6x1"},         {8000, 12000, "polyphase good"},
-    {44100, 48000, "polyphase good"},   {8000, 11025, "polyphase mid"},
-    {11025, 16000, "polyphase mid"},    {48000, 44100, "linear"},
-    {64000, 8000, "linear"},            {22050, 8000, "linear"},
+    {8000, 8000, "ratio 1:1"},
+    {8000, 16000, "ratio 1x2"},
+    {48000, 24000, "ratio 2x1"},
+    {8000, 32000, "ratio 1x4"},
+    {48000, 12000, "ratio 4x1"},
+    {8000, 48000, "ratio 1x6"},
+    {48000, 8000, "ratio 6x1"},
+    {8000, 12000, "polyphase good"},
+    {44100, 48000, "polyphase good"},
+    {8000, 11025, "polyphase mid"},
+    {11025, 16000, "polyphase mid"},
+    {48000, 44100, "linear"},
+    {64000, 8000, "linear"},
+    {22050, 8000, "linear"},
     // High-quality converters; two pairs share one table per level.
-    {44100, 48000, "hq high", ZIR_QUALITY_HIGH},  {88200, 96000, "hq high", ZIR_QUALITY_HIGH},
-    {48000, 16000, "hq medium", ZIR_QUALITY_MEDIUM}, {11025, 192000, "hq medium", ZIR_QUALITY_MEDIUM},
+    {44100, 48000, "hq high", ZIR_QUALITY_HIGH},
+    {88200, 96000, "hq high", ZIR_QUALITY_HIGH},
+    {48000, 16000, "hq medium", ZIR_QUALITY_MEDIUM},
+    {11025, 192000, "hq medium", ZIR_QUALITY_MEDIUM},
 };
 constexpr int kPairCount = static_cast<int>(sizeof kPairs / sizeof kPairs[0]);
 
@@ -113,7 +123,8 @@ std::vector<Stream> make_streams() {
 TEST(StressThreads, ConcurrentStreamsOfEveryEngineMatchTheirSoloRuns) {
   std::vector<Stream> streams = make_streams();
   for (Stream& s : streams) {
-    SCOPED_TRACE(testing::Message() << s.pair.in_rate << "->" << s.pair.out_rate << " ch " << s.channels);
+    SCOPED_TRACE(testing::Message()
+                 << s.pair.in_rate << "->" << s.pair.out_rate << " ch " << s.channels);
     ASSERT_TRUE(run_stream(s, s.expected));
     ASSERT_FALSE(s.expected.empty());
   }
@@ -203,7 +214,8 @@ TEST(StressThreads, LiveMidConvertersSurviveOtherThreadsFreeing) {
         } else {
           // Short-lived: create and destroy only.
           for (int i = 0; i < 20; ++i) {
-            ZIR_Resampler_Destroy(ZIR_Resampler_Create(s.pair.in_rate, s.pair.out_rate, s.channels));
+            ZIR_Resampler_Destroy(
+                ZIR_Resampler_Create(s.pair.in_rate, s.pair.out_rate, s.channels));
           }
         }
       }

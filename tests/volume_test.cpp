@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-place gain routine: exact results for both sample widths, the gain's
 // low-16-bit reading, the wrap of the one overflowing product, and which
 // samples are touched.
@@ -50,13 +51,13 @@ TEST(Volume, ExamplesBothWidths) {
       {16, 32767, -1, -2},
       {16, 32767, 3, 2},
       {16, -32768, 1000, -1000},
-      {16, 32768, 1000, -1000},     // upper bits ignored: 32768 is -1.0
+      {16, 32768, 1000, -1000},      // upper bits ignored: 32768 is -1.0
       {16, -32768, -32768, -32768},  // the one overflowing product wraps
       {16, 32768, -32768, -32768},
       {16, 32767, -32768, -32768},
-      {16, 65536, 12345, 0},       // low 16 bits zero
+      {16, 65536, 12345, 0},  // low 16 bits zero
       {16, 65536, -32768, 0},
-      {16, 81920, 1000, 500},      // acts as 16384
+      {16, 81920, 1000, 500},  // acts as 16384
       {16, 81920, -1001, -502},
       {16, -16384, 1000, -500},
       {16, 0, -32768, 0},
@@ -67,10 +68,10 @@ TEST(Volume, ExamplesBothWidths) {
       {32, 16384, 1000 * 65536, 500 * 65536},
       {32, 16384, kMax32, 1073741822},
       {32, 16384, kMin32, -1073741824},
-      {32, 32767, kMax32, 2147418110},   // slightly smaller, even
+      {32, 32767, kMax32, 2147418110},  // slightly smaller, even
       {32, 32767, kMin32, -2147418112},
       {32, -32768, kMax32, kMin32},
-      {32, -32768, kMin32, kMin32},      // 2^31 wraps to -2^31
+      {32, -32768, kMin32, kMin32},  // 2^31 wraps to -2^31
       {32, 32768, kMin32, kMin32},
       {32, -16384, 123456789, -61728396},
       {32, 65536, kMax32, 0},
@@ -78,7 +79,8 @@ TEST(Volume, ExamplesBothWidths) {
       {0, 32767, 3, 2},
   };
   for (const GainCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "width " << c.bit_width << " gain " << c.gain << " x " << c.in);
+    SCOPED_TRACE(testing::Message()
+                 << "width " << c.bit_width << " gain " << c.gain << " x " << c.in);
     if (c.bit_width == 16) {
       int16_t x = static_cast<int16_t>(c.in);
       RES_volume_process_frame(&x, 1, 16, 1, c.gain);
@@ -100,7 +102,16 @@ TEST(Volume, MatchesRuleOnRandomBuffers) {
   std::mt19937 gen(20240611u);
   std::uniform_int_distribution<int32_t> any32(INT32_MIN, INT32_MAX);
   std::uniform_int_distribution<int32_t> any16(INT16_MIN, INT16_MAX);
-  const int32_t gains[] = {16384, 32767, -32768, 32768, 1, -1, 0, 12345, -23456, 0x12345678,
+  const int32_t gains[] = {16384,
+                           32767,
+                           -32768,
+                           32768,
+                           1,
+                           -1,
+                           0,
+                           12345,
+                           -23456,
+                           0x12345678,
                            static_cast<int32_t>(0xFFFF8000u)};
   const int32_t lengths[] = {1, 3, 7, 8, 9, 15, 16, 17, 31, 64, 1000, 1023};
   for (int32_t gain : gains) {
@@ -137,8 +148,8 @@ TEST(Volume, TouchesExactlyTheCountedSamples) {
     int32_t expected_n;
   };
   const Counts cases[] = {
-      {2, 3, 6}, {3, 2, 6}, {1, 10, 10}, {0, 5, 0}, {5, 0, 0}, {-1, 3, 0}, {3, -1, 0},
-      {65536, 65536, 0},  // the 32-bit product wraps to 0
+      {2, 3, 6},         {3, 2, 6},  {1, 10, 10},       {0, 5, 0}, {5, 0, 0},
+      {-1, 3, 0},        {3, -1, 0}, {65536, 65536, 0},  // the 32-bit product wraps to 0
       {INT32_MIN, 1, 0},
   };
   for (const Counts& c : cases) {

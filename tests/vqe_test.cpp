@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VQE host module: the descriptor, init / frame_process / deinit, res_create
 // with its mode codes and messages, and the thin wrappers.
 #include <gtest/gtest.h>
@@ -12,10 +13,10 @@
 #include <vector>
 
 #include "api/res_api_internal.h"
-#include "polyphase/poly_record.h"
-#include "ratio/ratio_state.h"
 #include "mulo_res.h"
 #include "mulo_res_vqe.h"
+#include "polyphase/poly_record.h"
+#include "ratio/ratio_state.h"
 #include "support/test_support.h"
 
 namespace {

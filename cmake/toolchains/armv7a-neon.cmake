@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit ARMv7-A with NEON (hard-float), tests run under qemu-arm.
 # Needs: g++-arm-linux-gnueabihf gcc-arm-linux-gnueabihf qemu-user
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Public resampler interface: argument checks, the route to an engine, the
 // calls through each converter's operations table, and the process-wide mutex
 // held around every engine call.
@@ -83,7 +84,9 @@ bool is_accepted_out_rate(int32_t rate) {
   return false;
 }
 
-bool is_accepted_in_rate(int32_t rate) { return rate == kExtraInRate || is_accepted_out_rate(rate); }
+bool is_accepted_in_rate(int32_t rate) {
+  return rate == kExtraInRate || is_accepted_out_rate(rate);
+}
 
 ResamplerHandle create_converter(int32_t in_rate, int32_t out_rate, int32_t channels,
                                  int32_t quality) {
@@ -206,9 +209,8 @@ int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
   }
   // The route that made it, unless the engine named its own.
   res::ResRoute route;
-  if (full.route[0] == '\0' &&
-      res::find_route_of_engine(full.in_rate, full.out_rate, full.channels, full.engine_id,
-                                &route) != nullptr) {
+  if (full.route[0] == '\0' && res::find_route_of_engine(full.in_rate, full.out_rate, full.channels,
+                                                         full.engine_id, &route) != nullptr) {
     std::memcpy(full.route, route.text, sizeof full.route);
   }
   // Only what fits the caller's record; its own struct_size stays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal parts of the public layer shared with the tests.
 #ifndef MULO_RES_API_INTERNAL_H
 #define MULO_RES_API_INTERNAL_H

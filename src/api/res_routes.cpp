@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "api/res_api_internal.h"
+#include "hq/hq_ops.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_ratio.h"
-#include "hq/hq_ops.h"
 #include "polyphase/poly_ops.h"
 #include "polyphase/poly_record.h"
 #include "ratio/ratio_state.h"

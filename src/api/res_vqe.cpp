@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VQE host module: descriptor, init / frame_process / deinit, the
 // mode-code entry res_create and the thin exported wrappers. Everything ends
 // in the internal functions of the public layer.

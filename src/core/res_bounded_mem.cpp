@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/res_bounded_mem.h"
 
 #include <atomic>

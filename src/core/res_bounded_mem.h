@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded copy, move and fill used for every buffer operation of the library.
 //
 // The contract is the one of the C11 bounds-checking interface: destination,

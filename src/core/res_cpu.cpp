@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/res_cpu.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kernel forms (instruction sets) and their selection.
 //
 // Every hot kernel has a plain scalar form, the reference, and forms for

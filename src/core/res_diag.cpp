@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/res_diag.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's single diagnostic writer.
 //
 // Every event is one line on standard error:

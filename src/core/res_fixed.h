@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-point rounding and saturation shared by every kernel.
 #ifndef MULO_RES_CORE_FIXED_H
 #define MULO_RES_CORE_FIXED_H
@@ -13,9 +14,7 @@ inline uint32_t mul16(int16_t a, int16_t b) {
 }
 
 // Arithmetic right shift of a 32-bit two's-complement word.
-inline int32_t asr32(uint32_t v, int s) {
-  return static_cast<int32_t>(v) >> s;
-}
+inline int32_t asr32(uint32_t v, int s) { return static_cast<int32_t>(v) >> s; }
 
 // Q15 accumulator to int16: (acc + 16384) >> 15 (round half up), saturated.
 // The addition wraps modulo 2^32, as the 32-bit accumulator does.

@@ -96,7 +96,8 @@ struct Avx2Form {
         step8<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
       }
     }
-    __m128i s = fold(_mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3])));
+    __m128i s =
+        fold(_mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3])));
     if (kParts == 2) {
       const __m256i hb =
           _mm256_hadd_epi32(_mm256_hadd_epi32(b[0], b[1]), _mm256_hadd_epi32(b[2], b[3]));

@@ -245,7 +245,8 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
     t.lo_bits = k;
     ok = true;
     for (int32_t p = 0; p <= nrows && ok; ++p) {
-      int16_t* row = p < nrows ? f->rows + static_cast<std::size_t>(p) * f->row_stride : spare.data();
+      int16_t* row =
+          p < nrows ? f->rows + static_cast<std::size_t>(p) * f->row_stride : spare.data();
       phase_values(pr, t, p, v);
       ok = quantise(t, v, q, row, f->parts == 2 ? row + taps : nullptr);
       std::memcpy(full + static_cast<std::size_t>(p) * taps, q, taps * sizeof(int64_t));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linear-interpolation converter.
 //
 // Each output frame is a straight line between two consecutive input frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // State record and reciprocal table of the linear-interpolation converter.
 //
 // Internal: the polyphase engine keeps a LinearSrcState* when it delegates a
@@ -11,19 +12,20 @@
 
 // One converter. Every field is an int32 and the order is fixed.
 struct LinearSrcState {
-  int32_t bit_width;    // 16: int16 samples; any other value: int32 sample words
-  int32_t channels;     // values per interleaved frame, 1..10
-  int32_t in_rate;      // added to phase_acc after every output frame
-  int32_t cfg_in_rate;  // always equal to in_rate; divisor of the output bound
-  int32_t out_rate;     // modulus of phase_acc
-  int32_t phase_acc;    // next output position after the previous input frame, in 1/out_rate
-  int32_t pending;      // never set here; reported by RES_linear_src_check_do_src
-  int32_t reserved;     // zero
-  int32_t recip;        // Q30 reciprocal of out_rate
+  int32_t bit_width;       // 16: int16 samples; any other value: int32 sample words
+  int32_t channels;        // values per interleaved frame, 1..10
+  int32_t in_rate;         // added to phase_acc after every output frame
+  int32_t cfg_in_rate;     // always equal to in_rate; divisor of the output bound
+  int32_t out_rate;        // modulus of phase_acc
+  int32_t phase_acc;       // next output position after the previous input frame, in 1/out_rate
+  int32_t pending;         // never set here; reported by RES_linear_src_check_do_src
+  int32_t reserved;        // zero
+  int32_t recip;           // Q30 reciprocal of out_rate
   int32_t last_frame[10];  // last input frame of the previous block (16-bit samples sign-extended)
 };
 
-static_assert(sizeof(LinearSrcState) == 19 * sizeof(int32_t), "LinearSrcState holds int32 fields only");
+static_assert(sizeof(LinearSrcState) == 19 * sizeof(int32_t),
+              "LinearSrcState holds int32 fields only");
 
 namespace res {
 

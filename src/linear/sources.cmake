@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sources of src/linear.
 list(APPEND MULO_RES_SOURCES
   src/linear/linear_src.cpp

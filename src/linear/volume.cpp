@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-place gain on 16-bit samples or 32-bit sample words.
 //
 // Every sample x becomes 2 * floor(x * g / 65536) for the signed Q15 gain g,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AVX2 form of the 16-bit polyphase filter loop (this unit alone is compiled
 // with -mavx2; a converter uses it only when the CPU reports AVX2).
 //
@@ -17,9 +18,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/simd/res_simd_avx2.h"
 #include "mulo_res_common.h"
 #include "polyphase/poly_forms.h"
-#include "core/simd/res_simd_avx2.h"
 
 namespace res {
 namespace {
@@ -32,8 +33,8 @@ using simd::store_part;
 
 // Reverses the sixteen int16 of v.
 inline __m256i reverse16(__m256i v) {
-  const __m256i m = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,
-                                     14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+  const __m256i m = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15,
+                                     12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
   return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, m), 0x4E);
 }
 inline __m128i reverse8(__m128i v) {
@@ -46,8 +47,8 @@ inline __m256i reverse_frames(__m256i v) {
 }
 // Regroups each pair of frames L(a) R(a) L(b) R(b) as L(a) L(b) R(a) R(b).
 inline __m256i pair_frames(__m256i v) {
-  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,
-                                     0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4,
+                                     5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
   return _mm256_shuffle_epi8(v, m);
 }
 // Tap pairs (2k, 2k+1) for frame pairs k = first .. first+3, each twice.
@@ -79,11 +80,13 @@ inline __m256i output_sums(const int16_t* buf, int32_t p, const int16_t* past_ro
       const __m256i pr = load256(past_row);
       const __m256i fr = load256(future_row);
       const __m256i near = pair_frames(reverse_frames(load256(buf + p - 16)));  // frames p-1 .. p-8
-      const __m256i far = pair_frames(reverse_frames(load256(buf + p - 32)));   // frames p-9 .. p-16
+      const __m256i far = pair_frames(reverse_frames(load256(buf + p - 32)));  // frames p-9 .. p-16
       acc = _mm256_add_epi32(_mm256_madd_epi16(near, pair_taps(pr, 0)),
                              _mm256_madd_epi16(far, pair_taps(pr, 4)));
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair_frames(load256(buf + p)), pair_taps(fr, 0)));
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair_frames(load256(buf + p + 16)), pair_taps(fr, 4)));
+      acc =
+          _mm256_add_epi32(acc, _mm256_madd_epi16(pair_frames(load256(buf + p)), pair_taps(fr, 0)));
+      acc = _mm256_add_epi32(
+          acc, _mm256_madd_epi16(pair_frames(load256(buf + p + 16)), pair_taps(fr, 4)));
     } else {
       // Rows of eight taps: read exactly the row.
       const __m256i pr = _mm256_castsi128_si256(load128(past_row));
@@ -113,10 +116,13 @@ inline __m256i fold(const __m256i* part) {
     return reduce8(part);
   } else {
     // part[g] alternates left and right partials of frame g (g < 4).
-    const __m256i a = _mm256_add_epi32(_mm256_unpacklo_epi64(part[0], part[1]), _mm256_unpackhi_epi64(part[0], part[1]));
-    const __m256i b = _mm256_add_epi32(_mm256_unpacklo_epi64(part[2], part[3]), _mm256_unpackhi_epi64(part[2], part[3]));
+    const __m256i a = _mm256_add_epi32(_mm256_unpacklo_epi64(part[0], part[1]),
+                                       _mm256_unpackhi_epi64(part[0], part[1]));
+    const __m256i b = _mm256_add_epi32(_mm256_unpacklo_epi64(part[2], part[3]),
+                                       _mm256_unpackhi_epi64(part[2], part[3]));
     // a = [f0 f1 | f0' f1'] as (L, R) partials of each half, b likewise for f2, f3.
-    const __m256i s = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+    const __m256i s = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                                       _mm256_permute2x128_si256(a, b, 0x31));
     return s;  // [L0 R0 L1 R1 L2 R2 L3 R3]
   }
 }
@@ -256,7 +262,7 @@ int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     return 0;
   }
   const int32_t base = s->hist_count - (T - 1) * C;  // values
-  const int32_t end = (base + in_frames * C) / C;     // frames
+  const int32_t end = (base + in_frames * C) / C;    // frames
   const int32_t start = (base + s->in_pos) / C;
   int32_t p = start;
   int32_t produced;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NEON form of the 16-bit polyphase filter loop (ARMv7-A; this unit is
 // compiled with -mfpu=neon).
 //
@@ -20,8 +21,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "polyphase/poly_forms.h"
 #include "core/simd/res_simd_neon.h"
+#include "polyphase/poly_forms.h"
 
 namespace res {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scalar 16-bit polyphase filter loop (the reference form) and the choice
 // of a form's set.
 #include "core/res_cpu.h"

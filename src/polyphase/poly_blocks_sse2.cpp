@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSE2 form of the 16-bit polyphase filter loop.
 //
 // Same arithmetic as the scalar form: exact 16 x 16 products summed in 32-bit
@@ -12,8 +13,8 @@
 
 #include <cstring>
 
-#include "polyphase/poly_forms.h"
 #include "core/simd/res_simd_sse2.h"
+#include "polyphase/poly_forms.h"
 
 namespace res {
 namespace {
@@ -23,7 +24,9 @@ using simd::reduce4;
 using simd::round_q15;
 using simd::store_part;
 
-inline __m128i load64(const int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i load64(const int16_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
 
 inline __m128i reverse8(__m128i v) {
   v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
@@ -84,7 +87,8 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
       const __m128i r = round_q15(reduce4(q[0], q[1], q[2], q[3]));
       v = _mm_packs_epi32(r, r);
     } else {
-      v = _mm_packs_epi32(round_q15(reduce_frames2(q[0], q[1])), round_q15(reduce_frames2(q[2], q[3])));
+      v = _mm_packs_epi32(round_q15(reduce_frames2(q[0], q[1])),
+                          round_q15(reduce_frames2(q[2], q[3])));
     }
     store_part(out + first * C, v, count * C);
   };

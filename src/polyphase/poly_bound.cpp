@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output bound of a converter of either engine.
 //
 // Also called with integer-ratio states: past the delegating case it reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The optional external coefficient library libmulo_RES_ext.so and the
 // references that live polyphase states hold on it.
 //
@@ -21,8 +22,8 @@ constexpr const char kExtLibName[] = "libmulo_RES_ext.so";
 
 // Opens the library if it is not open (printing the dlopen message when that
 // fails, or when an array it exports does not have the size its rows read:
-// such a library counts as not found) and, when it is open, looks the ten mid arrays up again and copies
-// them into the mid table. Returns true when the library is open.
+// such a library counts as not found) and, when it is open, looks the ten mid arrays up again and
+// copies them into the mid table. Returns true when the library is open.
 bool resampler_open_ext_lib();
 
 // True while the library is open (the mid table may be searched).

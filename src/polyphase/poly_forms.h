@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-instruction-set forms of the 16-bit polyphase filter loop.
 //
 // A block function filters the block already staged in the state's work

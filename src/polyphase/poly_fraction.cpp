@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "polyphase/poly_fraction.h"
 
 namespace res {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reduction of a rate pair to the up factor L and the down factor M.
 #ifndef MULO_RES_POLYPHASE_FRACTION_H
 #define MULO_RES_POLYPHASE_FRACTION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain scalar building blocks of the four polyphase kernels.
 //
 // Every output is the sum of two dot products over one channel: the past-side

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "polyphase/poly_kernels.h"
 
 #include <cstddef>

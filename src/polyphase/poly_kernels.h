@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four polyphase kernels. Each stages the block behind the history,
 // produces every output whose input is complete, and moves the newest
 // history to the front of the buffer. Each returns the number of output

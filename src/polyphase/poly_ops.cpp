@@ -228,7 +228,7 @@ const char* coefficient_name(const int16_t* filttab) {
 // tell the two forms apart themselves.
 const ResEngineOps g_res_polyphase_ops = {
     "polyphase", poly_process,   poly_max_output, table_min_input,
-    table_reset, table_describe, poly_free,      nullptr,
+    table_reset, table_describe, poly_free,       nullptr,
 };
 
 const ResEngineOps g_res_delegating_ops = {

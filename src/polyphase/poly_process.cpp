@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // One block through a polyphase state: the checks in their order,
 // reconfiguration from the frame record, hand-over of a delegating state to
 // its linear-interpolation converter, and the choice of kernel.
 #include <cstdint>
 #include <cstring>
 
-#include "polyphase/poly_record.h"
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"
 #include "polyphase/poly_kernels.h"
+#include "polyphase/poly_record.h"
 #include "polyphase/poly_state.h"
 
 namespace res {

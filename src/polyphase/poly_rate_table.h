@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rate-pair tables of the polyphase engine and the rule that picks a row for
 // a requested pair.
 //

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: MIT
 // Polyphase state lifecycle: create (table-driven or delegating),
 // reconfiguration, flush, check and free.
 #include "polyphase/poly_state.h"
-#include "polyphase/poly_forms.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +10,14 @@
 #include "core/res_bounded_mem.h"
 #include "core/res_cpu.h"
 #include "core/res_diag.h"
-#include "polyphase/poly_record.h"
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"
 #include "polyphase/poly_ext_lib.h"
+#include "polyphase/poly_forms.h"
 #include "polyphase/poly_fraction.h"
 #include "polyphase/poly_ops.h"
 #include "polyphase/poly_rate_table.h"
+#include "polyphase/poly_record.h"
 
 namespace res {
 

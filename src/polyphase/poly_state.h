@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal helpers of the polyphase state shared by the lifecycle and the
 // frame operation.
 #ifndef MULO_RES_POLYPHASE_STATE_H
@@ -27,7 +28,6 @@ inline bool is_valid_bit_width(int32_t bit_width) {
 inline bool uses_wide_path(const NewResamplerState* s) {
   return !(s->bit_width == 16 && s->wide_out == 0);
 }
-
 
 // Interleaves n frames of planar stereo input (all left samples, then all
 // right samples) into dst, converting each value with conv.

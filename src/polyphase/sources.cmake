@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sources of src/polyphase.
 list(APPEND MULO_RES_SOURCES
   src/polyphase/poly_rate_table.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AVX2 form of the integer-ratio block functions (this unit alone is compiled
 // with -mavx2; a converter uses it only when the CPU reports AVX2).
 //
@@ -15,9 +16,9 @@
 
 #include <cstring>
 
+#include "core/simd/res_simd_avx2.h"
 #include "ratio/ratio_block_addr.h"
 #include "ratio/ratio_engine.h"
-#include "core/simd/res_simd_avx2.h"
 #include "ratio/ratio_stage.h"
 
 namespace res {
@@ -28,7 +29,6 @@ using simd::load256;
 using simd::reduce8;
 using simd::round_pack8;
 using simd::store_part;
-
 
 // Partial sums of one mono output over N taps, N a multiple of 16.
 template <int N>
@@ -65,8 +65,8 @@ inline __m256i mono_group(const int16_t* work, int32_t o, int32_t outs) {
       part[g] = _mm256_madd_epi16(win, load256(G::coef + A::row(oo) * N));
     }
     // hadd pairs lanes within each half: the result is [s0 s2 s4 s6 | s1 s3 s5 s7].
-    const __m256i a = _mm256_hadd_epi32(_mm256_hadd_epi32(part[0], part[1]),
-                                        _mm256_hadd_epi32(part[2], part[3]));
+    const __m256i a =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(part[0], part[1]), _mm256_hadd_epi32(part[2], part[3]));
     return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
   }
 }
@@ -83,8 +83,8 @@ constexpr int frames_per_group() {
 // Regroups each pair of stereo frames L(t) R(t) L(t+1) R(t+1) as
 // L(t) L(t+1) R(t) R(t+1), for the pair coefficient rows.
 inline __m256i pair_frames(__m256i v) {
-  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15,
-                                     0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4,
+                                     5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
   return _mm256_shuffle_epi8(v, m);
 }
 
@@ -101,8 +101,10 @@ inline __m256i dot_pairs(const int16_t* x, const int16_t* hp) {
 // Four stereo output frames from their alternating partial sums q0..q3:
 // [L0 R0 L1 R1 L2 R2 L3 R3].
 inline __m256i reduce_pairs4(const __m256i* q) {
-  const __m256i a = _mm256_add_epi32(_mm256_unpacklo_epi64(q[0], q[1]), _mm256_unpackhi_epi64(q[0], q[1]));
-  const __m256i b = _mm256_add_epi32(_mm256_unpacklo_epi64(q[2], q[3]), _mm256_unpackhi_epi64(q[2], q[3]));
+  const __m256i a =
+      _mm256_add_epi32(_mm256_unpacklo_epi64(q[0], q[1]), _mm256_unpackhi_epi64(q[0], q[1]));
+  const __m256i b =
+      _mm256_add_epi32(_mm256_unpacklo_epi64(q[2], q[3]), _mm256_unpackhi_epi64(q[2], q[3]));
   return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
                           _mm256_permute2x128_si256(a, b, 0x31));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NEON form of the integer-ratio block functions (ARMv7-A; this unit is
 // compiled with -mfpu=neon).
 //
@@ -30,9 +31,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/simd/res_simd_neon.h"
 #include "ratio/ratio_block_addr.h"
 #include "ratio/ratio_engine.h"
-#include "core/simd/res_simd_neon.h"
 #include "ratio/ratio_stage.h"
 
 namespace res {
@@ -65,7 +66,6 @@ inline void dot_stereo(const int16_t* x, const int16_t* h, int32x4_t& l, int32x4
     r = vmlal_s16(r, v.val[1], c);
   }
 }
-
 
 // One output at a time from output `o` to `outs`, four outputs per step.
 template <int Mode>
@@ -465,7 +465,7 @@ template <int Mode>
 int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
   if constexpr (G::up) {
-    return interp_mono<Mode, G::factor == 2 ? 2 : 1>(work, in_frames, out);
+    return interp_mono < Mode, G::factor == 2 ? 2 : 1 > (work, in_frames, out);
   } else {
     return decim_mono<Mode>(work, in_frames, out);
   }

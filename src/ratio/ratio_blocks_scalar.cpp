@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scalar block functions (the reference form) and the choice of a form's set.
 #include "core/res_cpu.h"
 #include "ratio/ratio_engine.h"
@@ -31,8 +32,8 @@ const RatioBlockSet* ratio_blocks_neon() { return nullptr; }
 #endif
 
 const RatioBlockSet& ratio_blocks(int32_t form) {
-  static const RatioBlockSet* const sets[kFormCount] = {
-      ratio_blocks_scalar(), ratio_blocks_sse2(), ratio_blocks_avx2(), ratio_blocks_neon()};
+  static const RatioBlockSet* const sets[kFormCount] = {ratio_blocks_scalar(), ratio_blocks_sse2(),
+                                                        ratio_blocks_avx2(), ratio_blocks_neon()};
   if (form > kFormScalar && form < kFormCount && sets[form] != nullptr) {
     return *sets[form];
   }

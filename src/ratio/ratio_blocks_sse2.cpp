@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSE2 form of the integer-ratio block functions.
 //
 // Each output is a dot product across the taps with pairwise multiply-adds
@@ -15,9 +16,9 @@
 
 #include <cstring>
 
+#include "core/simd/res_simd_sse2.h"
 #include "ratio/ratio_block_addr.h"
 #include "ratio/ratio_engine.h"
-#include "core/simd/res_simd_sse2.h"
 #include "ratio/ratio_stage.h"
 
 namespace res {
@@ -51,7 +52,6 @@ inline void dot_stereo(const int16_t* x, const int16_t* hl, const int16_t* hr, _
     r = _mm_add_epi32(r, _mm_madd_epi16(v, load128(hr + t)));
   }
 }
-
 
 // Mono: eight outputs per step (two groups of four), a partial group at the end.
 template <int Mode>

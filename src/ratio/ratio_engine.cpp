@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Integer-ratio engine: state lifecycle, bounds and dispatch through the
 // kernel tables.
+#include "ratio/ratio_engine.h"
+
 #include <cstdlib>
 
 #include "core/res_bounded_mem.h"
 #include "core/res_cpu.h"
 #include "core/res_diag.h"
 #include "mulo_res_ratio.h"
-#include "ratio/ratio_engine.h"
 
 namespace res {
 
@@ -50,8 +52,8 @@ Resampler2xState* RES_resampler2x_create(int32_t in_rate, int32_t out_rate, int3
   }
   const int32_t hist_len = res::RES_g_res2x_hist_len[mode];
   const int32_t hist_count = hist_len * channels * 2;
-  const std::size_t values =
-      static_cast<std::size_t>(hist_count) + static_cast<std::size_t>(channels) * res::kBlockRoomFrames;
+  const std::size_t values = static_cast<std::size_t>(hist_count) +
+                             static_cast<std::size_t>(channels) * res::kBlockRoomFrames;
   s->work_buf = static_cast<int16_t*>(std::calloc(values, sizeof(int16_t)));
   if (s->work_buf == nullptr) {
     std::free(s);

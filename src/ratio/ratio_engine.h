@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal interface of the integer-ratio engine: kernel form, kernel tables
 // and the per-instruction-set block functions.
 #ifndef MULO_RES_RATIO_ENGINE_H
@@ -6,8 +7,8 @@
 #include <cstdint>
 
 #include "mulo_res_common.h"
-#include "ratio/ratio_state.h"
 #include "ratio/ratio_coefs.h"
+#include "ratio/ratio_state.h"
 
 namespace res {
 

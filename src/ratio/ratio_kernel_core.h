@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two shapes every integer-ratio filter kernel takes, in their plain
 // scalar form, and the block frame all kernels share.
 //
@@ -17,8 +18,8 @@
 #include "core/res_bounded_mem.h"
 #include "core/res_diag.h"
 #include "core/res_fixed.h"
-#include "ratio/ratio_state.h"
 #include "ratio/ratio_engine.h"
+#include "ratio/ratio_state.h"
 
 namespace res {
 

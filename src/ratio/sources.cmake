@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 list(APPEND MULO_RES_SOURCES
   src/ratio/ratio_engine.cpp
   src/ratio/ratio_ops.cpp

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Built as C against the shared library: every public header compiles as C
  * (c_headers_all.c, generated, includes them all) and a converter works
  * through the C interface. */

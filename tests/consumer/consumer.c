@@ -1,7 +1,7 @@
+/* SPDX-License-Identifier: MIT */
 /* Converts one block through an installed libmulo_RES and checks the result. */
-#include <stdio.h>
-
 #include <mulo_res.h>
+#include <stdio.h>
 
 int main(void) {
   int16_t in[480];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/test_support.h"
 
 #include <dlfcn.h>
@@ -57,7 +58,8 @@ bool ext_library_mapped() {
   return true;
 }
 
-std::vector<int16_t> form_test_input(int kind, std::size_t count, uint32_t seed, std::size_t period) {
+std::vector<int16_t> form_test_input(int kind, std::size_t count, uint32_t seed,
+                                     std::size_t period) {
   std::vector<int16_t> v = random_samples(count, seed);
   for (std::size_t i = 0; i < count; ++i) {
     if (kind == 1) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the tests.
 #ifndef MULO_RES_TEST_SUPPORT_H
 #define MULO_RES_TEST_SUPPORT_H
@@ -42,7 +43,8 @@ bool ext_library_mapped();
 // Input for comparing kernel forms: kind 0 random full range, 1 a full-scale
 // square of half-period `period` (overshoots the filters), 2 random extremes
 // (drives the sums to their limits).
-std::vector<int16_t> form_test_input(int kind, std::size_t count, uint32_t seed, std::size_t period);
+std::vector<int16_t> form_test_input(int kind, std::size_t count, uint32_t seed,
+                                     std::size_t period);
 
 // Deterministic pseudo-random int16 values (full range).
 std::vector<int16_t> random_samples(std::size_t count, uint32_t seed);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio files through libsndfile: any readable input, read as 16-bit values
 // (wider and floating-point samples rounded, out-of-range ones clipped and
 // counted), and 16-bit PCM output in one of the lossless containers,

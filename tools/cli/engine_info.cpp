@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converter description for --info and for the block and delay choices of
 // the conversion, from the library's public description of the converter.
 #include "engine_info.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What serves a converter made by ZIR_Resampler_Create: the engine, the table
 // row behind it, taps, up/down factors, the delay in output frames and the
 // block lengths the engine accepts, as ZIR_Resampler_GetInfo tells them.

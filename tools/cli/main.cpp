@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zir-resample: converts the sample rate of an audio file through the public
 // interface of libmulo_RES.
 #include <getopt.h>
@@ -168,8 +169,8 @@ int run(int argc, char** argv) {
         char* end = nullptr;
         const double ppm = std::strtod(optarg, &end);
         if (end == optarg || *end != '\0' || !(ppm >= -10000.0 && ppm <= 10000.0)) {
-          return error(kExitUsage, std::string("invalid adjustment '") + optarg +
-                                       "' (-10000 to 10000 ppm)");
+          return error(kExitUsage,
+                       std::string("invalid adjustment '") + optarg + "' (-10000 to 10000 ppm)");
         }
         o.adjust_ppb = static_cast<int32_t>(std::llround(ppm * 1000.0));
         break;
@@ -236,8 +237,8 @@ int run(int argc, char** argv) {
   if (h == nullptr && !checked_by_default) {
     return error(kExitUnsupported, "the library does not convert " + std::to_string(in.rate()) +
                                        " Hz to " + std::to_string(o.out_rate) + " Hz with " +
-                                       channels_text(in.channels()) + " at this quality: " +
-                                       ZIR_Resampler_StrError(create_err));
+                                       channels_text(in.channels()) +
+                                       " at this quality: " + ZIR_Resampler_StrError(create_err));
   }
   if (h == nullptr) {
     return error(kExitUnsupported, "the library does not convert " + std::to_string(in.rate()) +

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zir-test-signal: writes a test file for trying the converter: an
 // exponential sine sweep (chirp) from 50 Hz to 45 % of the rate at -6 dBFS,
 // with 10 ms fades; in stereo the right channel sweeps down instead of up.
@@ -18,11 +19,18 @@ int main(int argc, char** argv) {
   int c;
   while ((c = getopt(argc, argv, "r:c:s:")) != -1) {
     switch (c) {
-      case 'r': rate = std::atoi(optarg); break;
-      case 'c': channels = std::atoi(optarg); break;
-      case 's': seconds = std::atof(optarg); break;
+      case 'r':
+        rate = std::atoi(optarg);
+        break;
+      case 'c':
+        channels = std::atoi(optarg);
+        break;
+      case 's':
+        seconds = std::atof(optarg);
+        break;
       default:
-        std::fprintf(stderr, "usage: zir-test-signal [-r RATE] [-c CHANNELS] [-s SECONDS] OUTPUT\n");
+        std::fprintf(stderr,
+                     "usage: zir-test-signal [-r RATE] [-c CHANNELS] [-s SECONDS] OUTPUT\n");
         return 2;
     }
   }
@@ -37,7 +45,8 @@ int main(int argc, char** argv) {
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   SNDFILE* f = sf_open(argv[optind], SFM_WRITE, &info);
   if (f == nullptr) {
-    std::fprintf(stderr, "zir-test-signal: cannot write '%s': %s\n", argv[optind], sf_strerror(nullptr));
+    std::fprintf(stderr, "zir-test-signal: cannot write '%s': %s\n", argv[optind],
+                 sf_strerror(nullptr));
     return 5;
   }
   const double pi = 3.14159265358979323846;
@@ -57,9 +66,11 @@ int main(int argc, char** argv) {
     const double to_end = static_cast<double>(frames - 1 - i);
     if (from_start < fade) g *= from_start / fade;
     if (to_end < fade) g *= to_end / fade;
-    buf[static_cast<std::size_t>(i) * channels] = static_cast<short>(std::lround(32767.0 * g * std::sin(up)));
+    buf[static_cast<std::size_t>(i) * channels] =
+        static_cast<short>(std::lround(32767.0 * g * std::sin(up)));
     if (channels == 2) {
-      buf[static_cast<std::size_t>(i) * 2 + 1] = static_cast<short>(std::lround(32767.0 * g * std::sin(down)));
+      buf[static_cast<std::size_t>(i) * 2 + 1] =
+          static_cast<short>(std::lround(32767.0 * g * std::sin(down)));
     }
   }
   const bool ok = sf_writef_short(f, buf.data(), frames) == frames;

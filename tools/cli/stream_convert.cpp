@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stream_convert.h"
 
 #include <algorithm>
@@ -68,14 +69,29 @@ int64_t leading_frames_to_drop(const EngineInfo& info) { return std::llround(inf
 std::string describe_error_code(int32_t code) {
   const char* name = nullptr;
   switch (code) {
-    case RES_ERR_NULL_HANDLE: name = "RES_ERR_NULL_HANDLE"; break;
-    case RES_ERR_NULL_BUFFER: name = "RES_ERR_NULL_BUFFER"; break;
-    case RES_ERR_INVALID_SAMPLES: name = "RES_ERR_INVALID_SAMPLES"; break;
-    case RES_ERR_INVALID_CHANNELS: name = "RES_ERR_INVALID_CHANNELS"; break;
-    case RES_ERR_INVALID_BIT_WIDTH: name = "RES_ERR_INVALID_BIT_WIDTH"; break;
-    case RES_ERR_PROCESS_FAIL: name = "RES_ERR_PROCESS_FAIL"; break;
-    case RES_ERR_NULL_POINTER: name = "RES_ERR_NULL_POINTER"; break;
-    default: break;
+    case RES_ERR_NULL_HANDLE:
+      name = "RES_ERR_NULL_HANDLE";
+      break;
+    case RES_ERR_NULL_BUFFER:
+      name = "RES_ERR_NULL_BUFFER";
+      break;
+    case RES_ERR_INVALID_SAMPLES:
+      name = "RES_ERR_INVALID_SAMPLES";
+      break;
+    case RES_ERR_INVALID_CHANNELS:
+      name = "RES_ERR_INVALID_CHANNELS";
+      break;
+    case RES_ERR_INVALID_BIT_WIDTH:
+      name = "RES_ERR_INVALID_BIT_WIDTH";
+      break;
+    case RES_ERR_PROCESS_FAIL:
+      name = "RES_ERR_PROCESS_FAIL";
+      break;
+    case RES_ERR_NULL_POINTER:
+      name = "RES_ERR_NULL_POINTER";
+      break;
+    default:
+      break;
   }
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s (0x%08x)", name != nullptr ? name : "error",
@@ -92,16 +108,15 @@ static int64_t target_frames(int64_t in_frames, const StreamSettings& s) {
                       (1.0 + s.adjust_ppb * 1e-9));
 }
 
-StreamResult convert_stream(ResamplerHandle handle, const EngineInfo& info,
-                            const StreamSettings& s, FrameSource& source, FrameSink& sink) {
+StreamResult convert_stream(ResamplerHandle handle, const EngineInfo& info, const StreamSettings& s,
+                            FrameSource& source, FrameSink& sink) {
   StreamResult r;
   const int32_t ch = s.channels;
   const int32_t block = s.block;
   // With an adjustment a later block may write a frame or two more than the
   // first one's bound.
   const int32_t slack = s.adjust_ppb != 0 ? 2 : 0;
-  const int32_t bound =
-      ZIR_Resampler_GetMaxOutputNum(handle, static_cast<uint32_t>(block)) + slack;
+  const int32_t bound = ZIR_Resampler_GetMaxOutputNum(handle, static_cast<uint32_t>(block)) + slack;
   if (bound < slack) {
     return fail(r, StreamResult::Status::kLibraryError,
                 "ZIR_Resampler_GetMaxOutputNum(" + std::to_string(block) + ") returned " +
@@ -115,7 +130,8 @@ StreamResult convert_stream(ResamplerHandle handle, const EngineInfo& info,
 
   // One process call on the first `frames` frames of `in`.
   auto process = [&](int32_t frames) -> bool {
-    const int32_t n = ZIR_Resampler_Process(handle, in.data(), static_cast<uint32_t>(frames), out.data());
+    const int32_t n =
+        ZIR_Resampler_Process(handle, in.data(), static_cast<uint32_t>(frames), out.data());
     if (n < 0) {
       r = fail(r, StreamResult::Status::kLibraryError,
                "ZIR_Resampler_Process returned " + describe_error_code(n));
@@ -166,8 +182,7 @@ StreamResult convert_stream(ResamplerHandle handle, const EngineInfo& info,
     if (!process(static_cast<int32_t>(padded))) {
       return r;
     }
-    const int64_t limit =
-        s.raw ? unlimited : target_frames(r.in_frames, s);
+    const int64_t limit = s.raw ? unlimited : target_frames(r.in_frames, s);
     if (!queue.release(limit)) {
       return fail(r, StreamResult::Status::kWriteError, "write error");
     }

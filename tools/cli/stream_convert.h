@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts a whole stream of frames through one converter, block by block:
 // at the end of the input it feeds silence until the filter delay has come
 // out, and it drops the leading delay, so the output is time-aligned with the
@@ -41,11 +42,11 @@ struct StreamSettings {
 struct StreamResult {
   enum class Status { kOk, kReadError, kWriteError, kLibraryError };
   Status status = Status::kOk;
-  std::string message;        // why, when status is not kOk
-  int64_t in_frames = 0;      // frames read from the source
-  int64_t out_frames = 0;     // frames written to the sink
-  int64_t dropped = 0;        // leading frames removed (0 in raw mode)
-  int64_t flush_frames = 0;   // frames of silence fed after the input (incl. padding)
+  std::string message;       // why, when status is not kOk
+  int64_t in_frames = 0;     // frames read from the source
+  int64_t out_frames = 0;    // frames written to the sink
+  int64_t dropped = 0;       // leading frames removed (0 in raw mode)
+  int64_t flush_frames = 0;  // frames of silence fed after the input (incl. padding)
 };
 
 // round(in_frames * out_rate / in_rate), halves rounded up.

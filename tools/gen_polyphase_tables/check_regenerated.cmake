@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.20)
 # Runs the generator into WORK_DIR and compares every file it writes, byte for
 # byte, with the committed file of the same path under SOURCE_DIR. Also fails

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's fixed coefficient rows: the five short 16-tap tables in full,
 // and the first and last rows of the three long tables. Converters made with
 // them give the outputs the library has always given, so these values never
@@ -50,13 +51,13 @@ inline constexpr int16_t kFixed12_32[8][16] = {
 
 // First (row 0) and last (row L - 1) rows of the long tables.
 inline constexpr int16_t kFixed8_11First[16] = {30474, 2207, -2081, 1862, -1587, 1285, -986, 712,
-                                                  -482,  301,  -172,  86,   -37,   11,   -2,   -2};
+                                                -482,  301,  -172,  86,   -37,   11,   -2,   -2};
 inline constexpr int16_t kFixed8_11Last[16] = {2278, -2113, 1879, -1597, 1290, -989, 713, -482,
-                                                 300,  -171,  85,   -37,   11,   -2,   -2,  0};
+                                               300,  -171,  85,   -37,   11,   -2,   -2,  0};
 inline constexpr int16_t kFixed11_12First[16] = {30473, 2144, -2052, 1846, -1578, 1280, -984, 711,
-                                                   -482,  301,  -173,  86,   -37,   11,   -2,   -2};
+                                                 -482,  301,  -173,  86,   -37,   11,   -2,   -2};
 inline constexpr int16_t kFixed11_12Last[16] = {2341, -2141, 1895, -1606, 1295, -991, 713, -482,
-                                                  300,  -171,  85,   -36,   10,   -2,   -2,  0};
+                                                300,  -171,  85,   -36,   10,   -2,   -2,  0};
 inline constexpr int16_t kFixed48_48First[8] = {32273, 225, -298, 256, -185, 112, -56, 19};
 inline constexpr int16_t kFixed48_48Last[8] = {713, -509, 365, -241, 139, -67, 23, -4};
 

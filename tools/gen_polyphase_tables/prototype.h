@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The low-pass prototype family that every coefficient table of the polyphase
 // engine samples: a windowed sinc,
 //

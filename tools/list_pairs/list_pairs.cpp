@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints, as a Markdown table, which engine and which route serve every rate
 // pair of the public interface, as ZIR_Resampler_GetInfo tells it: the rows
 // of README's pair table (scripts/gen-pair-table.sh writes them there). Run

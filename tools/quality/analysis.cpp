@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis.h"
 
 #include <fftw3.h>
@@ -116,7 +117,8 @@ std::vector<int16_t> make_tone(int32_t rate, int64_t tone_q, double dbfs, size_t
   std::vector<int16_t> x(frames);
   for (size_t i = 0; i < frames; ++i) {
     const int64_t ph = (tone_q * static_cast<int64_t>(i)) % period;
-    const double v = amp * std::sin(2.0 * kPi * static_cast<double>(ph) / static_cast<double>(period));
+    const double v =
+        amp * std::sin(2.0 * kPi * static_cast<double>(ph) / static_cast<double>(period));
     x[i] = static_cast<int16_t>(std::lround(v));
   }
   return x;
@@ -126,8 +128,8 @@ PulseSignal make_pulses(int32_t in_rate, int32_t lower_rate) {
   PulseSignal p;
   const double amp = amplitude_of(kSweepDbfs);
   const double sigma = 8.0 / lower_rate * in_rate;  // input frames
-  const size_t frames = static_cast<size_t>(in_rate) * 5 / 4 +
-                        static_cast<size_t>(kMarginSeconds * in_rate);
+  const size_t frames =
+      static_cast<size_t>(in_rate) * 5 / 4 + static_cast<size_t>(kMarginSeconds * in_rate);
   std::vector<double> x(frames, 0.0);
   for (int k = 0; k < 4; ++k) {
     const double c = (k + 1) * in_rate / 4.0 + k / 4.0;
@@ -299,12 +301,13 @@ std::vector<int64_t> sweep_tones(const Pair& pair, bool coarse) {
 size_t tone_input_frames(const Pair& pair) {
   const double out_needed =
       kSkipSeconds * pair.out_rate + static_cast<double>(analysis_frames(pair.out_rate));
-  const double in_frames = out_needed * pair.in_rate / pair.out_rate + kMarginSeconds * pair.in_rate;
+  const double in_frames =
+      out_needed * pair.in_rate / pair.out_rate + kMarginSeconds * pair.in_rate;
   return static_cast<size_t>(std::ceil(in_frames));
 }
 
-bool measure_tone(const Pair& pair, int64_t tone_q, const std::vector<int16_t>& out,
-                  ToneMeasure* m, std::string* error) {
+bool measure_tone(const Pair& pair, int64_t tone_q, const std::vector<int16_t>& out, ToneMeasure* m,
+                  std::string* error) {
   const size_t n = analysis_frames(pair.out_rate);
   const size_t skip = static_cast<size_t>(kSkipSeconds * pair.out_rate);
   if (out.size() < skip + n) {

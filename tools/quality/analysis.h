@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test signals and measures of the quality report. Every definition here is
 // the one docs/quality.md spells out for the reader.
 //
@@ -24,23 +25,23 @@ namespace quality {
 constexpr double kQuantumHz = 6.25;
 constexpr int64_t kBinsPerQuantum = 8;
 constexpr double kFullScale = 32768.0;
-constexpr double kSweepDbfs = -3.0;    // level of the sweep tones and the pulses
-constexpr double kThdDbfs = -1.0;      // level of the THD+N tone
+constexpr double kSweepDbfs = -3.0;  // level of the sweep tones and the pulses
+constexpr double kThdDbfs = -1.0;    // level of the THD+N tone
 // 1006.25 Hz: a 1 kHz tone off the grid of the rates, so that the 16-bit
 // rounding error of the test file spreads like noise instead of folding into
 // a few harmonics whose size depends on the tone's phase.
 constexpr int64_t kThdToneQuanta = 161;
-constexpr double kPassEdge = 0.4;      // passband: up to 0.4 x the lower rate
-constexpr double kStopEdge = 0.6;      // stopband: from 0.6 x the lower rate
-constexpr double kRippleLowHz = 20.0;  // ripple and image rejection from here
-constexpr double kThdLowHz = 20.0;     // THD+N band: kThdLowHz .. fo/2
-constexpr double kSkipSeconds = 0.3;   // output discarded before the analysis
+constexpr double kPassEdge = 0.4;        // passband: up to 0.4 x the lower rate
+constexpr double kStopEdge = 0.6;        // stopband: from 0.6 x the lower rate
+constexpr double kRippleLowHz = 20.0;    // ripple and image rejection from here
+constexpr double kThdLowHz = 20.0;       // THD+N band: kThdLowHz .. fo/2
+constexpr double kSkipSeconds = 0.3;     // output discarded before the analysis
 constexpr double kMarginSeconds = 0.25;  // extra input so slow starters deliver
 // Frames per process call unless told otherwise: 10 ms at 48 kHz and a
 // multiple of every decimation factor (2, 4, 6) of the integer-ratio engine.
 constexpr uint32_t kDefaultBlockFrames = 480;
-constexpr double kFloorDb = -150.0;  // levels are reported no lower than this
-constexpr int64_t kLineHalfWidth = 6;    // bins of a line on each side (7-term window)
+constexpr double kFloorDb = -150.0;    // levels are reported no lower than this
+constexpr int64_t kLineHalfWidth = 6;  // bins of a line on each side (7-term window)
 
 struct Pair {
   int32_t in_rate;
@@ -117,7 +118,7 @@ std::vector<int64_t> sweep_tones(const Pair& pair, bool coarse);
 
 struct ToneMeasure {
   double tone_hz = 0;
-  double main_db = 0;       // line at fold(f), dB re the input amplitude
+  double main_db = 0;         // line at fold(f), dB re the input amplitude
   double spur_db = kFloorDb;  // loudest other line (with fold(f) when f > fo/2)
   double spur_hz = 0;
   bool has_spur_lines = false;
@@ -125,8 +126,8 @@ struct ToneMeasure {
   std::vector<std::pair<double, double>> images;
 };
 // Measures a stream's output of the tone: analysis after kSkipSeconds.
-bool measure_tone(const Pair& pair, int64_t tone_q, const std::vector<int16_t>& out,
-                  ToneMeasure* m, std::string* error);
+bool measure_tone(const Pair& pair, int64_t tone_q, const std::vector<int16_t>& out, ToneMeasure* m,
+                  std::string* error);
 // Input frames to feed for one tone or THD+N run.
 size_t tone_input_frames(const Pair& pair);
 
@@ -148,9 +149,9 @@ bool measure_latency(const Pair& pair, const PulseSignal& pulses, const RunResul
 // Summary of a pair for one converter, from its sweep.
 struct SweepSummary {
   double ripple_db = 0;
-  double f3db_hz = 0;         // NaN when the curve never falls 3 dB
-  double image_rej_db = 0;    // NaN when no tone has image lines
-  double alias_rej_db = 0;    // NaN when the pair has no stopband tones
+  double f3db_hz = 0;       // NaN when the curve never falls 3 dB
+  double image_rej_db = 0;  // NaN when no tone has image lines
+  double alias_rej_db = 0;  // NaN when the pair has no stopband tones
   double stopband_rej_db = 0;
   std::vector<std::pair<double, double>> curve;  // (Hz, dB) response points, sorted
 };

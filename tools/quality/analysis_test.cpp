@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: MIT
 // Checks the report's measures on signals and converters whose answers are
 // known exactly, so a wrong scale, window or line bookkeeping shows up here
 // and not as a plausible-looking number in the report.
+#include "analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <string>
 #include <deque>
-
-#include "analysis.h"
+#include <string>
 
 namespace quality {
 namespace {
@@ -130,8 +131,8 @@ TEST(QualityAnalysis, LineAmplitudeOfKnownMixture) {
   const double q = static_cast<double>(rate_quanta(rate));
   for (size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / q;
-    y[i] = static_cast<int16_t>(std::lround(a1 * std::sin(2 * kPi * 161 * t) +
-                                            a2 * std::cos(2 * kPi * 1119 * t + 0.3)));
+    y[i] = static_cast<int16_t>(
+        std::lround(a1 * std::sin(2 * kPi * 161 * t) + a2 * std::cos(2 * kPi * 1119 * t + 0.3)));
   }
   const Spectrum s = power_spectrum(y.data(), n);
   EXPECT_NEAR(20 * std::log10(line_amplitude(s, 161) / a1), 0.0, 0.001);
@@ -228,9 +229,8 @@ TEST(QualityAnalysis, SweepSummaryPicksBandsAndInterpolates) {
   };
   // 16000 -> 8000: passband to 3200 Hz, stopband from 4800 Hz.
   const std::vector<ToneMeasure> tones = {
-      tone(10, 3.0, -10),      tone(1000, 0.0, -100),  tone(2000, -0.1, -95),
-      tone(3000, 0.05, -100),  tone(3500, -1.0, -20),  tone(4000, -5.0, -5),
-      tone(5000, -60.0, -60),  tone(6000, -80.0, -80),
+      tone(10, 3.0, -10),    tone(1000, 0.0, -100), tone(2000, -0.1, -95),  tone(3000, 0.05, -100),
+      tone(3500, -1.0, -20), tone(4000, -5.0, -5),  tone(5000, -60.0, -60), tone(6000, -80.0, -80),
   };
   const SweepSummary s = summarise_sweep({16000, 8000}, tones);
   EXPECT_NEAR(s.ripple_db, 0.15, 1e-9);  // 10 Hz is below the ripple band
@@ -268,8 +268,8 @@ TEST(QualityIdeal, ConvertsPeriodicTonesExactly) {
     const auto in = make_tone(c.in_rate, c.tone_q, -1.0, frames);
     const RunResult run = run_stream(*s, in, 441);
     ASSERT_TRUE(run.ok) << run.error;
-    EXPECT_EQ(run.out.size(), frames * static_cast<size_t>(c.out_rate) /
-                                  static_cast<size_t>(c.in_rate));
+    EXPECT_EQ(run.out.size(),
+              frames * static_cast<size_t>(c.out_rate) / static_cast<size_t>(c.in_rate));
     const auto want = c.passes ? make_tone(c.out_rate, c.tone_q, -1.0, run.out.size())
                                : std::vector<int16_t>(run.out.size(), 0);
     double err2 = 0;

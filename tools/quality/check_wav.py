@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Re-measures converted 16-bit WAV files, independently of the C++ driver.
 
   check_wav.py measure FILE.wav [FILE.wav ...]

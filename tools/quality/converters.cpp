@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "converters.h"
 
 #include <samplerate.h>
@@ -76,8 +77,7 @@ class OursStream final : public Stream {
     if (got < 0 || got > cap) {
       out->resize(base);
       char buf[64];
-      std::snprintf(buf, sizeof buf, "process returned 0x%08x",
-                    static_cast<unsigned>(got));
+      std::snprintf(buf, sizeof buf, "process returned 0x%08x", static_cast<unsigned>(got));
       *error = buf;
       return false;
     }

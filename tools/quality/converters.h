@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converters the quality report compares: this library through its public
 // interface, and the peers built from their distribution packages. Every one
 // takes and returns mono 16-bit samples in blocks, as a streaming user would.

@@ -419,8 +419,8 @@ int main(int argc, char** argv) {
       r.conv = &c;
       if (o.adjust_ppm != 0) {
         // The moved output rate: a multiple of 25 Hz away, at least 25 Hz.
-        const int64_t steps = std::max<int64_t>(
-            1, std::llround(std::fabs(o.adjust_ppm) * 1e-6 * p.out_rate / 25.0));
+        const int64_t steps =
+            std::max<int64_t>(1, std::llround(std::fabs(o.adjust_ppm) * 1e-6 * p.out_rate / 25.0));
         const int32_t delta = static_cast<int32_t>((o.adjust_ppm > 0 ? 25 : -25) * steps);
         r.pair.out_rate = p.out_rate + delta;
         r.nominal_out = p.out_rate;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mulo_res_quality: measures this library and the peer converters on every
 // accepted rate pair and writes the numbers as CSV and JSON.
 //
@@ -14,9 +15,9 @@
 // 16-bit WAV files, so that the numbers can be checked on the files
 // (tools/quality/check_wav.py).
 #include <dlfcn.h>
-#include <unistd.h>
 #include <samplerate.h>
 #include <soxr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -80,9 +81,8 @@ bool parse_pairs(const std::string& s, std::vector<Pair>* out) {
     if (!(is >> in >> colon >> o) || colon != ':') {
       return false;
     }
-    const bool ok = std::any_of(all.begin(), all.end(), [&](const Pair& p) {
-      return p.in_rate == in && p.out_rate == o;
-    });
+    const bool ok = std::any_of(all.begin(), all.end(),
+                                [&](const Pair& p) { return p.in_rate == in && p.out_rate == o; });
     if (!ok) {
       return false;
     }
@@ -105,10 +105,11 @@ bool parse_converters(const std::string& s, std::vector<ConverterId>* out) {
 }
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: mulo_res_quality --out DIR [--jobs N] [--block FRAMES] [--pairs IN:OUT,...]\n"
-               "                        [--converters KEY,...] [--coarse] [--wav DIR]\n"
-               "converters:");
+  std::fprintf(
+      stderr,
+      "usage: mulo_res_quality --out DIR [--jobs N] [--block FRAMES] [--pairs IN:OUT,...]\n"
+      "                        [--converters KEY,...] [--coarse] [--wav DIR]\n"
+      "converters:");
   for (ConverterId id : kAllConverters) {
     std::fprintf(stderr, " %s", converter_key(id));
   }
@@ -277,9 +278,10 @@ void write_wavs(const Options& o) {
     const auto tones = sweep_tones(p, o.coarse);
     const double lower = std::min(p.in_rate, p.out_rate);
     const double target = (p.in_rate * 0.5 > kStopEdge * lower) ? 0.7 * lower : 0.35 * lower;
-    const int64_t sweep_q = *std::min_element(tones.begin(), tones.end(), [&](int64_t a, int64_t b) {
-      return std::fabs(quanta_hz(a) - target) < std::fabs(quanta_hz(b) - target);
-    });
+    const int64_t sweep_q =
+        *std::min_element(tones.begin(), tones.end(), [&](int64_t a, int64_t b) {
+          return std::fabs(quanta_hz(a) - target) < std::fabs(quanta_hz(b) - target);
+        });
     const auto sweep = make_tone(p.in_rate, sweep_q, kSweepDbfs, tone_input_frames(p));
     const std::string tag = std::to_string(p.in_rate) + "_" + std::to_string(p.out_rate);
     write_wav(o.wav_dir + "/tone1k_" + std::to_string(p.in_rate) + ".wav", p.in_rate, tone);
@@ -405,10 +407,9 @@ bool write_outputs(const Options& o, const std::vector<PairWork>& work) {
       csv << p.in_rate << "," << p.out_rate << "," << key << "," << cell.status << ","
           << (ok ? num(cell.thd.gain_db, 3) : "") << "," << (ok ? num(s.ripple_db, 3) : "") << ","
           << (ok ? num(s.f3db_hz, 1) : "") << "," << (ok ? num(rel, 4) : "") << ","
-          << (ok ? num(s.image_rej_db, 1) : "") << "," << (ok ? num(s.alias_rej_db, 1) : "")
-          << "," << (ok ? num(s.stopband_rej_db, 1) : "") << ","
-          << (ok ? num(cell.thd.thdn_db, 2) : "") << ","
-          << (ok ? num(cell.latency.latency_frames, 2) : "") << ","
+          << (ok ? num(s.image_rej_db, 1) : "") << "," << (ok ? num(s.alias_rej_db, 1) : "") << ","
+          << (ok ? num(s.stopband_rej_db, 1) : "") << "," << (ok ? num(cell.thd.thdn_db, 2) : "")
+          << "," << (ok ? num(cell.latency.latency_frames, 2) : "") << ","
           << (ok ? num(cell.latency.delay_frames, 2) : "") << ","
           << (ok ? num(cell.latency.withheld_frames, 2) : "") << "\n";
       json << (first ? "" : ",\n") << "    {\"in_rate\": " << p.in_rate

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes docs/quality.md and its plots from the quality driver's output.
 
   report.py --data DIR --docs DOCS [--check CSV] [--cli-check CSV] [--block-data DIR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ten mid-quality coefficient pointers. They stay empty until a polyphase
 // creation finds libmulo_RES_ext.so and looks the arrays of the same names up
 // in it; the mid rows of the rate table then take their addresses.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Constant tables of the polyphase engine. The *_tables.cpp / *_filttabs.cpp
 # files are written by tools/gen_polyphase_tables.
 list(APPEND MULO_RES_SOURCES
