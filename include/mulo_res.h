@@ -2,10 +2,12 @@
 /*
  * libmulo_RES: fixed-point sample-rate conversion of 16-bit PCM.
  *
- * Rates: input 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000
- * or 64000 Hz; output the same list without 64000. Channels: 1 (mono) or 2
- * (stereo, interleaved left, right). All counts are frames: one frame is one
- * sample of every channel, so a stereo block of n frames holds 2n int16 values.
+ * ZIR_Resampler_Create: input 8000, 11025, 12000, 16000, 22050, 24000, 32000,
+ * 44100, 48000 or 64000 Hz; output the same list without 64000; channels 1
+ * (mono) or 2 (stereo, interleaved left, right). ZIR_Resampler_CreateEx at
+ * ZIR_QUALITY_MEDIUM or ZIR_QUALITY_HIGH: rates of 8000..192000 Hz, 1 to 8
+ * interleaved channels. All counts are frames: one frame is one sample of
+ * every channel, so a stereo block of n frames holds 2n int16 values.
  *
  * Thread safety: every function may be called from any thread. Calls into the
  * engines are serialised on one process-wide mutex, so converters never run at
@@ -64,7 +66,7 @@ typedef struct ZirResamplerInfo {
   uint32_t struct_size;
   int32_t in_rate;   /* Hz */
   int32_t out_rate;  /* Hz */
-  int32_t channels;  /* 1 or 2 */
+  int32_t channels;  /* 1 or 2; 1 to 8 at ZIR_QUALITY_MEDIUM and HIGH */
   int32_t engine_id; /* ZIR_ENGINE_* */
   char engine[64];   /* engine name, e.g. "integer-ratio 1x2 (RatioMode 1)" */
   char route[128];   /* the row or table that serves the pair */
