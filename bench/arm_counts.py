@@ -82,16 +82,19 @@ def measure_arch(pool, build, plugin):
     ours = os.path.join(build, "bench", "mulo_res_callgrind_driver")
     peers = os.path.join(build, "bench", "mulo_res_count_driver")
     jobs = {}
-    for in_rate, out_rate, _ in PAIRS:
+    for in_rate, out_rate, _, quality in PAIRS:
         for ch in (1, 2):
-            b = block_for(in_rate, out_rate, ch, BLOCK)
+            b = block_for(in_rate, out_rate, ch, BLOCK) if quality == 0 else BLOCK
             rates = [str(in_rate), str(out_rate), str(ch), str(b)]
             for form in OURS_FORMS:
-                jobs[(in_rate, out_rate, ch, "ours", form)] = pool.submit(
-                    per_frame, emu, plugin, build, lambda n, r=rates, f=form: [ours] + r + [str(n), f])
+                jobs[(in_rate, out_rate, ch, "ours", form, quality)] = pool.submit(
+                    per_frame, emu, plugin, build,
+                    lambda n, r=rates, f=form, q=quality: [ours] + r + [str(n), f, str(q)])
             for impl in PEERS:
-                jobs[(in_rate, out_rate, ch, impl, None)] = pool.submit(
-                    per_frame, emu, plugin, build, lambda n, r=rates, i=impl: [peers, i] + r + [str(n)])
+                if (in_rate, out_rate, ch, impl, None, None) not in jobs:
+                    jobs[(in_rate, out_rate, ch, impl, None, None)] = pool.submit(
+                        per_frame, emu, plugin, build,
+                        lambda n, r=rates, i=impl: [peers, i] + r + [str(n)])
     return emu, {k: f.result() for k, f in jobs.items()}
 
 
@@ -110,7 +113,7 @@ def avx2_counts(path):
     for line in lines[1:]:
         cells = [c.strip() for c in line.strip("|").split("|")]
         try:
-            counts[(cells[0], cells[1])] = float(cells[col])
+            counts[(cells[0], cells[1], cells[2])] = float(cells[col])
         except ValueError:
             pass
     return counts
@@ -132,11 +135,11 @@ def arch_section(arch, emu, results, avx2):
     lines.append("| " + " | ".join(header) + " |")
     lines.append("|" + "|".join("---" for _ in header) + "|")
     present = [p for p in PEERS if any(results[k][0] is not None for k in results if k[3] == p)]
-    for in_rate, out_rate, engine in PAIRS:
+    for in_rate, out_rate, engine, quality in PAIRS:
         for ch in (1, 2):
-            ours = results[(in_rate, out_rate, ch, "ours", "auto")][0]
-            scalar = results[(in_rate, out_rate, ch, "ours", "scalar")][0]
-            counted = [(results[(in_rate, out_rate, ch, p, None)][0], p) for p in present]
+            ours = results[(in_rate, out_rate, ch, "ours", "auto", quality)][0]
+            scalar = results[(in_rate, out_rate, ch, "ours", "scalar", quality)][0]
+            counted = [(results[(in_rate, out_rate, ch, p, None, None)][0], p) for p in present]
             counted = [c for c in counted if c[0] is not None]
             best = min(counted) if counted else None
             bar = target_for(engine)
@@ -149,21 +152,21 @@ def arch_section(arch, emu, results, avx2):
                 row += [PEERS[best[1]], fmt(best[0]), f"{ratio:.2f}x",
                         f"{bar:.2f}x" if bar else "",
                         ("yes" if ratio >= bar else "no") if bar else ""]
-            x86 = avx2.get((f"{in_rate} -> {out_rate}", "mono" if ch == 1 else "stereo"))
+            x86 = avx2.get((f"{in_rate} -> {out_rate}", "mono" if ch == 1 else "stereo", engine))
             row.append(f"{ours / x86:.2f}x" if ours is not None and x86 else "n/a")
             lines.append("| " + " | ".join(row) + " |")
     lines.append("")
     lines.append("Every peer:")
     lines.append("")
-    header = ["Conversion", "Channels", "Ours"] + [PEERS[p] for p in present]
+    header = ["Conversion", "Channels", "Our converter", "Ours"] + [PEERS[p] for p in present]
     lines.append("| " + " | ".join(header) + " |")
     lines.append("|" + "|".join("---" for _ in header) + "|")
     reasons = {}
-    for in_rate, out_rate, _ in PAIRS:
+    for in_rate, out_rate, engine, quality in PAIRS:
         for ch in (1, 2):
-            row = [f"{in_rate} -> {out_rate}", "mono" if ch == 1 else "stereo"]
-            for impl, form in [("ours", "auto")] + [(p, None) for p in present]:
-                value, info = results[(in_rate, out_rate, ch, impl, form)]
+            row = [f"{in_rate} -> {out_rate}", "mono" if ch == 1 else "stereo", engine]
+            for impl, form, q in [("ours", "auto", quality)] + [(p, None, None) for p in present]:
+                value, info = results[(in_rate, out_rate, ch, impl, form, q)]
                 row.append(fmt(value))
                 if value is None:
                     reasons.setdefault(info, set()).add(f"{in_rate} -> {out_rate}")

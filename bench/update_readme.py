@@ -15,7 +15,7 @@ ARM_SECTION = "## ARMv7-A NEON"
 
 
 def arm_rows(arm_path):
-    """{(conversion, channels): (ours, peer / ours)} of the ARMv7-A table."""
+    """{(conversion, channels, our converter): (ours, peer / ours)} of the ARMv7-A table."""
     if not os.path.exists(arm_path):
         return {}
     text = open(arm_path, encoding="utf-8").read()
@@ -29,7 +29,7 @@ def arm_rows(arm_path):
     rows = {}
     for line in lines[2:]:
         cells = [c.strip() for c in line.strip("|").split("|")]
-        rows[(cells[0], cells[1])] = (cells[ours], cells[ratio])
+        rows[(cells[0], cells[1], cells[2])] = (cells[ours], cells[ratio])
     return rows
 
 
@@ -46,7 +46,7 @@ def main(perf_path: str, readme_path: str, arm_path: str = "docs/arm.md") -> int
         rows[1] += "---|---|"
         for i in range(2, len(rows)):
             cells = [c.strip() for c in rows[i].strip("|").split("|")]
-            ours, ratio = arm.get((cells[0], cells[1]), ("n/a", "n/a"))
+            ours, ratio = arm.get((cells[0], cells[1], cells[3]), ("n/a", "n/a"))
             rows[i] += f" {ours} | {ratio} |"
     readme = open(readme_path, encoding="utf-8").read()
     a = readme.index(BEGIN) + len(BEGIN)
