@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include "hq/hq_drift_walk.h"
+#include "hq/hq_drift_x86.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -43,9 +44,11 @@ struct Sse2Form {
     }
     return v;
   }
-  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
+  // hi_j + (lo_j >> k) and the dot product with the difference row after
+  // the parts, interpolated and rounded.
   template <int kParts>
-  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
+                   int16_t* out, int count) const {
     __m128i a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm_setzero_si128();
@@ -64,8 +67,7 @@ struct Sse2Form {
     if (kParts == 2) {
       s = _mm_add_epi32(s, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), s);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(vd), reduce4(c[0], c[1], c[2], c[3]));
+    hq_drift_store4(s, reduce4(c[0], c[1], c[2], c[3]), w, shift, out, count);
   }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {

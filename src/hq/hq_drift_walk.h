@@ -2,10 +2,10 @@
 // The output walk of the high-quality engine off the table's grid (see
 // hq_drift.h), shared by every kernel form. Outputs go to the form four at
 // a time in the order they are stored; the form's
-//   sums_d<kParts>(quad, taps, k, v, vd)
-// writes v[j] = hi_j + (lo_j >> k) and vd[j] = d_j, the exact dot products of
-// window j with the row's parts and with the difference row after them, and
-// the interpolation and rounding below are plain integer code.
+//   drift_group<kParts>(quad, w, taps, k, shift, out, count)
+// takes v_j = hi_j + (lo_j >> k) and d_j, the exact dot products of window j
+// with the row's parts and with the difference row after them, and stores
+// the first count of hq_drift_round(v_j, d_j, w[j], shift).
 #ifndef MULO_RES_HQ_DRIFT_WALK_H
 #define MULO_RES_HQ_DRIFT_WALK_H
 
@@ -78,11 +78,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
       q.a.r[j] = q.a.r[0];
       q.w[j] = q.w[0];
     }
-    int32_t va[kHqGroup], vd[kHqGroup];
-    form.template sums_d<kParts>(q.a, taps, k, va, vd);
-    for (int j = 0; j < m; ++j) {
-      dst[j] = hq_drift_round(va[j], vd[j], q.w[j], shift);
-    }
+    form.template drift_group<kParts>(q.a, q.w, taps, k, shift, dst, m);
   };
   int32_t n = 0;
   if (ch == 1) {
