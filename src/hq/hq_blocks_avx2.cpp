@@ -44,6 +44,12 @@ inline void step8(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, _
   }
 }
 
+// Keeps four accumulators in their registers across a loop iteration: without
+// it GCC leaves each sum in a new register and copies it back every step.
+inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
+  __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+}
+
 struct Avx2Form {
   // hi_j + (lo_j >> k) of the four outputs.
   template <int kParts>
@@ -59,6 +65,10 @@ struct Avx2Form {
       step16<kParts>(x1, r1, taps, m, a1, b1);
       step16<kParts>(x2, r2, taps, m, a2, b2);
       step16<kParts>(x3, r3, taps, m, a3, b3);
+      pin(a0, a1, a2, a3);
+      if (kParts == 2) {
+        pin(b0, b1, b2, b3);
+      }
     }
     if (m < taps) {
       step8<kParts>(x0, r0, taps, m, a0, b0);
@@ -91,6 +101,11 @@ struct Avx2Form {
         __m256i unused;
         step16<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
       }
+      pin(a[0], a[1], a[2], a[3]);
+      if (kParts == 2) {
+        pin(b[0], b[1], b[2], b[3]);
+      }
+      pin(c[0], c[1], c[2], c[3]);
     }
     if (m < taps) {
       for (int j = 0; j < 4; ++j) {
