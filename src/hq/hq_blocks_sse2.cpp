@@ -20,6 +20,12 @@ inline __m128i reduce4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
   return _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
 }
 
+// Keeps four accumulators in their registers across a loop iteration: without
+// it GCC leaves each sum in a new register and copies it back every step.
+inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+  __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+}
+
 struct Sse2Form {
   // hi_j + (lo_j >> k) of the four outputs.
   template <int kParts>
@@ -36,6 +42,10 @@ struct Sse2Form {
         if (kParts == 2) {
           b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(q.r[j] + taps + m)));
         }
+      }
+      pin(a[0], a[1], a[2], a[3]);
+      if (kParts == 2) {
+        pin(b[0], b[1], b[2], b[3]);
       }
     }
     __m128i v = reduce4(a[0], a[1], a[2], a[3]);
@@ -62,6 +72,11 @@ struct Sse2Form {
         }
         c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, ld(q.r[j] + kParts * taps + m)));
       }
+      pin(a[0], a[1], a[2], a[3]);
+      if (kParts == 2) {
+        pin(b[0], b[1], b[2], b[3]);
+      }
+      pin(c[0], c[1], c[2], c[3]);
     }
     __m128i s = reduce4(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
