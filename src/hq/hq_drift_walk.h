@@ -36,7 +36,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   // The fine window starts this many frames after the nominal window.
   const int16_t* const buf = s->buf + f.late + (s->table->taps - taps);
   int64_t pos = s->pos_int;
-  uint64_t frac = s->pos_frac;
+  const uint64_t frac = s->pos_frac;
   uint64_t rem = s->pos_rem;
   const int64_t step_int = s->step_int;
   const uint64_t step_frac = s->step_frac;
@@ -44,23 +44,28 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   const uint64_t den = s->step_den;
   const uint64_t unit = s->unit;
   const int32_t count = hq_output_count(s, in_frames);
-  // Fine row and weight of the present position: (frac mod 2^32) k splits
-  // into whole rows and a fraction.
+  // The walk keeps the position's units times k: its high word is then the
+  // fine row ((frac mod 2^32) k splits into whole rows and a fraction) and
+  // its low word the weight, with no product per output. L k stays far
+  // below 2^31 (L <= kHqMaxUp, and k > 1 only for L < 256), so no sum
+  // reaches 2^64.
+  uint64_t fine = frac * fk;
+  const uint64_t fine_step = step_frac * fk;
+  const uint64_t fine_unit = unit * fk;
   const int16_t* row = nullptr;
   uint32_t weight = 0;
   auto locate = [&]() {
-    const uint64_t sub = (frac & 0xFFFFFFFFu) * fk;
-    row = f.rows + static_cast<int64_t>((frac >> 32) * fk + (sub >> 32)) * row_stride;
-    weight = static_cast<uint32_t>(sub);
+    row = f.rows + static_cast<int64_t>(fine >> 32) * row_stride;
+    weight = static_cast<uint32_t>(fine);
   };
   // Without branches: the carries follow no short pattern.
   auto advance = [&]() {
     rem += step_rem;
     const uint64_t c1 = rem >= den ? 1u : 0u;
     rem -= den & (0 - c1);
-    frac += step_frac + c1;
-    const uint64_t c2 = frac >= unit ? 1u : 0u;
-    frac -= unit & (0 - c2);
+    fine += fine_step + (fk & (0 - c1));
+    const uint64_t c2 = fine >= fine_unit ? 1u : 0u;
+    fine -= fine_unit & (0 - c2);
     pos += step_int + static_cast<int64_t>(c2);
   };
   struct Slots {
@@ -125,7 +130,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
     emit(q, dst, used);
   }
   s->pos_int = pos;
-  s->pos_frac = frac;
+  s->pos_frac = fine / fk;
   s->pos_rem = rem;
   return count;
 }
