@@ -61,12 +61,12 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   // Without branches: the carries follow no short pattern.
   auto advance = [&]() {
     rem += step_rem;
-    const uint64_t c1 = rem >= den ? 1u : 0u;
-    rem -= den & (0 - c1);
-    fine += fine_step + (fk & (0 - c1));
-    const uint64_t c2 = fine >= fine_unit ? 1u : 0u;
-    fine -= fine_unit & (0 - c2);
-    pos += step_int + static_cast<int64_t>(c2);
+    const bool c1 = rem >= den;
+    rem = c1 ? rem - den : rem;
+    fine += c1 ? fine_step + fk : fine_step;
+    const bool c2 = fine >= fine_unit;
+    fine = c2 ? fine - fine_unit : fine;
+    pos += c2 ? step_int + 1 : step_int;
   };
   struct Slots {
     HqQuad a;
