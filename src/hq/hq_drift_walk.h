@@ -52,10 +52,11 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   uint64_t fine = frac * fk;
   const uint64_t fine_step = step_frac * fk;
   const uint64_t fine_unit = unit * fk;
+  const int16_t* const rows = f.rows;
   const int16_t* row = nullptr;
   uint32_t weight = 0;
   auto locate = [&]() {
-    row = f.rows + static_cast<int64_t>(fine >> 32) * row_stride;
+    row = rows + static_cast<int64_t>(fine >> 32) * row_stride;
     weight = static_cast<uint32_t>(fine);
   };
   // Without branches: the carries follow no short pattern.
