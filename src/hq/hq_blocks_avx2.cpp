@@ -46,6 +46,8 @@ inline void step8(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, _
 
 // Keeps four accumulators in their registers across a loop iteration: without
 // it GCC leaves each sum in a new register and copies it back every step.
+// Only the adjusted walk's twelve accumulators gain from it; in the nominal
+// loop the copies cost less time than the pinned order.
 inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
   __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
 }
@@ -65,10 +67,6 @@ struct Avx2Form {
       step16<kParts>(x1, r1, taps, m, a1, b1);
       step16<kParts>(x2, r2, taps, m, a2, b2);
       step16<kParts>(x3, r3, taps, m, a3, b3);
-      pin(a0, a1, a2, a3);
-      if (kParts == 2) {
-        pin(b0, b1, b2, b3);
-      }
     }
     if (m < taps) {
       step8<kParts>(x0, r0, taps, m, a0, b0);

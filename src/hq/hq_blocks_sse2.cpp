@@ -22,6 +22,8 @@ inline __m128i reduce4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
 
 // Keeps four accumulators in their registers across a loop iteration: without
 // it GCC leaves each sum in a new register and copies it back every step.
+// Only the adjusted walk's twelve accumulators gain from it; in the nominal
+// loop the copies cost less time than the pinned order.
 inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
   __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
 }
@@ -42,10 +44,6 @@ struct Sse2Form {
         if (kParts == 2) {
           b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(q.r[j] + taps + m)));
         }
-      }
-      pin(a[0], a[1], a[2], a[3]);
-      if (kParts == 2) {
-        pin(b[0], b[1], b[2], b[3]);
       }
     }
     __m128i v = reduce4(a[0], a[1], a[2], a[3]);
