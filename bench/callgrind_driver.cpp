@@ -4,12 +4,13 @@
 // of the process calls alone (collection is switched on only inside
 // measured_run).
 //
-// Usage: mulo_res_callgrind_driver IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM [QUALITY]]
+// Usage: mulo_res_callgrind_driver IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM [QUALITY [PPB]]]
 //   BLOCKS may be 0: the run then does everything but the counted blocks (the
 //   baseline of the emulator counts).
 //   FORM: auto (default), scalar, sse2, avx2 or neon: the kernel form the
 //   converter is created with. QUALITY: the ZIR_Resampler_CreateEx level
-//   (0, the default, is ZIR_Resampler_Create).
+//   (0, the default, is ZIR_Resampler_Create). PPB: a ratio adjustment set
+//   with ZIR_Resampler_SetRatioAdjust before the warm-up (0: none).
 // Prints "out_frames=N form=NAME" (NAME: the kernel form converters are
 // created with) and exits 0; exits 2 with a reason on stderr when the
 // converter cannot be made (or the form is not available), 1 on bad usage or
@@ -79,8 +80,9 @@ bool parse_form(const char* s, res::KernelForm& form, bool& forced) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6 || argc > 8) {
-    std::fprintf(stderr, "usage: %s IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM [QUALITY]]\n",
+  if (argc < 6 || argc > 9) {
+    std::fprintf(stderr,
+                 "usage: %s IN_RATE OUT_RATE CHANNELS BLOCK BLOCKS [FORM [QUALITY [PPB]]]\n",
                  argv[0]);
     return 1;
   }
@@ -91,7 +93,8 @@ int main(int argc, char** argv) {
   const int32_t blocks = std::atoi(argv[5]);
   res::KernelForm form = res::kFormCount;
   bool forced = false;
-  const int32_t quality = argc == 8 ? std::atoi(argv[7]) : ZIR_QUALITY_DEFAULT;
+  const int32_t quality = argc >= 8 ? std::atoi(argv[7]) : ZIR_QUALITY_DEFAULT;
+  const int32_t ppb = argc >= 9 ? std::atoi(argv[8]) : 0;
   if (!parse_form(argc >= 7 ? argv[6] : "auto", form, forced) || channels < 1 || channels > 8 ||
       block < 1 || block > RES_MAX_BLOCK_FRAMES || blocks < 0) {
     std::fprintf(stderr, "bad arguments\n");
@@ -122,6 +125,11 @@ int main(int argc, char** argv) {
   const int32_t room = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(block));
   if (room < 0) {
     std::fprintf(stderr, "ZIR_Resampler_GetMaxOutputNum refused the block\n");
+    ZIR_Resampler_Destroy(h);
+    return 2;
+  }
+  if (ppb != 0 && ZIR_Resampler_SetRatioAdjust(h, ppb) != 0) {
+    std::fprintf(stderr, "ZIR_Resampler_SetRatioAdjust refused %d\n", ppb);
     ZIR_Resampler_Destroy(h);
     return 2;
   }

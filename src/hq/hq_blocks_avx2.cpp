@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "hq/hq_drift_walk.h"
+#include "hq/hq_drift_x86.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -43,6 +44,14 @@ inline void step8(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, _
   }
 }
 
+// Keeps four accumulators in their registers across a loop iteration: without
+// it GCC leaves each sum in a new register and copies it back every step.
+// Only the adjusted walk's twelve accumulators gain from it; in the nominal
+// loop the copies cost less time than the pinned order.
+inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
+  __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+}
+
 struct Avx2Form {
   // hi_j + (lo_j >> k) of the four outputs.
   template <int kParts>
@@ -73,9 +82,11 @@ struct Avx2Form {
     }
     return v;
   }
-  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
+  // hi_j + (lo_j >> k) and the dot product with the difference row after
+  // the parts, interpolated and rounded.
   template <int kParts>
-  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
+                   int16_t* out, int count) const {
     __m256i a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm256_setzero_si256();
@@ -88,6 +99,11 @@ struct Avx2Form {
         __m256i unused;
         step16<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
       }
+      pin(a[0], a[1], a[2], a[3]);
+      if (kParts == 2) {
+        pin(b[0], b[1], b[2], b[3]);
+      }
+      pin(c[0], c[1], c[2], c[3]);
     }
     if (m < taps) {
       for (int j = 0; j < 4; ++j) {
@@ -103,10 +119,9 @@ struct Avx2Form {
           _mm256_hadd_epi32(_mm256_hadd_epi32(b[0], b[1]), _mm256_hadd_epi32(b[2], b[3]));
       s = _mm_add_epi32(s, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), s);
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(vd),
-        fold(_mm256_hadd_epi32(_mm256_hadd_epi32(c[0], c[1]), _mm256_hadd_epi32(c[2], c[3]))));
+    hq_drift_store4(
+        s, fold(_mm256_hadd_epi32(_mm256_hadd_epi32(c[0], c[1]), _mm256_hadd_epi32(c[2], c[3]))), w,
+        shift, out, count);
   }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {

@@ -48,9 +48,11 @@ struct NeonForm {
     }
     return v;
   }
-  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
+  // hi_j + (lo_j >> k) and the dot product with the difference row after
+  // the parts, interpolated and rounded.
   template <int kParts>
-  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
+                   int16_t* out, int count) const {
     int32x4_t a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = vdupq_n_s32(0);
@@ -75,8 +77,46 @@ struct NeonForm {
     if (kParts == 2) {
       s = vaddq_s32(s, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
-    vst1q_s32(v, s);
-    vst1q_s32(vd, reduce4(c[0], c[1], c[2], c[3]));
+    const int32x4_t d = reduce4(c[0], c[1], c[2], c[3]);
+    if (shift < 32) {
+      int32_t va[kHqGroup], vd[kHqGroup];
+      vst1q_s32(va, s);
+      vst1q_s32(vd, d);
+      for (int j = 0; j < count; ++j) {
+        out[j] = hq_drift_round(va[j], vd[j], w[j], shift);
+      }
+      return;
+    }
+    const int16x4_t p = drift_round4(s, d, vld1q_u32(w), shift);
+    if (count == kHqGroup) {
+      vst1_s16(out, p);
+    } else {
+      int16_t tmp[4];
+      vst1_s16(tmp, p);
+      for (int j = 0; j < count; ++j) {
+        out[j] = tmp[j];
+      }
+    }
+  }
+  // hq_drift_round of four outputs, shift >= 32: the correction is the
+  // signed high word of d w shifted right by shift - 32. vmull_u32 takes d's
+  // word as unsigned, which adds 2^32 w when d < 0; the high word then drops
+  // w. With v = 2^14 vh + vl and c = 2^14 ch + cl (0 <= vl, cl < 2^14) the
+  // output is vh + ch + ((vl + cl + 2^13) >> 14), no sum leaving 32 bits, and
+  // vqmovn saturates as sat16 does.
+  static int16x4_t drift_round4(int32x4_t v, int32x4_t d, uint32x4_t w, int32_t shift) {
+    const uint32x4_t du = vreinterpretq_u32_s32(d);
+    const uint64x2_t lo = vmull_u32(vget_low_u32(du), vget_low_u32(w));
+    const uint64x2_t hi = vmull_u32(vget_high_u32(du), vget_high_u32(w));
+    uint32x4_t h = vcombine_u32(vshrn_n_u64(lo, 32), vshrn_n_u64(hi, 32));
+    h = vsubq_u32(h, vandq_u32(w, vreinterpretq_u32_s32(vshrq_n_s32(d, 31))));
+    const int32x4_t c = vshlq_s32(vreinterpretq_s32_u32(h), vdupq_n_s32(32 - shift));
+    const int32x4_t low = vdupq_n_s32(16383);
+    const int32x4_t frac =
+        vaddq_s32(vaddq_s32(vandq_s32(v, low), vandq_s32(c, low)), vdupq_n_s32(8192));
+    const int32x4_t r =
+        vaddq_s32(vaddq_s32(vshrq_n_s32(v, 14), vshrq_n_s32(c, 14)), vshrq_n_s32(frac, 14));
+    return vqmovn_s32(r);
   }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {

@@ -32,18 +32,19 @@ struct ScalarForm {
       out[j] = hq_round(a, b, k);
     }
   }
-  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
+  // hi_j + (lo_j >> k) and the dot product with the difference row after
+  // the parts, interpolated and rounded.
   template <int kParts>
-  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
-    for (int j = 0; j < kHqGroup; ++j) {
+  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
+                   int16_t* out, int count) const {
+    for (int j = 0; j < count; ++j) {
       int32_t a, b, c, unused;
       dots<kParts>(q, j, taps, &a, &b);
       HqQuad d;
       d.x[j] = q.x[j];
       d.r[j] = q.r[j] + kParts * taps;
       dots<1>(d, j, taps, &c, &unused);
-      v[j] = a + (b >> k);
-      vd[j] = c;
+      out[j] = hq_drift_round(a + (b >> k), c, w[j], shift);
     }
   }
 };

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include "hq/hq_drift_walk.h"
+#include "hq/hq_drift_x86.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -17,6 +18,14 @@ inline __m128i reduce4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
   const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(a0, a1), _mm_unpackhi_epi32(a0, a1));
   const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(a2, a3), _mm_unpackhi_epi32(a2, a3));
   return _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
+}
+
+// Keeps four accumulators in their registers across a loop iteration: without
+// it GCC leaves each sum in a new register and copies it back every step.
+// Only the adjusted walk's twelve accumulators gain from it; in the nominal
+// loop the copies cost less time than the pinned order.
+inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+  __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
 }
 
 struct Sse2Form {
@@ -43,9 +52,11 @@ struct Sse2Form {
     }
     return v;
   }
-  // hi_j + (lo_j >> k), and the dot product with the difference row after the parts.
+  // hi_j + (lo_j >> k) and the dot product with the difference row after
+  // the parts, interpolated and rounded.
   template <int kParts>
-  void sums_d(const HqQuad& q, int32_t taps, int32_t k, int32_t* v, int32_t* vd) const {
+  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
+                   int16_t* out, int count) const {
     __m128i a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm_setzero_si128();
@@ -59,13 +70,17 @@ struct Sse2Form {
         }
         c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, ld(q.r[j] + kParts * taps + m)));
       }
+      pin(a[0], a[1], a[2], a[3]);
+      if (kParts == 2) {
+        pin(b[0], b[1], b[2], b[3]);
+      }
+      pin(c[0], c[1], c[2], c[3]);
     }
     __m128i s = reduce4(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
       s = _mm_add_epi32(s, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), s);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(vd), reduce4(c[0], c[1], c[2], c[3]));
+    hq_drift_store4(s, reduce4(c[0], c[1], c[2], c[3]), w, shift, out, count);
   }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {

@@ -2,10 +2,10 @@
 // The output walk of the high-quality engine off the table's grid (see
 // hq_drift.h), shared by every kernel form. Outputs go to the form four at
 // a time in the order they are stored; the form's
-//   sums_d<kParts>(quad, taps, k, v, vd)
-// writes v[j] = hi_j + (lo_j >> k) and vd[j] = d_j, the exact dot products of
-// window j with the row's parts and with the difference row after them, and
-// the interpolation and rounding below are plain integer code.
+//   drift_group<kParts>(quad, w, taps, k, shift, out, count)
+// takes v_j = hi_j + (lo_j >> k) and d_j, the exact dot products of window j
+// with the row's parts and with the difference row after them, and stores
+// the first count of hq_drift_round(v_j, d_j, w[j], shift).
 #ifndef MULO_RES_HQ_DRIFT_WALK_H
 #define MULO_RES_HQ_DRIFT_WALK_H
 
@@ -36,7 +36,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   // The fine window starts this many frames after the nominal window.
   const int16_t* const buf = s->buf + f.late + (s->table->taps - taps);
   int64_t pos = s->pos_int;
-  uint64_t frac = s->pos_frac;
+  const uint64_t frac = s->pos_frac;
   uint64_t rem = s->pos_rem;
   const int64_t step_int = s->step_int;
   const uint64_t step_frac = s->step_frac;
@@ -44,24 +44,30 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   const uint64_t den = s->step_den;
   const uint64_t unit = s->unit;
   const int32_t count = hq_output_count(s, in_frames);
-  // Fine row and weight of the present position: (frac mod 2^32) k splits
-  // into whole rows and a fraction.
+  // The walk keeps the position's units times k: its high word is then the
+  // fine row ((frac mod 2^32) k splits into whole rows and a fraction) and
+  // its low word the weight, with no product per output. L k stays far
+  // below 2^31 (L <= kHqMaxUp, and k > 1 only for L < 256), so no sum
+  // reaches 2^64.
+  uint64_t fine = frac * fk;
+  const uint64_t fine_step = step_frac * fk;
+  const uint64_t fine_unit = unit * fk;
+  const int16_t* const rows = f.rows;
   const int16_t* row = nullptr;
   uint32_t weight = 0;
   auto locate = [&]() {
-    const uint64_t sub = (frac & 0xFFFFFFFFu) * fk;
-    row = f.rows + static_cast<int64_t>((frac >> 32) * fk + (sub >> 32)) * row_stride;
-    weight = static_cast<uint32_t>(sub);
+    row = rows + static_cast<int64_t>(fine >> 32) * row_stride;
+    weight = static_cast<uint32_t>(fine);
   };
   // Without branches: the carries follow no short pattern.
   auto advance = [&]() {
     rem += step_rem;
-    const uint64_t c1 = rem >= den ? 1u : 0u;
-    rem -= den & (0 - c1);
-    frac += step_frac + c1;
-    const uint64_t c2 = frac >= unit ? 1u : 0u;
-    frac -= unit & (0 - c2);
-    pos += step_int + static_cast<int64_t>(c2);
+    const bool c1 = rem >= den;
+    rem = c1 ? rem - den : rem;
+    fine += c1 ? fine_step + fk : fine_step;
+    const bool c2 = fine >= fine_unit;
+    fine = c2 ? fine - fine_unit : fine;
+    pos += c2 ? step_int + 1 : step_int;
   };
   struct Slots {
     HqQuad a;
@@ -78,11 +84,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
       q.a.r[j] = q.a.r[0];
       q.w[j] = q.w[0];
     }
-    int32_t va[kHqGroup], vd[kHqGroup];
-    form.template sums_d<kParts>(q.a, taps, k, va, vd);
-    for (int j = 0; j < m; ++j) {
-      dst[j] = hq_drift_round(va[j], vd[j], q.w[j], shift);
-    }
+    form.template drift_group<kParts>(q.a, q.w, taps, k, shift, dst, m);
   };
   int32_t n = 0;
   if (ch == 1) {
@@ -129,7 +131,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
     emit(q, dst, used);
   }
   s->pos_int = pos;
-  s->pos_frac = frac;
+  s->pos_frac = fine / fk;
   s->pos_rem = rem;
   return count;
 }

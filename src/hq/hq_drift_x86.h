@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The interpolation and rounding of hq_drift_walk.h on four 32-bit lanes
+// with SSE2 only, for the SSE2 and AVX2 units (each includes it and compiles
+// its own copy).
+//
+// For shift >= 32 the correction floor(d w / 2^shift) is the signed high
+// word of the 64-bit product d w shifted right by shift - 32. pmuludq gives
+// the product of d's word taken as unsigned, which is d w + 2^32 w when
+// d < 0; the high word then drops w. With v = 2^14 vh + vl and
+// c = 2^14 ch + cl (0 <= vl, cl < 2^14) the rounded output is
+// vh + ch + ((vl + cl + 2^13) >> 14): no sum leaves 32 bits, and packs
+// saturates as sat16 does.
+#ifndef MULO_RES_HQ_DRIFT_X86_H
+#define MULO_RES_HQ_DRIFT_X86_H
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "hq/hq_drift_walk.h"
+
+namespace res {
+namespace {
+
+inline __m128i hq_drift_round4(__m128i v, __m128i d, __m128i w, int32_t shift) {
+  const __m128i even = _mm_mul_epu32(d, w);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(d, 32), _mm_srli_epi64(w, 32));
+  __m128i hi =
+      _mm_or_si128(_mm_srli_epi64(even, 32), _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+  hi = _mm_sub_epi32(hi, _mm_and_si128(w, _mm_srai_epi32(d, 31)));
+  const __m128i c = _mm_sra_epi32(hi, _mm_cvtsi32_si128(shift - 32));
+  const __m128i low = _mm_set1_epi32(16383);
+  const __m128i frac = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(v, low), _mm_and_si128(c, low)),
+                                     _mm_set1_epi32(8192));
+  const __m128i r = _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(v, 14), _mm_srai_epi32(c, 14)),
+                                  _mm_srai_epi32(frac, 14));
+  return _mm_packs_epi32(r, r);
+}
+
+// Stores the first count outputs of four: v = hi + (lo >> k), d the
+// difference dot products, w the weights.
+inline void hq_drift_store4(__m128i v, __m128i d, const uint32_t* w, int32_t shift, int16_t* out,
+                            int count) {
+  if (shift >= 32) {
+    const __m128i p =
+        hq_drift_round4(v, d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), shift);
+    if (count == kHqGroup) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), p);
+      return;
+    }
+    alignas(16) int16_t tmp[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tmp), p);
+    for (int j = 0; j < count; ++j) {
+      out[j] = tmp[j];
+    }
+    return;
+  }
+  alignas(16) int32_t va[kHqGroup], vd[kHqGroup];
+  _mm_store_si128(reinterpret_cast<__m128i*>(va), v);
+  _mm_store_si128(reinterpret_cast<__m128i*>(vd), d);
+  for (int j = 0; j < count; ++j) {
+    out[j] = hq_drift_round(va[j], vd[j], w[j], shift);
+  }
+}
+
+}  // namespace
+}  // namespace res
+
+#endif
