@@ -41,12 +41,7 @@ Samples run(res::KernelForm form, int32_t in_rate, int32_t out_rate, int32_t ch,
 }
 
 TEST(HqForms, EqualTheScalarReference) {
-  std::vector<res::KernelForm> forms;
-  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
-    if (res::form_available(f)) {
-      forms.push_back(f);
-    }
-  }
+  const std::vector<res::KernelForm> forms = res_test::simd_forms();
   ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
   struct Pair {
     int32_t in, out, q;

@@ -52,12 +52,7 @@ Samples run(res::KernelForm form, const Pair& pair, int ch, const Samples& in,
 }
 
 TEST(PolyphaseForms, EqualTheScalarReference) {
-  std::vector<res::KernelForm> forms;
-  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
-    if (res::form_available(f)) {
-      forms.push_back(f);
-    }
-  }
+  const std::vector<res::KernelForm> forms = res_test::simd_forms();
   ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
   const Pair pairs[] = {{8000, 12000, false},  {8000, 24000, false},  {8000, 16000, false},
                         {8000, 32000, false},  {8000, 48000, false},  {12000, 16000, false},

@@ -35,18 +35,8 @@ Samples run(res::KernelForm form, int mode, int ch, const Samples& in,
   return result;
 }
 
-std::vector<res::KernelForm> simd_forms() {
-  std::vector<res::KernelForm> forms;
-  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
-    if (res::form_available(f)) {
-      forms.push_back(f);
-    }
-  }
-  return forms;
-}
-
 TEST(RatioForms, EqualTheScalarReference) {
-  const std::vector<res::KernelForm> forms = simd_forms();
+  const std::vector<res::KernelForm> forms = res_test::simd_forms();
   ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
   // Every length class modulo 8 (and the decimation factors), the extremes,
   // and empty blocks.

@@ -81,4 +81,14 @@ std::vector<int16_t> random_samples(std::size_t count, uint32_t seed) {
   return v;
 }
 
+std::vector<res::KernelForm> simd_forms() {
+  std::vector<res::KernelForm> forms;
+  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
+    if (res::form_available(f)) {
+      forms.push_back(f);
+    }
+  }
+  return forms;
+}
+
 }  // namespace res_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/res_cpu.h"
+
 namespace res_test {
 
 // Captures everything written to standard error between construction and text().
@@ -35,6 +37,10 @@ class KernelFormGuard {
   KernelFormGuard(const KernelFormGuard&) = delete;
   KernelFormGuard& operator=(const KernelFormGuard&) = delete;
 };
+
+// The vector kernel forms (SSE2, AVX2, NEON) this build and CPU offer, each
+// to be compared with the scalar form.
+std::vector<res::KernelForm> simd_forms();
 
 // Whether libmulo_RES_ext.so is mapped into the process right now (the
 // check loads nothing).
