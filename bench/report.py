@@ -57,7 +57,10 @@ ENGINES = {
     (96000, 48000): "not served (rate 96000)",
 }
 TARGETS = {"integer-ratio": 5.0, "polyphase": 2.5, "linear": 1.3}
-LIMIT_TARGET = 1.5  # ours within this factor of the limit kernel
+# On x86 a mono integer-ratio converter is held to more: one channel leaves
+# no excuse of de-interleaving.
+X86_MONO_TARGETS = {"integer-ratio": 6.0}
+LIMIT_TARGET = 1.25  # ours within this factor of the limit kernel
 
 
 def target_for(engine):
@@ -65,6 +68,14 @@ def target_for(engine):
         if engine.startswith(prefix):
             return value
     return None
+
+
+def x86_target_for(engine, channels):
+    if channels == 1:
+        for prefix, value in X86_MONO_TARGETS.items():
+            if engine.startswith(prefix):
+                return value
+    return target_for(engine)
 
 
 def parse_name(run_name):
@@ -159,6 +170,8 @@ def build(context, figures, errors):
     lines.append("Speed-up is the fastest peer's ns/frame divided by ours. Target is the speed-up "
                  "over the fastest peer set for the engine that serves the pair ("
                  + ", ".join(f"{name} {value:.1f}x" for name, value in TARGETS.items())
+                 + "; mono " + ", ".join(f"{name} {value:.1f}x"
+                                         for name, value in X86_MONO_TARGETS.items())
                  + "); Met says whether the measured speed-up reaches it.")
     lines.append("")
     rows = []
@@ -168,7 +181,7 @@ def build(context, figures, errors):
         ours = figures.get((OURS, case))
         peer_figs = [(figures[(p, case)], p) for p in peers if (p, case) in figures]
         fastest = min(peer_figs) if peer_figs else None
-        target = target_for(engine)
+        target = x86_target_for(engine, case[2])
         if ours is not None and fastest is not None:
             speedup = fastest[0] / ours
             met = "yes" if target is not None and speedup >= target else "no"
@@ -195,7 +208,7 @@ def build(context, figures, errors):
         met = ("yes" if ratio <= LIMIT_TARGET else "no") if ratio is not None else "-"
         limit_rows.append([pair, chs, block, fmt_ns(ours) if ours is not None else "skipped",
                            fmt_ns(lim) if lim is not None else "skipped: " + errors.get((LIMIT, case), ""),
-                           fmt_x(ratio), f"<= {LIMIT_TARGET:.1f}x", met])
+                           fmt_x(ratio), f"<= {LIMIT_TARGET:.2f}x", met])
     if limit_rows:
         lines.append("## Ours against the limit kernel")
         lines.append("")
@@ -204,7 +217,7 @@ def build(context, figures, errors):
                      "streaming converter (block copied behind its history); it is checked against "
                      "its plain C++ form before it is timed.")
         lines.append("")
-        lines.append(f"Target: ours at most {LIMIT_TARGET:.1f}x the limit kernel's time; Met says "
+        lines.append(f"Target: ours at most {LIMIT_TARGET:.2f}x the limit kernel's time; Met says "
                      "whether the measured ratio stays within it.")
         lines.append("")
         lines += table(["Conversion", "Channels", "Block", "Ours ns/frame", "Limit ns/frame",
