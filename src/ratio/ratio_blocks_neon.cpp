@@ -774,21 +774,24 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
   for (int32_t m0 = 0; m0 < outs; m0 += kD6Chunk) {
     const int32_t n = outs - m0 < kD6Chunk ? outs - m0 : kD6Chunk;
     const int16_t* src = work + 6 * C * m0;
-    // Stream values the windows of the chunk read, and those a last partial
-    // group of 16 reads (zero beyond the block).
+    // Stream values the windows of the chunk read (len), and those a last
+    // partial group of 16 reads (zero beyond the block).
     const int32_t len = n + 7;
     const int32_t padded = (n + 15) / 16 * 16 + 7;
-    // Split units read only frames of the block's windows.
-    const int32_t avail = (outs - m0 + 7) / 8;
     const int32_t want = (padded + 7) / 8;
+    // Split units that read only frames of the block's windows; the rest
+    // (at the end of the block) from a zero-padded copy of its last frames.
+    const int32_t avail = (outs - m0 + 7) / 8;
     const int32_t units = avail < want ? avail : want;
     if (units > 0) {
       d6_split<C>(src, units, streams);
     }
-    for (int32_t v = 8 * units; v < padded; ++v) {
-      for (int k = 0; k < K; ++k) {
-        streams[k * kD6Stride + v] = v < len ? src[K * v + k] : int16_t{0};
-      }
+    if (units < want) {
+      constexpr int32_t kUnit = 8 * K;
+      alignas(16) int16_t tail[3 * kUnit] = {};
+      const int32_t from = 8 * units;
+      std::memcpy(tail, src + K * from, static_cast<std::size_t>(K * (len - from)) * sizeof(int16_t));
+      d6_split<C>(tail, want - units, streams + from);
     }
     const int32_t groups = n / 16;
     int16_t* o = out + C * m0;
