@@ -619,17 +619,20 @@ alignas(16) constexpr D6Coef kD6Coef = d6_coef();
 #define A32_L(OP, DA, DB) A32_STREAM8(OP, "q8", "q9", "q10", "q11", DA, DB)
 #define A32_R(OP, DA, DB) A32_STREAM8(OP, "q12", "q13", "q14", "q15", DA, DB)
 
-// Values per stream in the stack buffer: a chunk of outputs plus the 7 later
-// taps, rounded up to whole split units of 8.
-constexpr int32_t kD6Chunk = 128;
-constexpr int32_t kD6Stride = kD6Chunk + 8;
+// Outputs per chunk (mono: a whole block), and values per stream in the
+// stack buffer: the chunk's outputs plus the 7 later taps, rounded up to whole
+// split units of 8.
+template <int C>
+constexpr int32_t kD6Chunk = C == 1 ? 352 : 128;
+template <int C>
+constexpr int32_t kD6Stride = kD6Chunk<C> + 8;
 
 // Splits `units` units of 8 stream values (48 * C samples each) from x into
-// the 6 * C streams at dst (stream k = C * r + c, stride kD6Stride).
+// the 6 * C streams at dst (stream k = C * r + c, stride kD6Stride<C>).
 template <int C>
 void d6_split(const int16_t* x, int32_t units, int16_t* dst) {
-  const int32_t stride = kD6Stride * 2;
-  const int32_t back = 6 * C * kD6Stride * 2 - 16;
+  const int32_t stride = kD6Stride<C> * 2;
+  const int32_t back = 6 * C * kD6Stride<C> * 2 - 16;
   if constexpr (C == 1) {
     // vld3 gives frames 3i + r; unzipping two such vectors gives 6i + r and 6i + 3 + r.
     asm volatile(
@@ -707,8 +710,8 @@ void d6_filter(const int16_t* x, int32_t groups, int16_t* out) {
   static_assert(kRoundingFits<6>, "rounding narrow equals the scalar rounding");
   const int16_t* c = kD6Coef.v;
   const int32_t two = 2;
-  const int32_t next = kD6Stride * 2 - 14;
-  const int32_t back = 6 * C * kD6Stride * 2 - 32;
+  const int32_t next = kD6Stride<C> * 2 - 14;
+  const int32_t back = 6 * C * kD6Stride<C> * 2 - 32;
   if constexpr (C == 1) {
     asm volatile(
         "1:\n\t"
@@ -765,14 +768,85 @@ void d6_filter(const int16_t* x, int32_t groups, int16_t* out) {
   }
 }
 
+
+// Mono by 6 with shared loads. A load of the 16 stream values from m0 + u
+// holds, in d8-d11, tap u of the four groups of 4 outputs from m0 and tap
+// u + 4 of the four groups from m0 - 4, so each load serves two taps: q12-q15
+// accumulate the groups from m0 and q11 carries the group before them
+// (complete after this block, stored at oc). `blocks` blocks of 16 outputs
+// from the streams at x; the last block goes to `last` (a spare buffer when
+// the caller wants fewer outputs), and a final pass completes its fourth
+// group. The first block's carry has no outputs and goes to `spare`.
+#define A32_SH_U(OPA, DA, DB, U, INC)                                             \
+  "vld1.16 {d8-d11}, [%[x]], " INC "\n\t"                                         \
+  OPA " q12, d8, " DA "[" U "]\n\t" OPA " q13, d9, " DA "[" U "]\n\t"             \
+  OPA " q14, d10, " DA "[" U "]\n\t" OPA " q15, d11, " DA "[" U "]\n\t"           \
+  "vmlal.s16 q11, d8, " DB "[" U "]\n\tvmlal.s16 q12, d9, " DB "[" U "]\n\t"      \
+  "vmlal.s16 q13, d10, " DB "[" U "]\n\tvmlal.s16 q14, d11, " DB "[" U "]\n\t"
+#define A32_SH_STREAM(OP0, DA, DB)                                                \
+  A32_SH_U(OP0, DA, DB, "0", "%[two]") A32_SH_U("vmlal.s16", DA, DB, "1", "%[two]") \
+  A32_SH_U("vmlal.s16", DA, DB, "2", "%[two]") A32_SH_U("vmlal.s16", DA, DB, "3", "%[next]")
+#define A32_SH_BLOCK                                                              \
+  "vld1.16 {d0-d3}, [%[c]]!\n\t"                                                  \
+  "vld1.16 {d4-d7}, [%[c]]!\n\t" A32_SH_STREAM("vmull.s16", "d0", "d1")           \
+  A32_SH_STREAM("vmlal.s16", "d2", "d3") A32_SH_STREAM("vmlal.s16", "d4", "d5")   \
+  A32_SH_STREAM("vmlal.s16", "d6", "d7")                                          \
+  "vld1.16 {d0-d3}, [%[c]]\n\t" A32_SH_STREAM("vmlal.s16", "d0", "d1")            \
+  A32_SH_STREAM("vmlal.s16", "d2", "d3")                                          \
+  "sub %[c], %[c], #64\n\t"                                                       \
+  "sub %[x], %[x], %[back]\n\t"                                                   \
+  "vqrshrn.s32 d16, q11, #15\n\t"                                                 \
+  "vqrshrn.s32 d17, q12, #15\n\t"                                                 \
+  "vqrshrn.s32 d18, q13, #15\n\t"                                                 \
+  "vqrshrn.s32 d19, q14, #15\n\t"                                                 \
+  "vst1.16 {d16}, [%[oc]]\n\t"                                                    \
+  "vst1.16 {d17-d19}, [%[o]]!\n\t"                                                \
+  "mov %[oc], %[o]\n\t"                                                           \
+  "add %[o], %[o], #8\n\t"                                                        \
+  "vmov q11, q15\n\t"
+#define A32_SH_TAIL_U(DB, U, INC) \
+  "vld1.16 {d8}, [%[x]], " INC "\n\tvmlal.s16 q11, d8, " DB "[" U "]\n\t"
+#define A32_SH_TAIL(DB)                                                     \
+  A32_SH_TAIL_U(DB, "0", "%[two]") A32_SH_TAIL_U(DB, "1", "%[two]")         \
+  A32_SH_TAIL_U(DB, "2", "%[two]") A32_SH_TAIL_U(DB, "3", "%[next]")
+
+void d6_filter_shared(const int16_t* x, int32_t blocks, int16_t* out, int16_t* last,
+                      int16_t* spare) {
+  static_assert(kRoundingFits<6>, "rounding narrow equals the scalar rounding");
+  const int16_t* c = kD6Coef.v;
+  int16_t* oc = spare;
+  const int32_t two = 2;
+  const int32_t next = kD6Stride<1> * 2 - 6;
+  const int32_t back = 6 * kD6Stride<1> * 2 - 32;
+  asm volatile(
+      "subs %[n], %[n], #1\n\t"
+      "beq 2f\n\t"
+      "1:\n\t" A32_SH_BLOCK
+      "subs %[n], %[n], #1\n\t"
+      "bne 1b\n\t"
+      "2:\n\t"
+      "mov %[o], %[last]\n\t" A32_SH_BLOCK
+      "vld1.16 {d0-d3}, [%[c]]!\n\t"
+      "vld1.16 {d4-d7}, [%[c]]!\n\t" A32_SH_TAIL("d1") A32_SH_TAIL("d3") A32_SH_TAIL("d5")
+          A32_SH_TAIL("d7")
+      "vld1.16 {d0-d3}, [%[c]]\n\t" A32_SH_TAIL("d1") A32_SH_TAIL("d3")
+      "vqrshrn.s32 d16, q11, #15\n\t"
+      "vst1.16 {d16}, [%[oc]]\n\t"
+      : [x] "+r"(x), [o] "+r"(out), [oc] "+r"(oc), [n] "+r"(blocks), [c] "+r"(c)
+      : [two] "r"(two), [next] "r"(next), [back] "r"(back), [last] "r"(last)
+      : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11",
+        "d16", "d17", "d18", "d19", "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30",
+        "d31");
+}
+
 // The decimator by 6, mono or stereo, chunk by chunk through the streams.
 template <int C>
 int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
   constexpr int K = 6 * C;
-  alignas(16) int16_t streams[K * kD6Stride];
+  alignas(16) int16_t streams[K * kD6Stride<C>];
   const int32_t outs = in_frames / 6;
-  for (int32_t m0 = 0; m0 < outs; m0 += kD6Chunk) {
-    const int32_t n = outs - m0 < kD6Chunk ? outs - m0 : kD6Chunk;
+  for (int32_t m0 = 0; m0 < outs; m0 += kD6Chunk<C>) {
+    const int32_t n = outs - m0 < kD6Chunk<C> ? outs - m0 : kD6Chunk<C>;
     const int16_t* src = work + 6 * C * m0;
     // Stream values the windows of the chunk read (len), and those a last
     // partial group of 16 reads (zero beyond the block).
@@ -793,16 +867,26 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
       std::memcpy(tail, src + K * from, static_cast<std::size_t>(K * (len - from)) * sizeof(int16_t));
       d6_split<C>(tail, want - units, streams + from);
     }
-    const int32_t groups = n / 16;
     int16_t* o = out + C * m0;
-    if (groups > 0) {
-      d6_filter<C>(streams, groups, o);
-    }
+    const int32_t groups = n / 16;
     const int32_t left = n - 16 * groups;
-    if (left > 0) {
-      int16_t tmp[16 * C];
-      d6_filter<C>(streams + 16 * groups, 1, tmp);
-      std::memcpy(o + C * 16 * groups, tmp, static_cast<std::size_t>(C * left) * sizeof(int16_t));
+    if constexpr (C == 1) {
+      int16_t spare[16];
+      const int32_t blocks = groups + (left > 0 ? 1 : 0);
+      int16_t* last = left > 0 ? spare : o + 16 * (blocks - 1);
+      d6_filter_shared(streams, blocks, o, last, spare + 12);
+      if (left > 0) {
+        std::memcpy(o + 16 * groups, spare, static_cast<std::size_t>(left) * sizeof(int16_t));
+      }
+    } else {
+      if (groups > 0) {
+        d6_filter<C>(streams, groups, o);
+      }
+      if (left > 0) {
+        int16_t tmp[16 * C];
+        d6_filter<C>(streams + 16 * groups, 1, tmp);
+        std::memcpy(o + C * 16 * groups, tmp, static_cast<std::size_t>(C * left) * sizeof(int16_t));
+      }
     }
   }
   return outs;
