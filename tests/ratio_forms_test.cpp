@@ -120,8 +120,10 @@ void check_extremes() {
     const std::vector<int> blocks = {2040, frames - 2040};
     const Samples ref = run(res::kFormScalar, Mode, ch, in, blocks, 0);
     // The input does drive the reference into saturation both ways.
-    EXPECT_NE(std::find(ref.begin(), ref.end(), int16_t{32767}), ref.end()) << "mode " << Mode << " channels " << ch;
-    EXPECT_NE(std::find(ref.begin(), ref.end(), int16_t{-32768}), ref.end()) << "mode " << Mode << " channels " << ch;
+    EXPECT_NE(std::find(ref.begin(), ref.end(), int16_t{32767}), ref.end())
+        << "mode " << Mode << " channels " << ch;
+    EXPECT_NE(std::find(ref.begin(), ref.end(), int16_t{-32768}), ref.end())
+        << "mode " << Mode << " channels " << ch;
     for (res::KernelForm f : res_test::simd_forms()) {
       EXPECT_EQ(run(f, Mode, ch, in, blocks, 1), ref)
           << res::form_name(f) << " mode " << Mode << " channels " << ch;

@@ -20,6 +20,11 @@
 // forms not covered above, take one output at a time (a dot product per
 // output, lanes reduced at the end).
 //
+// On ARMv7-A the 1:2 and 2:1 mono loops and both 6:1 loops are inline
+// assembly (see there): 16 outputs per load, coefficients kept in d0-d7, and
+// the 6:1 input split into six streams of every sixth frame first, so that
+// the decimator runs as six short filters over consecutive values.
+//
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
 #if defined(__arm__) && !defined(__ARM_NEON)
@@ -462,6 +467,8 @@ int32_t decim2_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
 }
 
 #if defined(__arm__)
+// The assembly below keeps its own layout (one instruction per line).
+// clang-format off
 // A32 loops written as inline assembly. Through intrinsics the compiler
 // copies by-lane coefficients into d0-d7 tap by tap, adds an address register
 // per load and spills accumulators; here the coefficients stay in d0-d7, the
@@ -704,37 +711,15 @@ void d6_split(const int16_t* x, int32_t units, int16_t* dst) {
   }
 }
 
-// `groups` groups of 16 outputs from the streams at x (first output's values).
-template <int C>
-void d6_filter(const int16_t* x, int32_t groups, int16_t* out) {
+// Stereo by 6: `groups` groups of 16 output frames from the streams at x
+// (first output's values); left in q8-q11, right in q12-q15.
+void d6_filter_stereo(const int16_t* x, int32_t groups, int16_t* out) {
   static_assert(kRoundingFits<6>, "rounding narrow equals the scalar rounding");
   const int16_t* c = kD6Coef.v;
   const int32_t two = 2;
-  const int32_t next = kD6Stride<C> * 2 - 14;
-  const int32_t back = 6 * C * kD6Stride<C> * 2 - 32;
-  if constexpr (C == 1) {
-    asm volatile(
-        "1:\n\t"
-        "vld1.16 {d0-d3}, [%[c]]!\n\t"
-        "vld1.16 {d4-d7}, [%[c]]!\n\t" A32_L("vmull.s16", "d0", "d1")
-            A32_L("vmlal.s16", "d2", "d3") A32_L("vmlal.s16", "d4", "d5")
-                A32_L("vmlal.s16", "d6", "d7")
-        "vld1.16 {d0-d3}, [%[c]]\n\t" A32_L("vmlal.s16", "d0", "d1")
-            A32_L("vmlal.s16", "d2", "d3")
-        "sub %[c], %[c], #64\n\t"
-        "sub %[x], %[x], %[back]\n\t"
-        "vqrshrn.s32 d0, q8, #15\n\t"
-        "vqrshrn.s32 d1, q9, #15\n\t"
-        "vqrshrn.s32 d2, q10, #15\n\t"
-        "vqrshrn.s32 d3, q11, #15\n\t"
-        "vst1.16 {d0-d3}, [%[o]]!\n\t"
-        "subs %[n], %[n], #1\n\t"
-        "bne 1b\n\t"
-        : [x] "+r"(x), [o] "+r"(out), [n] "+r"(groups), [c] "+r"(c)
-        : [two] "r"(two), [next] "r"(next), [back] "r"(back)
-        : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10",
-          "d11", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23");
-  } else {
+  const int32_t next = kD6Stride<2> * 2 - 14;
+  const int32_t back = 12 * kD6Stride<2> * 2 - 32;
+  {
     asm volatile(
         "1:\n\t"
         "vld1.16 {d0-d3}, [%[c]]!\n\t"
@@ -767,7 +752,6 @@ void d6_filter(const int16_t* x, int32_t groups, int16_t* out) {
           "d27", "d28", "d29", "d30", "d31");
   }
 }
-
 
 // Mono by 6 with shared loads. A load of the 16 stream values from m0 + u
 // holds, in d8-d11, tap u of the four groups of 4 outputs from m0 and tap
@@ -864,7 +848,8 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
       constexpr int32_t kUnit = 8 * K;
       alignas(16) int16_t tail[3 * kUnit] = {};
       const int32_t from = 8 * units;
-      std::memcpy(tail, src + K * from, static_cast<std::size_t>(K * (len - from)) * sizeof(int16_t));
+      const std::size_t copy = static_cast<std::size_t>(K * (len - from)) * sizeof(int16_t);
+      std::memcpy(tail, src + K * from, copy);
       d6_split<C>(tail, want - units, streams + from);
     }
     int16_t* o = out + C * m0;
@@ -880,17 +865,18 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
       }
     } else {
       if (groups > 0) {
-        d6_filter<C>(streams, groups, o);
+        d6_filter_stereo(streams, groups, o);
       }
       if (left > 0) {
         int16_t tmp[16 * C];
-        d6_filter<C>(streams + 16 * groups, 1, tmp);
+        d6_filter_stereo(streams + 16 * groups, 1, tmp);
         std::memcpy(o + C * 16 * groups, tmp, static_cast<std::size_t>(C * left) * sizeof(int16_t));
       }
     }
   }
   return outs;
 }
+// clang-format on
 #endif
 
 template <int Mode>
