@@ -756,11 +756,9 @@ void d6_filter_stereo(const int16_t* x, int32_t groups, int16_t* out) {
 // Mono by 6 with shared loads. A load of the 16 stream values from m0 + u
 // holds, in d8-d11, tap u of the four groups of 4 outputs from m0 and tap
 // u + 4 of the four groups from m0 - 4, so each load serves two taps: q12-q15
-// accumulate the groups from m0 and q11 carries the group before them
-// (complete after this block, stored at oc). `blocks` blocks of 16 outputs
-// from the streams at x; the last block goes to `last` (a spare buffer when
-// the caller wants fewer outputs), and a final pass completes its fourth
-// group. The first block's carry has no outputs and goes to `spare`.
+// accumulate the groups from m0 and q11 carries the group before them, which
+// is complete after the block and stored with the first three: a block
+// stores outputs m0 - 4 .. m0 + 11.
 #define A32_SH_U(OPA, DA, DB, U, INC)                                             \
   "vld1.16 {d8-d11}, [%[x]], " INC "\n\t"                                         \
   OPA " q12, d8, " DA "[" U "]\n\t" OPA " q13, d9, " DA "[" U "]\n\t"             \
@@ -770,54 +768,84 @@ void d6_filter_stereo(const int16_t* x, int32_t groups, int16_t* out) {
 #define A32_SH_STREAM(OP0, DA, DB)                                                \
   A32_SH_U(OP0, DA, DB, "0", "%[two]") A32_SH_U("vmlal.s16", DA, DB, "1", "%[two]") \
   A32_SH_U("vmlal.s16", DA, DB, "2", "%[two]") A32_SH_U("vmlal.s16", DA, DB, "3", "%[next]")
-#define A32_SH_BLOCK                                                              \
+// The six streams of a block with stream macro S, then the narrowing of the
+// carry and the first three groups into d16-d19.
+#define A32_SH_STREAMS(S)                                                         \
   "vld1.16 {d0-d3}, [%[c]]!\n\t"                                                  \
-  "vld1.16 {d4-d7}, [%[c]]!\n\t" A32_SH_STREAM("vmull.s16", "d0", "d1")           \
-  A32_SH_STREAM("vmlal.s16", "d2", "d3") A32_SH_STREAM("vmlal.s16", "d4", "d5")   \
-  A32_SH_STREAM("vmlal.s16", "d6", "d7")                                          \
-  "vld1.16 {d0-d3}, [%[c]]\n\t" A32_SH_STREAM("vmlal.s16", "d0", "d1")            \
-  A32_SH_STREAM("vmlal.s16", "d2", "d3")                                          \
+  "vld1.16 {d4-d7}, [%[c]]!\n\t" S("vmull.s16", "d0", "d1")                       \
+  S("vmlal.s16", "d2", "d3") S("vmlal.s16", "d4", "d5") S("vmlal.s16", "d6", "d7") \
+  "vld1.16 {d0-d3}, [%[c]]\n\t" S("vmlal.s16", "d0", "d1") S("vmlal.s16", "d2", "d3") \
   "sub %[c], %[c], #64\n\t"                                                       \
   "sub %[x], %[x], %[back]\n\t"                                                   \
   "vqrshrn.s32 d16, q11, #15\n\t"                                                 \
   "vqrshrn.s32 d17, q12, #15\n\t"                                                 \
   "vqrshrn.s32 d18, q13, #15\n\t"                                                 \
-  "vqrshrn.s32 d19, q14, #15\n\t"                                                 \
-  "vst1.16 {d16}, [%[oc]]\n\t"                                                    \
-  "vst1.16 {d17-d19}, [%[o]]!\n\t"                                                \
-  "mov %[oc], %[o]\n\t"                                                           \
-  "add %[o], %[o], #8\n\t"                                                        \
+  "vqrshrn.s32 d19, q14, #15\n\t"
+#define A32_SH_BLOCK                                                              \
+  A32_SH_STREAMS(A32_SH_STREAM)                                                   \
+  "vst1.16 {d16-d19}, [%[o]]!\n\t"                                                \
   "vmov q11, q15\n\t"
-#define A32_SH_TAIL_U(DB, U, INC) \
+// The carry's last four taps, from the loads of the next block.
+#define A32_SH_END_U(DB, U, INC) \
   "vld1.16 {d8}, [%[x]], " INC "\n\tvmlal.s16 q11, d8, " DB "[" U "]\n\t"
-#define A32_SH_TAIL(DB)                                                     \
-  A32_SH_TAIL_U(DB, "0", "%[two]") A32_SH_TAIL_U(DB, "1", "%[two]")         \
-  A32_SH_TAIL_U(DB, "2", "%[two]") A32_SH_TAIL_U(DB, "3", "%[next]")
+#define A32_SH_END(DB)                                                     \
+  A32_SH_END_U(DB, "0", "%[two]") A32_SH_END_U(DB, "1", "%[two]")          \
+  A32_SH_END_U(DB, "2", "%[two]") A32_SH_END_U(DB, "3", "%[next]")
+// Half block: the carry and two groups (12 values per load), nothing left over.
+#define A32_SH_HALF_U(OPA, DA, DB, U, INC)                                        \
+  "vld1.16 {d8-d10}, [%[x]], " INC "\n\t"                                         \
+  OPA " q12, d8, " DA "[" U "]\n\t" OPA " q13, d9, " DA "[" U "]\n\t"             \
+  "vmlal.s16 q11, d8, " DB "[" U "]\n\tvmlal.s16 q12, d9, " DB "[" U "]\n\t"      \
+  "vmlal.s16 q13, d10, " DB "[" U "]\n\t"
+#define A32_SH_HALF(OP0, DA, DB)                                                  \
+  A32_SH_HALF_U(OP0, DA, DB, "0", "%[two]") A32_SH_HALF_U("vmlal.s16", DA, DB, "1", "%[two]") \
+  A32_SH_HALF_U("vmlal.s16", DA, DB, "2", "%[two]")                               \
+  A32_SH_HALF_U("vmlal.s16", DA, DB, "3", "%[next]")
 
-void d6_filter_shared(const int16_t* x, int32_t blocks, int16_t* out, int16_t* last,
+// `blocks` whole blocks of 16 outputs from the streams at x, the first one
+// into `first` (16 values; its first four are no outputs), the others from
+// out + 12 on; then the end of the call by `tail`: 0 completes the carry
+// (outputs up to 16 * blocks), 1 a half block and 2 a whole block, both into
+// `spare` (8 or 16 values).
+void d6_filter_shared(const int16_t* x, int32_t blocks, int16_t* first, int16_t* out, int32_t tail,
                       int16_t* spare) {
   static_assert(kRoundingFits<6>, "rounding narrow equals the scalar rounding");
   const int16_t* c = kD6Coef.v;
-  int16_t* oc = spare;
+  int16_t* o = first;
   const int32_t two = 2;
   const int32_t next = kD6Stride<1> * 2 - 6;
   const int32_t back = 6 * kD6Stride<1> * 2 - 32;
   asm volatile(
+      "cmp %[n], #0\n\t"
+      "beq 5f\n\t" A32_SH_BLOCK
+      "add %[o], %[out], #24\n\t"
       "subs %[n], %[n], #1\n\t"
-      "beq 2f\n\t"
+      "beq 5f\n\t"
       "1:\n\t" A32_SH_BLOCK
       "subs %[n], %[n], #1\n\t"
       "bne 1b\n\t"
-      "2:\n\t"
-      "mov %[o], %[last]\n\t" A32_SH_BLOCK
+      "5:\n\t"
+      "cmp %[tail], #1\n\t"
+      "beq 6f\n\t"
+      "blt 7f\n\t" A32_SH_STREAMS(A32_SH_STREAM)
+      "vst1.16 {d16}, [%[o]]\n\t"
+      "vst1.16 {d17-d19}, [%[spare]]!\n\t"
+      "mov %[o], %[spare]\n\t"
+      "vmov q11, q15\n\t"
+      "7:\n\t"
       "vld1.16 {d0-d3}, [%[c]]!\n\t"
-      "vld1.16 {d4-d7}, [%[c]]!\n\t" A32_SH_TAIL("d1") A32_SH_TAIL("d3") A32_SH_TAIL("d5")
-          A32_SH_TAIL("d7")
-      "vld1.16 {d0-d3}, [%[c]]\n\t" A32_SH_TAIL("d1") A32_SH_TAIL("d3")
+      "vld1.16 {d4-d7}, [%[c]]!\n\t" A32_SH_END("d1") A32_SH_END("d3") A32_SH_END("d5")
+          A32_SH_END("d7")
+      "vld1.16 {d0-d3}, [%[c]]\n\t" A32_SH_END("d1") A32_SH_END("d3")
       "vqrshrn.s32 d16, q11, #15\n\t"
-      "vst1.16 {d16}, [%[oc]]\n\t"
-      : [x] "+r"(x), [o] "+r"(out), [oc] "+r"(oc), [n] "+r"(blocks), [c] "+r"(c)
-      : [two] "r"(two), [next] "r"(next), [back] "r"(back), [last] "r"(last)
+      "vst1.16 {d16}, [%[o]]\n\t"
+      "b 8f\n\t"
+      "6:\n\t" A32_SH_STREAMS(A32_SH_HALF)
+      "vst1.16 {d16}, [%[o]]\n\t"
+      "vst1.16 {d17-d18}, [%[spare]]\n\t"
+      "8:\n\t"
+      : [x] "+r"(x), [o] "+r"(o), [n] "+r"(blocks), [c] "+r"(c), [spare] "+r"(spare)
+      : [two] "r"(two), [next] "r"(next), [back] "r"(back), [out] "r"(out), [tail] "r"(tail)
       : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11",
         "d16", "d17", "d18", "d19", "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30",
         "d31");
@@ -856,10 +884,15 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
     const int32_t groups = n / 16;
     const int32_t left = n - 16 * groups;
     if constexpr (C == 1) {
+      // A whole block's outputs m0 - 4 .. m0 + 11 (the first block's from
+      // `first`), and the end of the chunk in `spare`.
+      int16_t first[16];
       int16_t spare[16];
-      const int32_t blocks = groups + (left > 0 ? 1 : 0);
-      int16_t* last = left > 0 ? spare : o + 16 * (blocks - 1);
-      d6_filter_shared(streams, blocks, o, last, spare + 12);
+      const int32_t tail = left == 0 ? 0 : left <= 8 ? 1 : 2;
+      d6_filter_shared(streams, groups, first, o, tail, spare);
+      if (groups > 0) {
+        std::memcpy(o, first + 4, 12 * sizeof(int16_t));
+      }
       if (left > 0) {
         std::memcpy(o + 16 * groups, spare, static_cast<std::size_t>(left) * sizeof(int16_t));
       }
