@@ -430,42 +430,6 @@ int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out, int32_t
   return outs;
 }
 
-// Decimator by 2, stereo: groups of 4 output frames; vld4 splits the window
-// into left and right of the even and the odd frames.
-template <int Mode>
-int32_t decim2_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
-  using G = RatioGeom<Mode>;
-  constexpr int N = G::stored_taps;
-  static_assert(G::factor == 2, "decimator by 2");
-  static_assert(N == 32, "one pass of 32 coefficients");
-  const CoefRegs<Mode> coefs;
-  const int32_t outs = in_frames / 2;
-  int32_t m = 0;
-  for (; m + 4 <= outs; m += 4) {
-    const int16_t* x = work + 4 * m;
-    int16x4_t c[N / 4];
-    coefs.template pass<0, N / 4>(c);
-    int32x4_t l = vdupq_n_s32(0);
-    int32x4_t r = vdupq_n_s32(0);
-    for_taps<N / 2>([&](auto t) {
-      constexpr int T = decltype(t)::value;
-      constexpr int J0 = 2 * T;
-      constexpr int J1 = 2 * T + 1;
-      const int16x4x4_t v = vld4_s16(x + 4 * T);
-      l = vmlal_lane_s16(l, v.val[0], c[J0 / 4], J0 % 4);
-      r = vmlal_lane_s16(r, v.val[1], c[J0 / 4], J0 % 4);
-      l = vmlal_lane_s16(l, v.val[2], c[J1 / 4], J1 % 4);
-      r = vmlal_lane_s16(r, v.val[3], c[J1 / 4], J1 % 4);
-    });
-    int16x4x2_t st;
-    st.val[0] = narrow4(l);
-    st.val[1] = narrow4(r);
-    vst2_s16(out + 2 * m, st);
-  }
-  stereo_outputs<Mode>(work, m, outs, out);
-  return outs;
-}
-
 #if defined(__arm__)
 // The assembly below keeps its own layout (one instruction per line).
 // clang-format off
@@ -945,8 +909,6 @@ int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
   if constexpr (G::up && G::factor != 6) {
     return interp_stereo<Mode>(work, in_frames, out);
-  } else if constexpr (!G::up && G::factor == 2) {
-    return decim2_stereo<Mode>(work, in_frames, out);
   } else {
     const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
     stereo_outputs<Mode>(work, 0, outs, out);
@@ -954,14 +916,14 @@ int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   }
 }
 
-// Stereo of the 1:2 and 1:6 kernels (and on A64 of the 2:1 and 6:1 ones too)
-// runs channel by channel through the mono loop (ratio_stage.h), which counts
-// fewer instructions there than the de-interleaving loops.
-#if defined(__aarch64__)
+// Stereo of the 1:2, 1:6 and 2:1 kernels runs channel by channel through the
+// mono loop (ratio_stage.h), which counts fewer instructions than the
+// de-interleaving loops; so does 6:1 on A64, while on ARMv7-A its streams
+// split both channels at once.
 constexpr RatioBlockFn kStereo2 = staged_stereo_block<2, block_mono<2>>;
+#if defined(__aarch64__)
 constexpr RatioBlockFn kStereo6 = staged_stereo_block<6, block_mono<6>>;
 #else
-constexpr RatioBlockFn kStereo2 = block_stereo<2>;
 constexpr RatioBlockFn kStereo6 = decim6_a32<2>;
 #endif
 
