@@ -512,8 +512,9 @@ void interp2_a32(const int16_t* x, int32_t groups, int16_t* out) {
 // 4u gives, lane k, frames 4u + 4k + r (r = 0..3): tap 4u + r of the even
 // outputs 2k and tap 4u + r - 2 of the odd outputs 2k + 1. Even outputs
 // 0-6 / 8-14 accumulate in q12 / q14, odd ones in q13 / q15; the second
-// half reads 16 frames further. The last load (u = 8) uses only r = 0, 1 and
-// reads two frames past the group's last window.
+// half reads 16 frames further. The last load (u = 8) needs only r = 0, 1:
+// the second half takes it two frames earlier (as r = 2, 3), so that no load
+// reads past the group's last window.
 #define A32_D2_LOAD                         \
   "vld4.16 {d16-d19}, [%[x]], %[eight]\n\t" \
   "vld4.16 {d20-d23}, [%[y]], %[eight]\n\t"
@@ -541,9 +542,13 @@ void decim2_a32(const int16_t* x, int32_t groups, int16_t* out) {
       "1:\n\t" A32_D2_LOAD A32_D2_HI("vmull.s16", "d0") A32_D2_STEP("d0", "d1")
           A32_D2_STEP("d1", "d2") A32_D2_STEP("d2", "d3") A32_D2_STEP("d3", "d4")
               A32_D2_STEP("d4", "d5") A32_D2_STEP("d5", "d6") A32_D2_STEP("d6", "d7")
-                  A32_D2_LOAD A32_D2_LO("d7")
+      "vld4.16 {d16-d19}, [%[x]], %[eight]\n\t"
+      "sub %[y], %[y], #4\n\t"
+      "vld4.16 {d20-d23}, [%[y]], %[eight]\n\t"
+      "vmlal.s16 q13, d16, d7[2]\n\tvmlal.s16 q15, d22, d7[2]\n\t"
+      "vmlal.s16 q13, d17, d7[3]\n\tvmlal.s16 q15, d23, d7[3]\n\t"
       "sub %[x], %[x], #8\n\t"
-      "sub %[y], %[y], #8\n\t"
+      "sub %[y], %[y], #4\n\t"
       "vqrshrn.s32 d16, q12, #15\n\t"
       "vqrshrn.s32 d17, q14, #15\n\t"
       "vqrshrn.s32 d18, q13, #15\n\t"
@@ -887,8 +892,7 @@ int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
     }
     return interp_mono<1, 2>(work, in_frames, out, 16 * groups);
   } else if constexpr (Mode == 2) {
-    // Groups whose last load stays inside the block's windows.
-    const int32_t groups = in_frames / 2 > 0 ? (in_frames / 2 - 1) / 16 : 0;
+    const int32_t groups = in_frames / 32;
     if (groups > 0) {
       decim2_a32(work, groups, out);
     }
