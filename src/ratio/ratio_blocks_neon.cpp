@@ -829,13 +829,21 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
   for (int32_t m0 = 0; m0 < outs; m0 += kD6Chunk<C>) {
     const int32_t n = outs - m0 < kD6Chunk<C> ? outs - m0 : kD6Chunk<C>;
     const int16_t* src = work + 6 * C * m0;
-    // Stream values the windows of the chunk read (len), and those a last
-    // partial group of 16 reads (zero beyond the block).
+    int16_t* o = out + C * m0;
+    const int32_t groups = n / 16;
+    const int32_t left = n - 16 * groups;
+    // Stream values the windows of the chunk read (len), and those the loops
+    // read (need): the mono loop ends in a half or a whole block, the stereo
+    // one in a whole group; past the block they are zero.
     const int32_t len = n + 7;
-    const int32_t padded = (n + 15) / 16 * 16 + 7;
-    const int32_t want = (padded + 7) / 8;
+    const int32_t need = C == 2        ? (n + 15) / 16 * 16 + 7
+                         : left == 0  ? len
+                         : left <= 8  ? 16 * groups + 15
+                                      : 16 * groups + 23;
+    const int32_t want = (need + 7) / 8;
     // Split units that read only frames of the block's windows; the rest
-    // (at the end of the block) from a zero-padded copy of its last frames.
+    // (at most two, at the end of the block) from a zero-padded copy of its
+    // last frames.
     const int32_t avail = (outs - m0 + 7) / 8;
     const int32_t units = avail < want ? avail : want;
     if (units > 0) {
@@ -843,15 +851,14 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
     }
     if (units < want) {
       constexpr int32_t kUnit = 8 * K;
-      alignas(16) int16_t tail[3 * kUnit] = {};
+      alignas(16) int16_t tail[2 * kUnit];
       const int32_t from = 8 * units;
-      const std::size_t copy = static_cast<std::size_t>(K * (len - from)) * sizeof(int16_t);
-      std::memcpy(tail, src + K * from, copy);
+      const int32_t copy = K * (len - from);
+      std::memcpy(tail, src + K * from, static_cast<std::size_t>(copy) * sizeof(int16_t));
+      std::memset(tail + copy, 0,
+                  static_cast<std::size_t>((want - units) * kUnit - copy) * sizeof(int16_t));
       d6_split<C>(tail, want - units, streams + from);
     }
-    int16_t* o = out + C * m0;
-    const int32_t groups = n / 16;
-    const int32_t left = n - 16 * groups;
     if constexpr (C == 1) {
       // A whole block's outputs m0 - 4 .. m0 + 11 (the first block's from
       // `first`), and the end of the chunk in `spare`.
