@@ -3,10 +3,12 @@
 // values of the scalar reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/res_cpu.h"
 #include "mulo_res_ratio.h"
+#include "ratio/ratio_coefs.h"
 #include "ratio/ratio_state.h"
 #include "support/test_support.h"
 
@@ -69,6 +71,73 @@ TEST(RatioForms, EqualTheScalarReference) {
       }
     }
   }
+}
+
+// Input whose windows meet every coefficient row with full-scale samples of
+// the row's signs (and of the opposite signs), at every alignment of the
+// decimation grid: the sums reach the largest magnitudes the tables allow,
+// where rounding and saturating narrowing must still match the scalar form.
+template <int Mode>
+Samples extreme_input(int ch) {
+  using G = res::RatioGeom<Mode>;
+  constexpr int rows = G::up ? G::factor : 1;
+  constexpr int n = G::stored_taps;
+  constexpr int shifts = G::up ? 1 : G::factor;
+  Samples v;
+  for (int k = 0; k < rows; ++k) {
+    for (int s = 0; s < shifts; ++s) {
+      for (int sign : {1, -1}) {
+        // Segments of whole grid periods, the pattern s frames into each.
+        for (int z = 0; z < (n + shifts) / shifts * shifts; ++z) {
+          const int j = z - s;
+          const int16_t h = j >= 0 && j < n ? G::coef[k * n + j] : 0;
+          const int want = h == 0 ? 0 : ((h > 0) == (sign > 0) ? 1 : -1);
+          const int16_t x = want > 0 ? int16_t{32767} : want < 0 ? int16_t{-32768} : int16_t{0};
+          v.push_back(x);
+          if (ch == 2) {
+            v.push_back(static_cast<int16_t>(-1 - x));  // the other extreme on the right
+          }
+        }
+      }
+    }
+  }
+  // Whole output periods for the stereo decimators, and a few blocks' worth.
+  Samples out;
+  while (out.size() < static_cast<size_t>(3000 * ch)) {
+    out.insert(out.end(), v.begin(), v.end());
+  }
+  const size_t frames = out.size() / static_cast<size_t>(ch);
+  out.resize((frames - frames % 12) * static_cast<size_t>(ch));
+  return out;
+}
+
+template <int Mode>
+void check_extremes() {
+  for (int ch : {1, 2}) {
+    const Samples in = extreme_input<Mode>(ch);
+    const int frames = static_cast<int>(in.size()) / ch;
+    // Whole periods of every factor (stereo decimators take no other blocks).
+    const std::vector<int> blocks = {2040, frames - 2040};
+    const Samples ref = run(res::kFormScalar, Mode, ch, in, blocks, 0);
+    // The input does drive the reference into saturation both ways.
+    EXPECT_NE(std::find(ref.begin(), ref.end(), int16_t{32767}), ref.end())
+        << "mode " << Mode << " channels " << ch;
+    EXPECT_NE(std::find(ref.begin(), ref.end(), int16_t{-32768}), ref.end())
+        << "mode " << Mode << " channels " << ch;
+    for (res::KernelForm f : res_test::simd_forms()) {
+      EXPECT_EQ(run(f, Mode, ch, in, blocks, 1), ref)
+          << res::form_name(f) << " mode " << Mode << " channels " << ch;
+    }
+  }
+}
+
+TEST(RatioForms, ExtremeSumsEqualTheScalarReference) {
+  check_extremes<RES_RATIO_1X2>();
+  check_extremes<RES_RATIO_2X1>();
+  check_extremes<RES_RATIO_1X4>();
+  check_extremes<RES_RATIO_4X1>();
+  check_extremes<RES_RATIO_1X6>();
+  check_extremes<RES_RATIO_6X1>();
 }
 
 TEST(RatioForms, ConvertersTakeTheBestFormOfTheTarget) {

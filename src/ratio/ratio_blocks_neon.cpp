@@ -20,6 +20,11 @@
 // forms not covered above, take one output at a time (a dot product per
 // output, lanes reduced at the end).
 //
+// On ARMv7-A the 1:2 and 2:1 mono loops and both 6:1 loops are inline
+// assembly (see there): 16 outputs per load, coefficients kept in d0-d7, and
+// the 6:1 input split into six streams of every sixth frame first, so that
+// the decimator runs as six short filters over consecutive values.
+//
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
 #if defined(__arm__) && !defined(__ARM_NEON)
@@ -223,7 +228,7 @@ inline uint32x4_t zip_pairs(int16x4_t a, int16x4_t b) {
 // Interpolator by P, mono: groups of 4 * H input frames make 4 * H * P
 // outputs; the phases are applied in passes of at most 32 coefficients.
 template <int Mode, int H>
-int32_t interp_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
+int32_t interp_mono(const int16_t* work, int32_t in_frames, int16_t* out, int32_t first = 0) {
   using G = RatioGeom<Mode>;
   constexpr int P = G::factor;
   constexpr int N = G::stored_taps;
@@ -232,7 +237,7 @@ int32_t interp_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   // (fewer instructions than passes of four, despite the copies into d0-d7).
   constexpr int kPerPass = N >= 32 ? 1 : P;
   const CoefRegs<Mode, false, (N >= 32)> coefs;
-  int32_t i = 0;
+  int32_t i = first;
   for (; i + F <= in_frames; i += F) {
     const int16_t* x = work + i;
     int32x4_t acc[P][H];
@@ -351,7 +356,7 @@ int32_t interp_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
 // Decimator by D, mono: groups of 4 outputs (8 for D = 2); tap j of the
 // group's outputs is one vector of the de-interleaved window.
 template <int Mode>
-int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
+int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out, int32_t first = 0) {
   using G = RatioGeom<Mode>;
   constexpr int D = G::factor;
   constexpr int N = G::stored_taps;
@@ -362,7 +367,7 @@ int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   constexpr int kGroups = N / D;
   const CoefRegs<Mode> coefs;
   const int32_t outs = in_frames / D;
-  int32_t m = 0;
+  int32_t m = first;
   for (; m + 4 * H <= outs; m += 4 * H) {
     const int16_t* x = work + m * D;
     int32x4_t acc[H];
@@ -425,45 +430,484 @@ int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   return outs;
 }
 
-// Decimator by 2, stereo: groups of 4 output frames; vld4 splits the window
-// into left and right of the even and the odd frames.
-template <int Mode>
-int32_t decim2_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
-  using G = RatioGeom<Mode>;
-  constexpr int N = G::stored_taps;
-  static_assert(G::factor == 2, "decimator by 2");
-  static_assert(N == 32, "one pass of 32 coefficients");
-  const CoefRegs<Mode> coefs;
-  const int32_t outs = in_frames / 2;
-  int32_t m = 0;
-  for (; m + 4 <= outs; m += 4) {
-    const int16_t* x = work + 4 * m;
-    int16x4_t c[N / 4];
-    coefs.template pass<0, N / 4>(c);
-    int32x4_t l = vdupq_n_s32(0);
-    int32x4_t r = vdupq_n_s32(0);
-    for_taps<N / 2>([&](auto t) {
-      constexpr int T = decltype(t)::value;
-      constexpr int J0 = 2 * T;
-      constexpr int J1 = 2 * T + 1;
-      const int16x4x4_t v = vld4_s16(x + 4 * T);
-      l = vmlal_lane_s16(l, v.val[0], c[J0 / 4], J0 % 4);
-      r = vmlal_lane_s16(r, v.val[1], c[J0 / 4], J0 % 4);
-      l = vmlal_lane_s16(l, v.val[2], c[J1 / 4], J1 % 4);
-      r = vmlal_lane_s16(r, v.val[3], c[J1 / 4], J1 % 4);
-    });
-    int16x4x2_t st;
-    st.val[0] = narrow4(l);
-    st.val[1] = narrow4(r);
-    vst2_s16(out + 2 * m, st);
+#if defined(__arm__)
+// The assembly below keeps its own layout (one instruction per line).
+// clang-format off
+// A32 loops written as inline assembly. Through intrinsics the compiler
+// copies by-lane coefficients into d0-d7 tap by tap, adds an address register
+// per load and spills accumulators; here the coefficients stay in d0-d7, the
+// window pointer walks by post-increment, and 16 outputs share every load.
+//
+// The final (sum + 16384) >> 15 with saturation is one rounding narrow
+// (vqrshrn): it equals the wrapping scalar form because no sum of these
+// tables comes within 16384 of the int32 range (checked below).
+constexpr bool rounding_fits(const int16_t* h, int rows, int n) {
+  for (int k = 0; k < rows; ++k) {
+    int64_t mag = 0;
+    for (int j = 0; j < n; ++j) {
+      mag += h[k * n + j] < 0 ? -h[k * n + j] : h[k * n + j];
+    }
+    if (mag * 32768 + 16384 > INT32_MAX) {
+      return false;
+    }
   }
-  stereo_outputs<Mode>(work, m, outs, out);
+  return true;
+}
+template <int Mode>
+constexpr bool kRoundingFits =
+    rounding_fits(RatioGeom<Mode>::coef, RatioGeom<Mode>::up ? RatioGeom<Mode>::factor : 1,
+                  RatioGeom<Mode>::stored_taps);
+
+// One tap of 16 outputs: load 16 window frames (advancing by INC), multiply
+// them by coefficient DC[LN] into accumulators A0-A3.
+#define A32_TAP16(OP, A0, A1, A2, A3, DC, LN, INC)         \
+  "vld1.16 {d8-d11}, [%[x]], " INC "\n\t"                   \
+  OP " " A0 ", d8, " DC "[" LN "]\n\t" OP " " A1 ", d9, " DC "[" LN "]\n\t" \
+  OP " " A2 ", d10, " DC "[" LN "]\n\t" OP " " A3 ", d11, " DC "[" LN "]\n\t"
+
+// 32 taps of one phase (coefficients in d0-d7) for 16 input frames.
+#define A32_PHASE32(A0, A1, A2, A3)                                           \
+  A32_TAP16("vmull.s16", A0, A1, A2, A3, "d0", "0", "%[two]")                 \
+  ".irp ln, 1, 2, 3\n\t" A32_TAP16("vmlal.s16", A0, A1, A2, A3, "d0", "\\ln", \
+                                   "%[two]") ".endr\n\t"                      \
+  ".irp dr, d1, d2, d3, d4, d5, d6, d7\n\t"                                   \
+  ".irp ln, 0, 1, 2, 3\n\t" A32_TAP16("vmlal.s16", A0, A1, A2, A3, "\\dr", "\\ln", "%[two]") \
+  ".endr\n\t.endr\n\t"
+
+// Interpolator by 2 (mono): `groups` groups of 16 input frames, 32 outputs
+// each; phase 0 accumulates in q8-q11, phase 1 in q12-q15.
+void interp2_a32(const int16_t* x, int32_t groups, int16_t* out) {
+  static_assert(kRoundingFits<1>, "rounding narrow equals the scalar rounding");
+  const int16_t* c = RatioGeom<1>::coef;
+  const int32_t two = 2;
+  asm volatile(
+      "1:\n\t"
+      "vld1.16 {d0-d3}, [%[c]]!\n\t"
+      "vld1.16 {d4-d7}, [%[c]]!\n\t" A32_PHASE32("q8", "q9", "q10", "q11")
+      "sub %[x], %[x], #64\n\t"
+      "vld1.16 {d0-d3}, [%[c]]!\n\t"
+      "vld1.16 {d4-d7}, [%[c]]\n\t" A32_PHASE32("q12", "q13", "q14", "q15")
+      "sub %[x], %[x], #32\n\t"
+      "sub %[c], %[c], #96\n\t"
+      "vqrshrn.s32 d0, q8, #15\n\t"
+      "vqrshrn.s32 d1, q9, #15\n\t"
+      "vqrshrn.s32 d2, q12, #15\n\t"
+      "vqrshrn.s32 d3, q13, #15\n\t"
+      "vst2.16 {d0-d3}, [%[o]]!\n\t"
+      "vqrshrn.s32 d0, q10, #15\n\t"
+      "vqrshrn.s32 d1, q11, #15\n\t"
+      "vqrshrn.s32 d2, q14, #15\n\t"
+      "vqrshrn.s32 d3, q15, #15\n\t"
+      "vst2.16 {d0-d3}, [%[o]]!\n\t"
+      "subs %[n], %[n], #1\n\t"
+      "bne 1b\n\t"
+      : [x] "+r"(x), [o] "+r"(out), [n] "+r"(groups), [c] "+r"(c)
+      : [two] "r"(two)
+      : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11",
+        "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "d26", "d27", "d28",
+        "d29", "d30", "d31");
+}
+
+// Decimator by 2 (mono): `groups` groups of 16 outputs. vld4 at window frame
+// 4u gives, lane k, frames 4u + 4k + r (r = 0..3): tap 4u + r of the even
+// outputs 2k and tap 4u + r - 2 of the odd outputs 2k + 1. Even outputs
+// 0-6 / 8-14 accumulate in q12 / q14, odd ones in q13 / q15; the second
+// half reads 16 frames further. The last load (u = 8) needs only r = 0, 1:
+// the second half takes it two frames earlier (as r = 2, 3), so that no load
+// reads past the group's last window.
+#define A32_D2_LOAD                         \
+  "vld4.16 {d16-d19}, [%[x]], %[eight]\n\t" \
+  "vld4.16 {d20-d23}, [%[y]], %[eight]\n\t"
+#define A32_D2_HI(OP, DC)                                                                      \
+  OP " q12, d16, " DC "[0]\n\t" OP " q14, d20, " DC "[0]\n\t"                                  \
+  "vmlal.s16 q12, d17, " DC "[1]\n\tvmlal.s16 q14, d21, " DC "[1]\n\t"                         \
+  "vmlal.s16 q12, d18, " DC "[2]\n\tvmlal.s16 q14, d22, " DC "[2]\n\t"                         \
+  "vmlal.s16 q12, d19, " DC "[3]\n\tvmlal.s16 q14, d23, " DC "[3]\n\t"                         \
+  OP " q13, d18, " DC "[0]\n\t" OP " q15, d22, " DC "[0]\n\t"                                  \
+  "vmlal.s16 q13, d19, " DC "[1]\n\tvmlal.s16 q15, d23, " DC "[1]\n\t"
+#define A32_D2_LO(DP)                                              \
+  "vmlal.s16 q13, d16, " DP "[2]\n\tvmlal.s16 q15, d20, " DP "[2]\n\t" \
+  "vmlal.s16 q13, d17, " DP "[3]\n\tvmlal.s16 q15, d21, " DP "[3]\n\t"
+#define A32_D2_STEP(DP, DC) A32_D2_LOAD A32_D2_LO(DP) A32_D2_HI("vmlal.s16", DC)
+
+void decim2_a32(const int16_t* x, int32_t groups, int16_t* out) {
+  static_assert(kRoundingFits<2>, "rounding narrow equals the scalar rounding");
+  static_assert(RatioGeom<2>::stored_taps == 32, "32 taps in d0-d7");
+  const int16_t* y = x + 16;
+  const int16_t* c = RatioGeom<2>::coef;
+  const int32_t eight = 8;
+  asm volatile(
+      "vld1.16 {d0-d3}, [%[c]]!\n\t"
+      "vld1.16 {d4-d7}, [%[c]]\n\t"
+      "1:\n\t" A32_D2_LOAD A32_D2_HI("vmull.s16", "d0") A32_D2_STEP("d0", "d1")
+          A32_D2_STEP("d1", "d2") A32_D2_STEP("d2", "d3") A32_D2_STEP("d3", "d4")
+              A32_D2_STEP("d4", "d5") A32_D2_STEP("d5", "d6") A32_D2_STEP("d6", "d7")
+      "vld4.16 {d16-d19}, [%[x]], %[eight]\n\t"
+      "sub %[y], %[y], #4\n\t"
+      "vld4.16 {d20-d23}, [%[y]], %[eight]\n\t"
+      "vmlal.s16 q13, d16, d7[2]\n\tvmlal.s16 q15, d22, d7[2]\n\t"
+      "vmlal.s16 q13, d17, d7[3]\n\tvmlal.s16 q15, d23, d7[3]\n\t"
+      "sub %[x], %[x], #8\n\t"
+      "sub %[y], %[y], #4\n\t"
+      "vqrshrn.s32 d16, q12, #15\n\t"
+      "vqrshrn.s32 d17, q14, #15\n\t"
+      "vqrshrn.s32 d18, q13, #15\n\t"
+      "vqrshrn.s32 d19, q15, #15\n\t"
+      "vst2.16 {d16-d19}, [%[o]]!\n\t"
+      "subs %[n], %[n], #1\n\t"
+      "bne 1b\n\t"
+      : [x] "+r"(x), [y] "+r"(y), [o] "+r"(out), [n] "+r"(groups), [c] "+r"(c)
+      : [eight] "r"(eight)
+      : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d16", "d17", "d18", "d19",
+        "d20", "d21", "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30", "d31");
+}
+
+// Decimator by 6 as six 8-tap filters: stream r of a block is its frames
+// 6n + r, and output m = sum over r and t of h[6t + r] * stream_r[m + t]. The
+// streams (per channel) are first split into a stack buffer, then every tap
+// is one load of 16 consecutive stream values (16 outputs in lanes).
+// Coefficients by stream: kD6Coef[r][t] = h[6t + r].
+struct D6Coef {
+  int16_t v[48];
+};
+constexpr D6Coef d6_coef() {
+  D6Coef c{};
+  for (int r = 0; r < 6; ++r) {
+    for (int t = 0; t < 8; ++t) {
+      c.v[8 * r + t] = RatioGeom<6>::coef[6 * t + r];
+    }
+  }
+  return c;
+}
+alignas(16) constexpr D6Coef kD6Coef = d6_coef();
+
+// 8 taps of one stream (coefficients DA: taps 0-3, DB: taps 4-7); the last
+// load moves the pointer to the next stream.
+#define A32_STREAM8(OP, A0, A1, A2, A3, DA, DB)                         \
+  A32_TAP16(OP, A0, A1, A2, A3, DA, "0", "%[two]")                      \
+  A32_TAP16("vmlal.s16", A0, A1, A2, A3, DA, "1", "%[two]")             \
+  A32_TAP16("vmlal.s16", A0, A1, A2, A3, DA, "2", "%[two]")             \
+  A32_TAP16("vmlal.s16", A0, A1, A2, A3, DA, "3", "%[two]")             \
+  A32_TAP16("vmlal.s16", A0, A1, A2, A3, DB, "0", "%[two]")             \
+  A32_TAP16("vmlal.s16", A0, A1, A2, A3, DB, "1", "%[two]")             \
+  A32_TAP16("vmlal.s16", A0, A1, A2, A3, DB, "2", "%[two]")             \
+  A32_TAP16("vmlal.s16", A0, A1, A2, A3, DB, "3", "%[next]")
+#define A32_L(OP, DA, DB) A32_STREAM8(OP, "q8", "q9", "q10", "q11", DA, DB)
+#define A32_R(OP, DA, DB) A32_STREAM8(OP, "q12", "q13", "q14", "q15", DA, DB)
+
+// Outputs per chunk (mono: a whole block), and values per stream in the
+// stack buffer: the chunk's outputs plus the 7 later taps, rounded up to whole
+// split units of 8.
+template <int C>
+constexpr int32_t kD6Chunk = C == 1 ? 352 : 128;
+template <int C>
+constexpr int32_t kD6Stride = kD6Chunk<C> + 8;
+
+// Splits `units` units of 8 stream values (48 * C samples each) from x into
+// the 6 * C streams at dst (stream k = C * r + c, stride kD6Stride<C>).
+template <int C>
+void d6_split(const int16_t* x, int32_t units, int16_t* dst) {
+  const int32_t stride = kD6Stride<C> * 2;
+  const int32_t back = 6 * C * kD6Stride<C> * 2 - 16;
+  if constexpr (C == 1) {
+    // vld3 gives frames 3i + r; unzipping two such vectors gives 6i + r and 6i + 3 + r.
+    asm volatile(
+        "1:\n\t"
+        "vld3.16 {d16, d18, d20}, [%[x]]!\n\t"
+        "vld3.16 {d17, d19, d21}, [%[x]]!\n\t"
+        "vld3.16 {d22, d24, d26}, [%[x]]!\n\t"
+        "vld3.16 {d23, d25, d27}, [%[x]]!\n\t"
+        "vuzp.16 q8, q11\n\t"
+        "vuzp.16 q9, q12\n\t"
+        "vuzp.16 q10, q13\n\t"
+        "vst1.16 {d16, d17}, [%[d]], %[s]\n\t"
+        "vst1.16 {d18, d19}, [%[d]], %[s]\n\t"
+        "vst1.16 {d20, d21}, [%[d]], %[s]\n\t"
+        "vst1.16 {d22, d23}, [%[d]], %[s]\n\t"
+        "vst1.16 {d24, d25}, [%[d]], %[s]\n\t"
+        "vst1.16 {d26, d27}, [%[d]], %[s]\n\t"
+        "sub %[d], %[d], %[b]\n\t"
+        "subs %[n], %[n], #1\n\t"
+        "bne 1b\n\t"
+        : [x] "+r"(x), [d] "+r"(dst), [n] "+r"(units)
+        : [s] "r"(stride), [b] "r"(back)
+        : "cc", "memory", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25",
+          "d26", "d27");
+  } else {
+    // vld3.32 gives frames 3i + r (as L|R words); unzipping words gives
+    // frames 6i + r and 6i + 3 + r, unzipping halves splits left and right.
+    asm volatile(
+        "1:\n\t"
+        "vld3.32 {d16, d18, d20}, [%[x]]!\n\t"
+        "vld3.32 {d17, d19, d21}, [%[x]]!\n\t"
+        "vld3.32 {d22, d24, d26}, [%[x]]!\n\t"
+        "vld3.32 {d23, d25, d27}, [%[x]]!\n\t"
+        "vld3.32 {d0, d2, d4}, [%[x]]!\n\t"
+        "vld3.32 {d1, d3, d5}, [%[x]]!\n\t"
+        "vld3.32 {d6, d8, d10}, [%[x]]!\n\t"
+        "vld3.32 {d7, d9, d11}, [%[x]]!\n\t"
+        "vuzp.32 q8, q11\n\t"
+        "vuzp.32 q0, q3\n\t"
+        "vuzp.16 q8, q0\n\t"
+        "vuzp.16 q11, q3\n\t"
+        "vuzp.32 q9, q12\n\t"
+        "vuzp.32 q1, q4\n\t"
+        "vuzp.16 q9, q1\n\t"
+        "vuzp.16 q12, q4\n\t"
+        "vuzp.32 q10, q13\n\t"
+        "vuzp.32 q2, q5\n\t"
+        "vuzp.16 q10, q2\n\t"
+        "vuzp.16 q13, q5\n\t"
+        "vst1.16 {d16, d17}, [%[d]], %[s]\n\t"
+        "vst1.16 {d0, d1}, [%[d]], %[s]\n\t"
+        "vst1.16 {d18, d19}, [%[d]], %[s]\n\t"
+        "vst1.16 {d2, d3}, [%[d]], %[s]\n\t"
+        "vst1.16 {d20, d21}, [%[d]], %[s]\n\t"
+        "vst1.16 {d4, d5}, [%[d]], %[s]\n\t"
+        "vst1.16 {d22, d23}, [%[d]], %[s]\n\t"
+        "vst1.16 {d6, d7}, [%[d]], %[s]\n\t"
+        "vst1.16 {d24, d25}, [%[d]], %[s]\n\t"
+        "vst1.16 {d8, d9}, [%[d]], %[s]\n\t"
+        "vst1.16 {d26, d27}, [%[d]], %[s]\n\t"
+        "vst1.16 {d10, d11}, [%[d]], %[s]\n\t"
+        "sub %[d], %[d], %[b]\n\t"
+        "subs %[n], %[n], #1\n\t"
+        "bne 1b\n\t"
+        : [x] "+r"(x), [d] "+r"(dst), [n] "+r"(units)
+        : [s] "r"(stride), [b] "r"(back)
+        : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11",
+          "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "d26", "d27");
+  }
+}
+
+// Stereo by 6: `groups` groups of 16 output frames from the streams at x
+// (first output's values); left in q8-q11, right in q12-q15.
+void d6_filter_stereo(const int16_t* x, int32_t groups, int16_t* out) {
+  static_assert(kRoundingFits<6>, "rounding narrow equals the scalar rounding");
+  const int16_t* c = kD6Coef.v;
+  const int32_t two = 2;
+  const int32_t next = kD6Stride<2> * 2 - 14;
+  const int32_t back = 12 * kD6Stride<2> * 2 - 32;
+  {
+    asm volatile(
+        "1:\n\t"
+        "vld1.16 {d0-d3}, [%[c]]!\n\t"
+        "vld1.16 {d4-d7}, [%[c]]!\n\t" A32_L("vmull.s16", "d0", "d1")
+            A32_R("vmull.s16", "d0", "d1") A32_L("vmlal.s16", "d2", "d3")
+                A32_R("vmlal.s16", "d2", "d3") A32_L("vmlal.s16", "d4", "d5")
+                    A32_R("vmlal.s16", "d4", "d5") A32_L("vmlal.s16", "d6", "d7")
+                        A32_R("vmlal.s16", "d6", "d7")
+        "vld1.16 {d0-d3}, [%[c]]\n\t" A32_L("vmlal.s16", "d0", "d1")
+            A32_R("vmlal.s16", "d0", "d1") A32_L("vmlal.s16", "d2", "d3")
+                A32_R("vmlal.s16", "d2", "d3")
+        "sub %[c], %[c], #64\n\t"
+        "sub %[x], %[x], %[back]\n\t"
+        "vqrshrn.s32 d0, q8, #15\n\t"
+        "vqrshrn.s32 d1, q9, #15\n\t"
+        "vqrshrn.s32 d2, q12, #15\n\t"
+        "vqrshrn.s32 d3, q13, #15\n\t"
+        "vst2.16 {d0-d3}, [%[o]]!\n\t"
+        "vqrshrn.s32 d4, q10, #15\n\t"
+        "vqrshrn.s32 d5, q11, #15\n\t"
+        "vqrshrn.s32 d6, q14, #15\n\t"
+        "vqrshrn.s32 d7, q15, #15\n\t"
+        "vst2.16 {d4-d7}, [%[o]]!\n\t"
+        "subs %[n], %[n], #1\n\t"
+        "bne 1b\n\t"
+        : [x] "+r"(x), [o] "+r"(out), [n] "+r"(groups), [c] "+r"(c)
+        : [two] "r"(two), [next] "r"(next), [back] "r"(back)
+        : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10",
+          "d11", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "d26",
+          "d27", "d28", "d29", "d30", "d31");
+  }
+}
+
+// Mono by 6 with shared loads. A load of the 16 stream values from m0 + u
+// holds, in d8-d11, tap u of the four groups of 4 outputs from m0 and tap
+// u + 4 of the four groups from m0 - 4, so each load serves two taps: q12-q15
+// accumulate the groups from m0 and q11 carries the group before them, which
+// is complete after the block and stored with the first three: a block
+// stores outputs m0 - 4 .. m0 + 11.
+#define A32_SH_U(OPA, DA, DB, U, INC)                                             \
+  "vld1.16 {d8-d11}, [%[x]], " INC "\n\t"                                         \
+  OPA " q12, d8, " DA "[" U "]\n\t" OPA " q13, d9, " DA "[" U "]\n\t"             \
+  OPA " q14, d10, " DA "[" U "]\n\t" OPA " q15, d11, " DA "[" U "]\n\t"           \
+  "vmlal.s16 q11, d8, " DB "[" U "]\n\tvmlal.s16 q12, d9, " DB "[" U "]\n\t"      \
+  "vmlal.s16 q13, d10, " DB "[" U "]\n\tvmlal.s16 q14, d11, " DB "[" U "]\n\t"
+#define A32_SH_STREAM(OP0, DA, DB)                                                \
+  A32_SH_U(OP0, DA, DB, "0", "%[two]") A32_SH_U("vmlal.s16", DA, DB, "1", "%[two]") \
+  A32_SH_U("vmlal.s16", DA, DB, "2", "%[two]") A32_SH_U("vmlal.s16", DA, DB, "3", "%[next]")
+// The six streams of a block with stream macro S, then the narrowing of the
+// carry and the first three groups into d16-d19.
+#define A32_SH_STREAMS(S)                                                         \
+  "vld1.16 {d0-d3}, [%[c]]!\n\t"                                                  \
+  "vld1.16 {d4-d7}, [%[c]]!\n\t" S("vmull.s16", "d0", "d1")                       \
+  S("vmlal.s16", "d2", "d3") S("vmlal.s16", "d4", "d5") S("vmlal.s16", "d6", "d7") \
+  "vld1.16 {d0-d3}, [%[c]]\n\t" S("vmlal.s16", "d0", "d1") S("vmlal.s16", "d2", "d3") \
+  "sub %[c], %[c], #64\n\t"                                                       \
+  "sub %[x], %[x], %[back]\n\t"                                                   \
+  "vqrshrn.s32 d16, q11, #15\n\t"                                                 \
+  "vqrshrn.s32 d17, q12, #15\n\t"                                                 \
+  "vqrshrn.s32 d18, q13, #15\n\t"                                                 \
+  "vqrshrn.s32 d19, q14, #15\n\t"
+#define A32_SH_BLOCK                                                              \
+  A32_SH_STREAMS(A32_SH_STREAM)                                                   \
+  "vst1.16 {d16-d19}, [%[o]]!\n\t"                                                \
+  "vmov q11, q15\n\t"
+// The carry's last four taps, from the loads of the next block.
+#define A32_SH_END_U(DB, U, INC) \
+  "vld1.16 {d8}, [%[x]], " INC "\n\tvmlal.s16 q11, d8, " DB "[" U "]\n\t"
+#define A32_SH_END(DB)                                                     \
+  A32_SH_END_U(DB, "0", "%[two]") A32_SH_END_U(DB, "1", "%[two]")          \
+  A32_SH_END_U(DB, "2", "%[two]") A32_SH_END_U(DB, "3", "%[next]")
+// Half block: the carry and two groups (12 values per load), nothing left over.
+#define A32_SH_HALF_U(OPA, DA, DB, U, INC)                                        \
+  "vld1.16 {d8-d10}, [%[x]], " INC "\n\t"                                         \
+  OPA " q12, d8, " DA "[" U "]\n\t" OPA " q13, d9, " DA "[" U "]\n\t"             \
+  "vmlal.s16 q11, d8, " DB "[" U "]\n\tvmlal.s16 q12, d9, " DB "[" U "]\n\t"      \
+  "vmlal.s16 q13, d10, " DB "[" U "]\n\t"
+#define A32_SH_HALF(OP0, DA, DB)                                                  \
+  A32_SH_HALF_U(OP0, DA, DB, "0", "%[two]") A32_SH_HALF_U("vmlal.s16", DA, DB, "1", "%[two]") \
+  A32_SH_HALF_U("vmlal.s16", DA, DB, "2", "%[two]")                               \
+  A32_SH_HALF_U("vmlal.s16", DA, DB, "3", "%[next]")
+
+// `blocks` whole blocks of 16 outputs from the streams at x, the first one
+// into `first` (16 values; its first four are no outputs), the others from
+// out + 12 on; then the end of the call by `tail`: 0 completes the carry
+// (outputs up to 16 * blocks), 1 a half block and 2 a whole block, both into
+// `spare` (8 or 16 values).
+void d6_filter_shared(const int16_t* x, int32_t blocks, int16_t* first, int16_t* out, int32_t tail,
+                      int16_t* spare) {
+  static_assert(kRoundingFits<6>, "rounding narrow equals the scalar rounding");
+  const int16_t* c = kD6Coef.v;
+  int16_t* o = first;
+  const int32_t two = 2;
+  const int32_t next = kD6Stride<1> * 2 - 6;
+  const int32_t back = 6 * kD6Stride<1> * 2 - 32;
+  asm volatile(
+      "cmp %[n], #0\n\t"
+      "beq 5f\n\t" A32_SH_BLOCK
+      "add %[o], %[out], #24\n\t"
+      "subs %[n], %[n], #1\n\t"
+      "beq 5f\n\t"
+      "1:\n\t" A32_SH_BLOCK
+      "subs %[n], %[n], #1\n\t"
+      "bne 1b\n\t"
+      "5:\n\t"
+      "cmp %[tail], #1\n\t"
+      "beq 6f\n\t"
+      "blt 7f\n\t" A32_SH_STREAMS(A32_SH_STREAM)
+      "vst1.16 {d16}, [%[o]]\n\t"
+      "vst1.16 {d17-d19}, [%[spare]]!\n\t"
+      "mov %[o], %[spare]\n\t"
+      "vmov q11, q15\n\t"
+      "7:\n\t"
+      "vld1.16 {d0-d3}, [%[c]]!\n\t"
+      "vld1.16 {d4-d7}, [%[c]]!\n\t" A32_SH_END("d1") A32_SH_END("d3") A32_SH_END("d5")
+          A32_SH_END("d7")
+      "vld1.16 {d0-d3}, [%[c]]\n\t" A32_SH_END("d1") A32_SH_END("d3")
+      "vqrshrn.s32 d16, q11, #15\n\t"
+      "vst1.16 {d16}, [%[o]]\n\t"
+      "b 8f\n\t"
+      "6:\n\t" A32_SH_STREAMS(A32_SH_HALF)
+      "vst1.16 {d16}, [%[o]]\n\t"
+      "vst1.16 {d17-d18}, [%[spare]]\n\t"
+      "8:\n\t"
+      : [x] "+r"(x), [o] "+r"(o), [n] "+r"(blocks), [c] "+r"(c), [spare] "+r"(spare)
+      : [two] "r"(two), [next] "r"(next), [back] "r"(back), [out] "r"(out), [tail] "r"(tail)
+      : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11",
+        "d16", "d17", "d18", "d19", "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30",
+        "d31");
+}
+
+// The decimator by 6, mono or stereo, chunk by chunk through the streams.
+template <int C>
+int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
+  constexpr int K = 6 * C;
+  alignas(16) int16_t streams[K * kD6Stride<C>];
+  const int32_t outs = in_frames / 6;
+  for (int32_t m0 = 0; m0 < outs; m0 += kD6Chunk<C>) {
+    const int32_t n = outs - m0 < kD6Chunk<C> ? outs - m0 : kD6Chunk<C>;
+    const int16_t* src = work + 6 * C * m0;
+    int16_t* o = out + C * m0;
+    const int32_t groups = n / 16;
+    const int32_t left = n - 16 * groups;
+    // Stream values the windows of the chunk read (len), and those the loops
+    // read (need): the mono loop ends in a half or a whole block, the stereo
+    // one in a whole group; past the block they are zero.
+    const int32_t len = n + 7;
+    const int32_t need = C == 2        ? (n + 15) / 16 * 16 + 7
+                         : left == 0  ? len
+                         : left <= 8  ? 16 * groups + 15
+                                      : 16 * groups + 23;
+    const int32_t want = (need + 7) / 8;
+    // Split units that read only frames of the block's windows; the rest
+    // (at most two, at the end of the block) from a zero-padded copy of its
+    // last frames.
+    const int32_t avail = (outs - m0 + 7) / 8;
+    const int32_t units = avail < want ? avail : want;
+    if (units > 0) {
+      d6_split<C>(src, units, streams);
+    }
+    if (units < want) {
+      constexpr int32_t kUnit = 8 * K;
+      alignas(16) int16_t tail[2 * kUnit];
+      const int32_t from = 8 * units;
+      const int32_t copy = K * (len - from);
+      std::memcpy(tail, src + K * from, static_cast<std::size_t>(copy) * sizeof(int16_t));
+      std::memset(tail + copy, 0,
+                  static_cast<std::size_t>((want - units) * kUnit - copy) * sizeof(int16_t));
+      d6_split<C>(tail, want - units, streams + from);
+    }
+    if constexpr (C == 1) {
+      // A whole block's outputs m0 - 4 .. m0 + 11 (the first block's from
+      // `first`), and the end of the chunk in `spare`.
+      int16_t first[16];
+      int16_t spare[16];
+      const int32_t tail = left == 0 ? 0 : left <= 8 ? 1 : 2;
+      d6_filter_shared(streams, groups, first, o, tail, spare);
+      if (groups > 0) {
+        std::memcpy(o, first + 4, 12 * sizeof(int16_t));
+      }
+      if (left > 0) {
+        std::memcpy(o + 16 * groups, spare, static_cast<std::size_t>(left) * sizeof(int16_t));
+      }
+    } else {
+      if (groups > 0) {
+        d6_filter_stereo(streams, groups, o);
+      }
+      if (left > 0) {
+        int16_t tmp[16 * C];
+        d6_filter_stereo(streams + 16 * groups, 1, tmp);
+        std::memcpy(o + C * 16 * groups, tmp, static_cast<std::size_t>(C * left) * sizeof(int16_t));
+      }
+    }
+  }
   return outs;
 }
+// clang-format on
+#endif
 
 template <int Mode>
 int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
+#if defined(__arm__)
+  if constexpr (Mode == 1) {
+    const int32_t groups = in_frames / 16;
+    if (groups > 0) {
+      interp2_a32(work, groups, out);
+    }
+    return interp_mono<1, 2>(work, in_frames, out, 16 * groups);
+  } else if constexpr (Mode == 2) {
+    const int32_t groups = in_frames / 32;
+    if (groups > 0) {
+      decim2_a32(work, groups, out);
+    }
+    return decim_mono<2>(work, in_frames, out, 16 * groups);
+  } else if constexpr (Mode == 6) {
+    return decim6_a32<1>(work, in_frames, out);
+  }
+#endif
   if constexpr (G::up) {
     return interp_mono < Mode, G::factor == 2 ? 2 : 1 > (work, in_frames, out);
   } else {
@@ -476,8 +920,6 @@ int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
   if constexpr (G::up && G::factor != 6) {
     return interp_stereo<Mode>(work, in_frames, out);
-  } else if constexpr (!G::up && G::factor == 2) {
-    return decim2_stereo<Mode>(work, in_frames, out);
   } else {
     const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
     stereo_outputs<Mode>(work, 0, outs, out);
@@ -485,15 +927,15 @@ int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   }
 }
 
-// Stereo of the 1:2 and 1:6 kernels (and on A64 of the 2:1 and 6:1 ones too)
-// runs channel by channel through the mono loop (ratio_stage.h), which counts
-// fewer instructions there than the de-interleaving loops.
-#if defined(__aarch64__)
+// Stereo of the 1:2, 1:6 and 2:1 kernels runs channel by channel through the
+// mono loop (ratio_stage.h), which counts fewer instructions than the
+// de-interleaving loops; so does 6:1 on A64, while on ARMv7-A its streams
+// split both channels at once.
 constexpr RatioBlockFn kStereo2 = staged_stereo_block<2, block_mono<2>>;
+#if defined(__aarch64__)
 constexpr RatioBlockFn kStereo6 = staged_stereo_block<6, block_mono<6>>;
 #else
-constexpr RatioBlockFn kStereo2 = block_stereo<2>;
-constexpr RatioBlockFn kStereo6 = block_stereo<6>;
+constexpr RatioBlockFn kStereo6 = decim6_a32<2>;
 #endif
 
 const RatioBlockSet kNeonSet = {{
