@@ -21,6 +21,7 @@
 #include "core/simd/res_simd_avx2.h"
 #include "mulo_res_common.h"
 #include "polyphase/poly_forms.h"
+#include "polyphase/poly_schedule.h"
 
 namespace res {
 namespace {
@@ -289,6 +290,105 @@ int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   return produced;
 }
 
+// Eight partial-sum vectors -> [sum q0 .. sum q7], by unpacks and adds
+// (cheaper than horizontal adds).
+inline __m256i reduce8_unpack(const __m256i* q) {
+  auto pairs = [](__m256i a, __m256i b) {
+    return _mm256_add_epi32(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+  };
+  auto quads = [](__m256i a, __m256i b) {
+    return _mm256_add_epi32(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+  };
+  const __m256i a = quads(pairs(q[0], q[1]), pairs(q[2], q[3]));  // q0..q3, per half
+  const __m256i b = quads(pairs(q[4], q[5]), pairs(q[6], q[7]));
+  return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                          _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+// Partial sums of one output of the schedule: its 2 * T frames of one channel
+// from x (oldest first) against its joined row.
+template <int T>
+inline __m256i joined_sums(const int16_t* x, const int16_t* row) {
+  const __m256i* r = reinterpret_cast<const __m256i*>(row);  // rows are 64-byte aligned
+  __m256i acc = _mm256_madd_epi16(load256(x), _mm256_load_si256(r));
+  if constexpr (T == 16) {
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(load256(x + 16), _mm256_load_si256(r + 1)));
+  }
+  return acc;
+}
+
+// Splits `frames` stereo frames of src into the plain frames of l and r.
+inline void split_channels(const int16_t* src, int32_t frames, int16_t* l, int16_t* r) {
+  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4,
+                                     5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  int32_t f = 0;
+  for (; f + 16 <= frames; f += 16) {
+    // Each to [L L | R R] of its eight frames.
+    const __m256i a = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f), m), 0xD8);
+    const __m256i b =
+        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f + 16), m), 0xD8);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l + f), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r + f), _mm256_permute2x128_si256(a, b, 0x31));
+  }
+  for (; f < frames; ++f) {
+    l[f] = src[2 * f];
+    r[f] = src[2 * f + 1];
+  }
+}
+
+// Outputs of the state's per-period schedule (poly_schedule.h), eight at a
+// time; stereo runs over both channels split into plain frames first.
+template <int T, int C>
+int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+  const PolySchedule* const sc = s->schedule;
+  if (sc == nullptr) {
+    return 0;
+  }
+  const int16_t* const rows = sc->rows;
+  const int32_t* const offset = sc->offset;
+  if constexpr (C == 1) {
+    const int16_t* const x = s->work_buf;
+    auto group = [&](int32_t q, int32_t i, int32_t first) {
+      __m256i part[8];
+      for (int g = 0; g < 8; ++g) {
+        part[g] = joined_sums<T>(x + (q + offset[i + g] - T), rows + (i + g) * 2 * T);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first),
+                       round_pack8(reduce8_unpack(part)));
+    };
+    return poly_schedule_run<T, 1, 8>(s, in_frames, group);
+  } else {
+    constexpr int32_t kFrames = 2 * T + RES_MAX_BLOCK_FRAMES;
+    alignas(32) int16_t chan[2][kFrames];
+    const int32_t frames = (s->hist_count + in_frames * C) / C;
+    if (frames > kFrames) {
+      return 0;
+    }
+    split_channels(s->work_buf, frames, chan[0], chan[1]);
+    const int16_t* const xl = chan[0];
+    const int16_t* const xr = chan[1];
+    const __m256i frame_order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14,
+                                                 15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7,
+                                                 14, 15);
+    const __m256i round = _mm256_set1_epi32(16384);
+    auto group = [&](int32_t q, int32_t i, int32_t first) {
+      __m256i pl[8], pr[8];
+      for (int g = 0; g < 8; ++g) {
+        const int16_t* row = rows + (i + g) * 2 * T;
+        const int32_t f = q + offset[i + g] - T;  // oldest frame of the window
+        pl[g] = joined_sums<T>(xl + f, row);
+        pr[g] = joined_sums<T>(xr + f, row);
+      }
+      const __m256i l = _mm256_srai_epi32(_mm256_add_epi32(reduce8_unpack(pl), round), 15);
+      const __m256i r = _mm256_srai_epi32(_mm256_add_epi32(reduce8_unpack(pr), round), 15);
+      // Per half: L L L L R R R R, then frame by frame.
+      const __m256i v = _mm256_shuffle_epi8(_mm256_packs_epi32(l, r), frame_order);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * first), v);
+    };
+    return poly_schedule_run<T, 2, 8>(s, in_frames, group);
+  }
+}
+
 template <int T, int C>
 int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   constexpr int kGroup = C == 1 ? 8 : 4;
@@ -309,6 +409,12 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     made = period_lanes<T, C>(s, in_frames, out);
     out += made * C;
   }
+  // Stereo periods of three outputs are left to the walk after period_lanes:
+  // splitting the block again would cost more than the few outputs gain.
+  const bool lanes_pair = T == 16 && s->up_factor == PeriodRows<16>::kL;
+  const int32_t scheduled = C == 2 && lanes_pair ? 0 : schedule_outputs<T, C>(s, in_frames, out);
+  out += scheduled * C;
+  made += scheduled;
   return made + poly_walk_groups<T, C, kGroup>(s, in_frames, sums, finish);
 }
 
