@@ -23,6 +23,7 @@
 
 #include "core/simd/res_simd_neon.h"
 #include "polyphase/poly_forms.h"
+#include "polyphase/poly_schedule.h"
 
 namespace res {
 namespace {
@@ -217,6 +218,113 @@ int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   return produced;
 }
 
+// Sums of one output of the schedule over one channel: its 2 * T frames
+// from x (oldest first, plain frames) against its joined row, eight taps a
+// load; both pointers step through their runs (post-incremented loads).
+template <int T>
+inline int32x4_t joined_mono(const int16_t* x, const int16_t*& row) {
+  // One output after another: interleaving them only spills registers.
+  asm volatile("" ::: "memory");
+  int32x4_t acc = vdupq_n_s32(0);
+  for (int q = 0; q < 2 * T / 8; ++q) {
+    const int16x8_t v = vld1q_s16(x);
+    const int16x8_t c = vld1q_s16(row);
+    x += 8;
+    row += 8;
+    // Opaque steps, so that the loads post-increment their pointers rather
+    // than each taking an address of its own.
+    asm("" : "+r"(x), "+r"(row));
+    acc = q == 0 ? vmull_s16(vget_low_s16(v), vget_low_s16(c))
+                 : vmlal_s16(acc, vget_low_s16(v), vget_low_s16(c));
+    acc = vmlal_s16(acc, vget_high_s16(v), vget_high_s16(c));
+  }
+  return acc;
+}
+
+// The same for both channels of stereo frames, split by the de-interleaving
+// loads.
+template <int T>
+inline void joined_stereo(const int16_t* x, const int16_t*& row, int32x4_t& l, int32x4_t& r) {
+  asm volatile("" ::: "memory");  // as in joined_mono
+  for (int q = 0; q < 2 * T / 8; ++q) {
+    const int16x8x2_t v = vld2q_s16(x);
+    const int16x8_t c = vld1q_s16(row);
+    x += 16;
+    row += 8;
+    asm("" : "+r"(x), "+r"(row));  // as in joined_mono
+    l = q == 0 ? vmull_s16(vget_low_s16(v.val[0]), vget_low_s16(c))
+               : vmlal_s16(l, vget_low_s16(v.val[0]), vget_low_s16(c));
+    l = vmlal_s16(l, vget_high_s16(v.val[0]), vget_high_s16(c));
+    r = q == 0 ? vmull_s16(vget_low_s16(v.val[1]), vget_low_s16(c))
+               : vmlal_s16(r, vget_low_s16(v.val[1]), vget_low_s16(c));
+    r = vmlal_s16(r, vget_high_s16(v.val[1]), vget_high_s16(c));
+  }
+}
+
+// Two outputs' sums folded to [a0+a1, a2+a3] halves, then paired:
+// [sum a, sum b].
+inline int32x2_t pair_sums(int32x4_t a, int32x4_t b) {
+  return vpadd_s32(vadd_s32(vget_low_s32(a), vget_high_s32(a)),
+                   vadd_s32(vget_low_s32(b), vget_high_s32(b)));
+}
+
+// Outputs of the state's per-period schedule (poly_schedule.h): eight mono
+// outputs or four stereo frames at a time. The rows of a group lie one after
+// another; each pair of outputs is folded as soon as it is summed, so that
+// no partial sums wait in memory.
+template <int T, int C>
+int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+  const PolySchedule* const sc = s->schedule;
+  if (sc == nullptr) {
+    return 0;
+  }
+  const int16_t* const rows = sc->rows;
+  const int32_t* const offset = sc->offset;
+  const int16_t* const x = s->work_buf;
+  if constexpr (C == 1) {
+    auto group = [&](int32_t q, int32_t i, int32_t first) {
+      const int16_t* row = rows + i * 2 * T;
+      const int32_t xq = q - T;  // period start, less the past side
+      const int32_t* const off = offset + i;
+      int32x2_t h[4];
+      each_index(
+          [&](auto g) {
+            constexpr int G = decltype(g)::value;
+            const int32x4_t a = joined_mono<T>(x + (xq + off[2 * G]), row);
+            const int32x4_t b = joined_mono<T>(x + (xq + off[2 * G + 1]), row);
+            h[G] = pair_sums(a, b);
+          },
+          std::make_integer_sequence<int, 4>{});
+      const int16x4_t lo = round_narrow(vcombine_s32(h[0], h[1]));
+      const int16x4_t hi = round_narrow(vcombine_s32(h[2], h[3]));
+      vst1q_s16(out + first, vcombine_s16(lo, hi));
+    };
+    return poly_schedule_run<T, 1, 8>(s, in_frames, group);
+  } else {
+    auto group = [&](int32_t q, int32_t i, int32_t first) {
+      const int16_t* row = rows + i * 2 * T;
+      const int32_t xq = q - T;
+      const int32_t* const off = offset + i;
+      int32x2_t hl[2], hr[2];
+      each_index(
+          [&](auto g) {
+            constexpr int G = decltype(g)::value;
+            int32x4_t l0, r0, l1, r1;
+            joined_stereo<T>(x + 2 * (xq + off[2 * G]), row, l0, r0);
+            joined_stereo<T>(x + 2 * (xq + off[2 * G + 1]), row, l1, r1);
+            hl[G] = pair_sums(l0, l1);
+            hr[G] = pair_sums(r0, r1);
+          },
+          std::make_integer_sequence<int, 2>{});
+      int16x4x2_t frames;
+      frames.val[0] = round_narrow(vcombine_s32(hl[0], hl[1]));
+      frames.val[1] = round_narrow(vcombine_s32(hr[0], hr[1]));
+      vst2_s16(out + 2 * first, frames);
+    };
+    return poly_schedule_run<T, 2, 4>(s, in_frames, group);
+  }
+}
+
 template <int T, int C>
 int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   const int16_t* const buf = s->work_buf;
@@ -253,6 +361,9 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     made = period_lanes<T, C>(s, in_frames, out);
     out += made * C;
   }
+  const int32_t scheduled = schedule_outputs<T, C>(s, in_frames, out);
+  out += scheduled * C;
+  made += scheduled;
   return made + poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
 }
 
