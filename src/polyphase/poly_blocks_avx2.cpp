@@ -15,6 +15,7 @@
 // unit compiles its own copy with its own flags).
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -345,10 +346,10 @@ int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) 
     return 0;
   }
   const int16_t* const rows = sc->rows;
-  const int32_t* const offset = sc->offset;
+  const std::ptrdiff_t* const offset = sc->offset;
   if constexpr (C == 1) {
     const int16_t* const x = s->work_buf;
-    auto group = [&](int32_t q, int32_t i, int32_t first) {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       __m256i part[8];
       for (int g = 0; g < 8; ++g) {
         part[g] = joined_sums<T>(x + (q + offset[i + g] - T), rows + (i + g) * 2 * T);
@@ -371,11 +372,11 @@ int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) 
                                                  15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7,
                                                  14, 15);
     const __m256i round = _mm256_set1_epi32(16384);
-    auto group = [&](int32_t q, int32_t i, int32_t first) {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       __m256i pl[8], pr[8];
       for (int g = 0; g < 8; ++g) {
         const int16_t* row = rows + (i + g) * 2 * T;
-        const int32_t f = q + offset[i + g] - T;  // oldest frame of the window
+        const std::ptrdiff_t f = q + offset[i + g] - T;  // oldest frame of the window
         pl[g] = joined_sums<T>(xl + f, row);
         pr[g] = joined_sums<T>(xr + f, row);
       }

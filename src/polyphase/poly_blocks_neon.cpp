@@ -17,6 +17,7 @@
 #endif
 #include <arm_neon.h>
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -231,9 +232,11 @@ inline int32x4_t joined_mono(const int16_t* x, const int16_t*& row) {
     const int16x8_t c = vld1q_s16(row);
     x += 8;
     row += 8;
+#if defined(__arm__)
     // Opaque steps, so that the loads post-increment their pointers rather
-    // than each taking an address of its own.
+    // than each taking an address of its own (A64 loads take offsets).
     asm("" : "+r"(x), "+r"(row));
+#endif
     acc = q == 0 ? vmull_s16(vget_low_s16(v), vget_low_s16(c))
                  : vmlal_s16(acc, vget_low_s16(v), vget_low_s16(c));
     acc = vmlal_s16(acc, vget_high_s16(v), vget_high_s16(c));
@@ -251,7 +254,9 @@ inline void joined_stereo(const int16_t* x, const int16_t*& row, int32x4_t& l, i
     const int16x8_t c = vld1q_s16(row);
     x += 16;
     row += 8;
-    asm("" : "+r"(x), "+r"(row));  // as in joined_mono
+    // Opaque steps on both instruction sets: the de-interleaving loads take
+    // no offsets.
+    asm("" : "+r"(x), "+r"(row));
     l = q == 0 ? vmull_s16(vget_low_s16(v.val[0]), vget_low_s16(c))
                : vmlal_s16(l, vget_low_s16(v.val[0]), vget_low_s16(c));
     l = vmlal_s16(l, vget_high_s16(v.val[0]), vget_high_s16(c));
@@ -273,19 +278,20 @@ inline int32x2_t pair_sums(int32x4_t a, int32x4_t b) {
 // another; each pair of outputs is folded as soon as it is summed, so that
 // no partial sums wait in memory.
 template <int T, int C>
-int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+__attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames,
+                                                   int16_t* out) {
   const PolySchedule* const sc = s->schedule;
   if (sc == nullptr) {
     return 0;
   }
   const int16_t* const rows = sc->rows;
-  const int32_t* const offset = sc->offset;
+  const std::ptrdiff_t* const offset = sc->offset;
   const int16_t* const x = s->work_buf;
   if constexpr (C == 1) {
-    auto group = [&](int32_t q, int32_t i, int32_t first) {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       const int16_t* row = rows + i * 2 * T;
-      const int32_t xq = q - T;  // period start, less the past side
-      const int32_t* const off = offset + i;
+      const std::ptrdiff_t xq = q - T;  // period start, less the past side
+      const std::ptrdiff_t* const off = offset + i;
       int32x2_t h[4];
       each_index(
           [&](auto g) {
@@ -301,10 +307,10 @@ int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) 
     };
     return poly_schedule_run<T, 1, 8>(s, in_frames, group);
   } else {
-    auto group = [&](int32_t q, int32_t i, int32_t first) {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       const int16_t* row = rows + i * 2 * T;
-      const int32_t xq = q - T;
-      const int32_t* const off = offset + i;
+      const std::ptrdiff_t xq = q - T;
+      const std::ptrdiff_t* const off = offset + i;
       int32x2_t hl[2], hr[2];
       each_index(
           [&](auto g) {
@@ -361,7 +367,10 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     made = period_lanes<T, C>(s, in_frames, out);
     out += made * C;
   }
-  const int32_t scheduled = schedule_outputs<T, C>(s, in_frames, out);
+  // Periods of three outputs stay with period_lanes and the walk: the few
+  // outputs past its groups gain nothing from the schedule.
+  const bool lanes_pair = T == 16 && s->up_factor == 3;
+  const int32_t scheduled = lanes_pair ? 0 : schedule_outputs<T, C>(s, in_frames, out);
   out += scheduled * C;
   made += scheduled;
   return made + poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);

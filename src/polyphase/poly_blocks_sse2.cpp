@@ -11,6 +11,7 @@
 // unit compiles its own copy with its own flags).
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/simd/res_simd_sse2.h"
@@ -123,10 +124,10 @@ int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) 
     return 0;
   }
   const int16_t* const rows = sc->rows;
-  const int32_t* const offset = sc->offset;
+  const std::ptrdiff_t* const offset = sc->offset;
   if constexpr (C == 1) {
     const int16_t* const x = s->work_buf;
-    auto group = [&](int32_t q, int32_t i, int32_t first) {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       const __m128i v = eight_outputs([&](int g) {
         return joined_sums<T>(x + (q + offset[i + g] - T), rows + (i + g) * 2 * T);
       });
@@ -141,7 +142,7 @@ int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) 
       return 0;
     }
     split_channels(s->work_buf, frames, chan[0], chan[1]);
-    auto group = [&](int32_t q, int32_t i, int32_t first) {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       const __m128i l = eight_outputs([&](int g) {
         return joined_sums<T>(chan[0] + (q + offset[i + g] - T), rows + (i + g) * 2 * T);
       });

@@ -27,16 +27,18 @@ PolySchedule* build(const int16_t* filttab, const uint32_t* steps, int32_t up, i
   const std::size_t row_values = 2 * static_cast<std::size_t>(taps);
   const std::size_t head = round_up(sizeof(PolySchedule), kRowAlign);
   const std::size_t rows_bytes = round_up(entries * row_values * sizeof(int16_t), kRowAlign);
-  const std::size_t ints = entries + 2 * static_cast<std::size_t>(up);
-  const std::size_t bytes = round_up(head + rows_bytes + ints * sizeof(int32_t), kRowAlign);
+  const std::size_t offsets_bytes = entries * sizeof(std::ptrdiff_t);
+  const std::size_t ints = 2 * static_cast<std::size_t>(up);
+  const std::size_t bytes =
+      round_up(head + rows_bytes + offsets_bytes + ints * sizeof(int32_t), kRowAlign);
   void* mem = std::aligned_alloc(kRowAlign, bytes);
   if (mem == nullptr) {
     return nullptr;
   }
   auto* block = static_cast<unsigned char*>(mem);
   auto* rows = reinterpret_cast<int16_t*>(block + head);
-  auto* offset = reinterpret_cast<int32_t*>(block + head + rows_bytes);
-  int32_t* const mirror = offset + entries;
+  auto* offset = reinterpret_cast<std::ptrdiff_t*>(block + head + rows_bytes);
+  auto* const mirror = reinterpret_cast<int32_t*>(block + head + rows_bytes + offsets_bytes);
   int32_t* const output_of = mirror + up;
   // Output k of the period has phase (k * M) mod L; its future row is the
   // one the step out of the previous output's phase names, its first future
@@ -67,7 +69,7 @@ PolySchedule* build(const int16_t* filttab, const uint32_t* steps, int32_t up, i
   // The entries of the next periods repeat the first ones, M frames on each.
   for (std::size_t i = static_cast<std::size_t>(up); i < entries; ++i) {
     const std::size_t k = i % static_cast<std::size_t>(up);
-    const int32_t periods = static_cast<int32_t>(i / static_cast<std::size_t>(up));
+    const auto periods = static_cast<std::ptrdiff_t>(i / static_cast<std::size_t>(up));
     offset[i] = offset[k] + periods * down;
     for (std::size_t j = 0; j < row_values; ++j) {
       rows[i * row_values + j] = rows[k * row_values + j];

@@ -41,9 +41,9 @@ struct PolySchedule {
   int32_t taps;  // T
   // Entry i (0 <= i < L + kScheduleExtra) is output i mod L of period i / L:
   // rows + i * 2 * T is its joined row, offset[i] its first future frame
-  // counted from the start of period 0.
+  // counted from the start of period 0 (pointer-sized: it indexes buffers).
   const int16_t* rows;
-  const int32_t* offset;
+  const std::ptrdiff_t* offset;
   const int32_t* mirror;     // mirror row of output k (k < L)
   const int32_t* output_of;  // output of the period at phase p (p < L)
   std::size_t bytes;         // everything this schedule allocated
@@ -66,7 +66,7 @@ std::size_t poly_schedule_bytes();
 
 // Whole groups of G outputs of the state's schedule, from the state's next
 // output on, while the last output of a group stands before the end of the
-// block: group(q, i, first) makes the G outputs of entries i .. i + G - 1 of
+// block: group(q, i, first) (q a std::ptrdiff_t) makes the G outputs of entries i .. i + G - 1 of
 // the period that starts at frame q (q may lie before the buffer; every
 // output of the group stands at or after the state's next output), stored
 // from output index `first`. Positions are frames of the work buffer. Leaves
@@ -92,8 +92,8 @@ inline int32_t poly_schedule_run(NewResamplerState* s, int32_t in_frames, Group&
   }
   const int32_t base = s->hist_count - (T - 1) * C;  // values; a whole number of frames
   const int32_t end = (base + in_frames * C) / C;
-  int32_t q = (base + s->in_pos) / C - sc->offset[i];
-  const int32_t* const offset = sc->offset;
+  const std::ptrdiff_t* const offset = sc->offset;
+  std::ptrdiff_t q = (base + s->in_pos) / C - offset[i];
   int32_t produced = 0;
   while (q + offset[i + G - 1] < end) {
     group(q, i, produced);
@@ -109,7 +109,7 @@ inline int32_t poly_schedule_run(NewResamplerState* s, int32_t in_frames, Group&
     s->phase = next;
     s->phase_row = filttab + next * T;
     s->mirror_row = filttab + sc->mirror[i] * T;
-    s->in_pos = (q + offset[i]) * C - base;
+    s->in_pos = static_cast<int32_t>((q + offset[i]) * C - base);
   }
   return produced;
 }
