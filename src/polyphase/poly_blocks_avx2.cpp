@@ -340,7 +340,8 @@ inline void split_channels(const int16_t* src, int32_t frames, int16_t* l, int16
 // Outputs of the state's per-period schedule (poly_schedule.h), eight at a
 // time; stereo runs over both channels split into plain frames first.
 template <int T, int C>
-int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) {
+__attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames,
+                                                   int16_t* out) {
   const PolySchedule* const sc = s->schedule;
   if (sc == nullptr) {
     return 0;
@@ -410,10 +411,11 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     made = period_lanes<T, C>(s, in_frames, out);
     out += made * C;
   }
-  // Stereo periods of three outputs are left to the walk after period_lanes:
-  // splitting the block again would cost more than the few outputs gain.
+  // Periods of three outputs stay with period_lanes and the walk: the few
+  // outputs past its groups gain nothing from the schedule (and splitting a
+  // stereo block again would cost more).
   const bool lanes_pair = T == 16 && s->up_factor == PeriodRows<16>::kL;
-  const int32_t scheduled = C == 2 && lanes_pair ? 0 : schedule_outputs<T, C>(s, in_frames, out);
+  const int32_t scheduled = lanes_pair ? 0 : schedule_outputs<T, C>(s, in_frames, out);
   out += scheduled * C;
   made += scheduled;
   return made + poly_walk_groups<T, C, kGroup>(s, in_frames, sums, finish);
