@@ -129,6 +129,42 @@ inline __m256i fold(const __m256i* part) {
   }
 }
 
+// Splits `frames` stereo frames of src into the plain frames of l and r.
+inline void split_channels(const int16_t* src, int32_t frames, int16_t* l, int16_t* r) {
+  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4,
+                                     5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  int32_t f = 0;
+  for (; f + 16 <= frames; f += 16) {
+    // Each to [L L | R R] of its eight frames.
+    const __m256i a = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f), m), 0xD8);
+    const __m256i b =
+        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f + 16), m), 0xD8);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l + f), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r + f), _mm256_permute2x128_si256(a, b, 0x31));
+  }
+  for (; f < frames; ++f) {
+    l[f] = src[2 * f];
+    r[f] = src[2 * f + 1];
+  }
+}
+
+// Both channels of the block staged in the state as plain frames: history
+// and block, RES_MAX_BLOCK_FRAMES at most.
+template <int T>
+struct ChannelFrames {
+  static constexpr int32_t kFrames = 2 * T + RES_MAX_BLOCK_FRAMES;
+  alignas(32) int16_t chan[2][kFrames];
+  // False (nothing split) when the staged frames do not fit.
+  bool split(const NewResamplerState* s, int32_t in_frames) {
+    const int32_t frames = (s->hist_count + in_frames * 2) / 2;
+    if (frames > kFrames) {
+      return false;
+    }
+    split_channels(s->work_buf, frames, chan[0], chan[1]);
+    return true;
+  }
+};
+
 // Periods of three outputs (L = 3, M = 1 or 2, as 16000 -> 48000 and
 // 8000 -> 12000), mono: the three outputs of a period have fixed phases, rows
 // and input offsets, so the outputs of many periods are computed in lanes,
@@ -271,20 +307,13 @@ int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   if constexpr (C == 1) {
     produced = period_groups<T, 1>(s->work_buf, p, end, r, out);
   } else {
-    // Both channels as plain frames: history and block, RES_MAX_BLOCK_FRAMES at most.
-    constexpr int32_t kFrames = 2 * T + RES_MAX_BLOCK_FRAMES;
-    alignas(32) int16_t chan[2][kFrames];
-    const int32_t frames = (s->hist_count + in_frames * C) / C;
-    if (frames > kFrames) {
+    ChannelFrames<T> frames;
+    if (!frames.split(s, in_frames)) {
       return 0;
     }
-    for (int32_t f = 0; f < frames; ++f) {
-      chan[0][f] = s->work_buf[2 * f];
-      chan[1][f] = s->work_buf[2 * f + 1];
-    }
-    produced = period_groups<T, 2>(chan[0], p, end, r, out);
+    produced = period_groups<T, 2>(frames.chan[0], p, end, r, out);
     int32_t p1 = start;
-    period_groups<T, 2>(chan[1], p1, end, r, out + 1);
+    period_groups<T, 2>(frames.chan[1], p1, end, r, out + 1);
   }
   // Whole periods: phase and rows are where they were.
   s->in_pos = p * C - base;
@@ -318,25 +347,6 @@ inline __m256i joined_sums(const int16_t* x, const int16_t* row) {
   return acc;
 }
 
-// Splits `frames` stereo frames of src into the plain frames of l and r.
-inline void split_channels(const int16_t* src, int32_t frames, int16_t* l, int16_t* r) {
-  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4,
-                                     5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-  int32_t f = 0;
-  for (; f + 16 <= frames; f += 16) {
-    // Each to [L L | R R] of its eight frames.
-    const __m256i a = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f), m), 0xD8);
-    const __m256i b =
-        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f + 16), m), 0xD8);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(l + f), _mm256_permute2x128_si256(a, b, 0x20));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(r + f), _mm256_permute2x128_si256(a, b, 0x31));
-  }
-  for (; f < frames; ++f) {
-    l[f] = src[2 * f];
-    r[f] = src[2 * f + 1];
-  }
-}
-
 // Outputs of the state's per-period schedule (poly_schedule.h), eight at a
 // time; stereo runs over both channels split into plain frames first.
 template <int T, int C>
@@ -360,15 +370,12 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
     };
     return poly_schedule_run<T, 1, 8>(s, in_frames, group);
   } else {
-    constexpr int32_t kFrames = 2 * T + RES_MAX_BLOCK_FRAMES;
-    alignas(32) int16_t chan[2][kFrames];
-    const int32_t frames = (s->hist_count + in_frames * C) / C;
-    if (frames > kFrames) {
+    ChannelFrames<T> frames;
+    if (!frames.split(s, in_frames)) {
       return 0;
     }
-    split_channels(s->work_buf, frames, chan[0], chan[1]);
-    const int16_t* const xl = chan[0];
-    const int16_t* const xr = chan[1];
+    const int16_t* const xl = frames.chan[0];
+    const int16_t* const xr = frames.chan[1];
     const __m256i frame_order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14,
                                                  15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7,
                                                  14, 15);
