@@ -224,9 +224,11 @@ bool period_rows(const NewResamplerState* s, PeriodRows<T>& r) {
 // Whole groups of periods over one channel held as plain frames in x_buf,
 // from frame p while outputs stand before frame end; output frame n goes to
 // out[n * C]. Advances p and returns the output frames.
+// Out of line, so that the placement of its loop does not move with the
+// code of the block function around it (measurably slower when it did).
 template <int T, int C>
-int32_t period_groups(const int16_t* x_buf, int32_t& p, int32_t end, const PeriodRows<T>& r,
-                      int16_t* out) {
+__attribute__((noinline)) int32_t period_groups(const int16_t* x_buf, int32_t& p, int32_t end,
+                                                const PeriodRows<T>& r, int16_t* out) {
   constexpr int kL = PeriodRows<T>::kL;
   auto pair_at = [](const int16_t* h) {
     int32_t v;
@@ -361,9 +363,10 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
   if constexpr (C == 1) {
     const int16_t* const x = s->work_buf;
     auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
+      const int16_t* const xq = value_address(x, q - T);
       __m256i part[8];
       for (int g = 0; g < 8; ++g) {
-        part[g] = joined_sums<T>(x + (q + offset[i + g] - T), rows + (i + g) * 2 * T);
+        part[g] = joined_sums<T>(xq + offset[i + g], rows + (i + g) * 2 * T);
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first),
                        round_pack8(reduce8_unpack(part)));
@@ -381,12 +384,13 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
                                                  14, 15);
     const __m256i round = _mm256_set1_epi32(16384);
     auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
+      const int16_t* const lq = value_address(xl, q - T);
+      const int16_t* const rq = value_address(xr, q - T);
       __m256i pl[8], pr[8];
       for (int g = 0; g < 8; ++g) {
         const int16_t* row = rows + (i + g) * 2 * T;
-        const std::ptrdiff_t f = q + offset[i + g] - T;  // oldest frame of the window
-        pl[g] = joined_sums<T>(xl + f, row);
-        pr[g] = joined_sums<T>(xr + f, row);
+        pl[g] = joined_sums<T>(lq + offset[i + g], row);
+        pr[g] = joined_sums<T>(rq + offset[i + g], row);
       }
       const __m256i l = _mm256_srai_epi32(_mm256_add_epi32(reduce8_unpack(pl), round), 15);
       const __m256i r = _mm256_srai_epi32(_mm256_add_epi32(reduce8_unpack(pr), round), 15);

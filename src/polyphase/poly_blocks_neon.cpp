@@ -290,14 +290,14 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
   if constexpr (C == 1) {
     auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       const int16_t* row = rows + i * 2 * T;
-      const std::ptrdiff_t xq = q - T;  // period start, less the past side
+      const int16_t* const xq = value_address(x, q - T);
       const std::ptrdiff_t* const off = offset + i;
       int32x2_t h[4];
       each_index(
           [&](auto g) {
             constexpr int G = decltype(g)::value;
-            const int32x4_t a = joined_mono<T>(x + (xq + off[2 * G]), row);
-            const int32x4_t b = joined_mono<T>(x + (xq + off[2 * G + 1]), row);
+            const int32x4_t a = joined_mono<T>(xq + off[2 * G], row);
+            const int32x4_t b = joined_mono<T>(xq + off[2 * G + 1], row);
             h[G] = pair_sums(a, b);
           },
           std::make_integer_sequence<int, 4>{});
@@ -309,15 +309,15 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
   } else {
     auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       const int16_t* row = rows + i * 2 * T;
-      const std::ptrdiff_t xq = q - T;
+      const int16_t* const xq = value_address(x, 2 * (q - T));
       const std::ptrdiff_t* const off = offset + i;
       int32x2_t hl[2], hr[2];
       each_index(
           [&](auto g) {
             constexpr int G = decltype(g)::value;
             int32x4_t l0, r0, l1, r1;
-            joined_stereo<T>(x + 2 * (xq + off[2 * G]), row, l0, r0);
-            joined_stereo<T>(x + 2 * (xq + off[2 * G + 1]), row, l1, r1);
+            joined_stereo<T>(xq + 2 * off[2 * G], row, l0, r0);
+            joined_stereo<T>(xq + 2 * off[2 * G + 1], row, l1, r1);
             hl[G] = pair_sums(l0, l1);
             hr[G] = pair_sums(r0, r1);
           },

@@ -128,9 +128,9 @@ int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) 
   if constexpr (C == 1) {
     const int16_t* const x = s->work_buf;
     auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
-      const __m128i v = eight_outputs([&](int g) {
-        return joined_sums<T>(x + (q + offset[i + g] - T), rows + (i + g) * 2 * T);
-      });
+      const int16_t* const xq = value_address(x, q - T);
+      const __m128i v = eight_outputs(
+          [&](int g) { return joined_sums<T>(xq + offset[i + g], rows + (i + g) * 2 * T); });
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first), v);
     };
     return poly_schedule_run<T, 1, 8>(s, in_frames, group);
@@ -143,12 +143,12 @@ int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames, int16_t* out) 
     }
     split_channels(s->work_buf, frames, chan[0], chan[1]);
     auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
-      const __m128i l = eight_outputs([&](int g) {
-        return joined_sums<T>(chan[0] + (q + offset[i + g] - T), rows + (i + g) * 2 * T);
-      });
-      const __m128i r = eight_outputs([&](int g) {
-        return joined_sums<T>(chan[1] + (q + offset[i + g] - T), rows + (i + g) * 2 * T);
-      });
+      const int16_t* const lq = value_address(chan[0], q - T);
+      const int16_t* const rq = value_address(chan[1], q - T);
+      const __m128i l = eight_outputs(
+          [&](int g) { return joined_sums<T>(lq + offset[i + g], rows + (i + g) * 2 * T); });
+      const __m128i r = eight_outputs(
+          [&](int g) { return joined_sums<T>(rq + offset[i + g], rows + (i + g) * 2 * T); });
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * first), _mm_unpacklo_epi16(l, r));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * first + 8), _mm_unpackhi_epi16(l, r));
     };

@@ -64,6 +64,14 @@ int32_t poly_schedule_count();
 std::size_t poly_schedule_bytes();
 }  // namespace testing
 
+// Address `values` int16 values after x, by integer arithmetic: the start of
+// a period, from which a group indexes its outputs' windows, may lie outside
+// the buffer; only those windows, which lie inside, are read through it.
+inline const int16_t* value_address(const int16_t* x, std::ptrdiff_t values) {
+  return reinterpret_cast<const int16_t*>(reinterpret_cast<std::uintptr_t>(x) +
+                                          static_cast<std::uintptr_t>(values) * sizeof(int16_t));
+}
+
 // Whole groups of G outputs of the state's schedule, from the state's next
 // output on, while the last output of a group stands before the end of the
 // block: group(q, i, first) (q a std::ptrdiff_t) makes the G outputs of entries i .. i + G - 1 of
