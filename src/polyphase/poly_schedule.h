@@ -79,13 +79,14 @@ inline const int16_t* value_address(const int16_t* x, std::ptrdiff_t values) {
 // output of the group stands at or after the state's next output), stored
 // from output index `first`. Positions are frames of the work buffer. Leaves
 // phase, in_pos and both rows where the walk takes over and returns the
-// outputs made; returns 0 and changes nothing when the state has no schedule
-// or its rows are not those of the schedule (right after some resets).
+// outputs made; returns 0 and changes nothing when the state has no schedule,
+// is told to read every step from its table (steps_follow_rule 0), or its
+// rows are not those of the schedule.
 template <int T, int C, int G, typename Group>
 inline int32_t poly_schedule_run(NewResamplerState* s, int32_t in_frames, Group& group) {
   static_assert(G >= 1 && G <= kScheduleMaxGroup, "group larger than the schedule's extra entries");
   const PolySchedule* const sc = s->schedule;
-  if (sc == nullptr) {
+  if (sc == nullptr || s->steps_follow_rule == 0) {
     return 0;
   }
   const int32_t up = sc->up;
