@@ -6,10 +6,14 @@
 // row and the future-side frames against the mirror row: exact 16 x 16
 // products summed in 32-bit lanes by pairwise multiply-adds, then
 // (sum + 16384) >> 15 with wrap-around and saturating narrowing, exactly as
-// the scalar form. The past window is loaded oldest first and reversed in
-// registers. Eight outputs (four stereo frames) are reduced together.
+// the scalar form. Converters with a per-period schedule (poly_schedule.h)
+// take whole groups of eight outputs from it: one plain dot product of 2 * T
+// frames per output against its joined row, the partial sums of eight outputs
+// reduced by unpacks and adds, stereo split into plain frames first.
 // Converters whose period is three outputs take whole groups of periods in
-// lanes first (period_lanes below).
+// lanes instead (period_lanes below). The walk does the rest: there the past
+// window is loaded oldest first and reversed in registers, and eight outputs
+// (four stereo frames) are reduced together.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).

@@ -4,11 +4,15 @@
 //
 // Same arithmetic as the scalar form: exact 16 x 16 -> 32-bit products
 // (vmull/vmlal) summed in 32-bit lanes, (sum + 16384) >> 15 with wrap-around
-// and saturating narrowing. The past window is loaded oldest first, eight
-// taps at a time, and reversed in registers; stereo frames are split into
-// channels by the de-interleaving loads. Four outputs (or stereo frames) are
-// finished together. Converters whose period is three outputs take whole
-// groups of periods in lanes first (period_lanes below).
+// and saturating narrowing. Converters with a per-period schedule
+// (poly_schedule.h) take whole groups from it (eight mono outputs or four
+// stereo frames): one plain dot product of 2 * T frames per output against
+// its joined row. Converters whose period is three outputs take whole groups
+// of periods in lanes instead (period_lanes below). The walk does the rest:
+// there the past window is loaded oldest first, eight taps at a time, and
+// reversed in registers, and four outputs (or stereo frames) are finished
+// together. Stereo frames are split into channels by the de-interleaving
+// loads throughout.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).

@@ -3,9 +3,13 @@
 //
 // Same arithmetic as the scalar form: exact 16 x 16 products summed in 32-bit
 // lanes by pairwise multiply-adds, (sum + 16384) >> 15 with wrap-around and
-// saturating narrowing. The past window is loaded oldest first and reversed in
-// registers; stereo frame pairs are regrouped L L R R to meet tap pairs.
-// Four outputs (mono) or four stereo frames are finished together.
+// saturating narrowing. Converters with a per-period schedule
+// (poly_schedule.h) take whole groups of eight outputs from it: one plain dot
+// product of 2 * T frames per output against its joined row, stereo split
+// into plain frames first. The walk does the rest: there the past window is
+// loaded oldest first and reversed in registers, stereo frame pairs are
+// regrouped L L R R to meet tap pairs, and four outputs (mono) or four stereo
+// frames are finished together.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
