@@ -229,7 +229,7 @@ bool period_rows(const NewResamplerState* s, PeriodRows<T>& r) {
 // from frame p while outputs stand before frame end; output frame n goes to
 // out[n * C]. Advances p and returns the output frames.
 // Out of line, so that the placement of its loop does not move with the
-// code of the block function around it (measurably slower when it did).
+// code of the block function around it.
 template <int T, int C>
 __attribute__((noinline)) int32_t period_groups(const int16_t* x_buf, int32_t& p, int32_t end,
                                                 const PeriodRows<T>& r, int16_t* out) {
