@@ -372,8 +372,7 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
       for (int g = 0; g < 8; ++g) {
         part[g] = joined_sums<T>(xq + offset[i + g], rows + (i + g) * 2 * T);
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first),
-                       round_pack8(reduce8_unpack(part)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first), round_pack8(reduce8_unpack(part)));
     };
     return poly_schedule_run<T, 1, 8>(s, in_frames, group);
   } else {
@@ -383,9 +382,9 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
     }
     const int16_t* const xl = frames.chan[0];
     const int16_t* const xr = frames.chan[1];
-    const __m256i frame_order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14,
-                                                 15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7,
-                                                 14, 15);
+    const __m256i frame_order =
+        _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
+                         11, 4, 5, 12, 13, 6, 7, 14, 15);
     const __m256i round = _mm256_set1_epi32(16384);
     auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       const int16_t* const lq = value_address(xl, q - T);

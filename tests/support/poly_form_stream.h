@@ -98,8 +98,8 @@ inline void expect_forms_equal_scalar(int32_t in_rate, int32_t out_rate, int cha
     for (res::KernelForm f : forms) {
       for (int offset : {0, 1}) {
         EXPECT_EQ(run_form_stream(f, in_rate, out_rate, channels, in, steps, offset), ref)
-            << res::form_name(f) << " " << in_rate << "->" << out_rate << " channels "
-            << channels << " input " << kind << " offset " << offset;
+            << res::form_name(f) << " " << in_rate << "->" << out_rate << " channels " << channels
+            << " input " << kind << " offset " << offset;
       }
     }
   }
