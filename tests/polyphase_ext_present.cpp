@@ -14,7 +14,9 @@
 #include "polyphase/poly_ext_lib.h"
 #include "polyphase/poly_rate_table.h"
 #include "polyphase/poly_record.h"
+#include "polyphase/poly_schedule.h"
 #include "polyphase_reference.h"
+#include "support/poly_form_stream.h"
 #include "support/public_stream.h"
 #include "support/test_support.h"
 
@@ -285,3 +287,50 @@ TEST_F(ExtPresent, MidRowsThroughThePublicDescriptionResetAndMinimum) {
     }
   }
 }
+
+namespace {
+
+// The library's 8-tap arrays are known only at run time: their converters
+// build their schedules at create, share them per array, and every form
+// gives the scalar form's stream over them, from any point of the period,
+// through a flush and a move onto another of the library's arrays.
+TEST_F(ExtPresent, ScheduleFormsOfTheLibrarysTablesEqualTheScalarForm) {
+  const int32_t before = res::testing::poly_schedule_count();
+  NewResamplerState* a = RES_new_resampler_create(11025, 16000, 1, 16, 0);
+  NewResamplerState* b = RES_new_resampler_create(22050, 32000, 2, 16, 0);  // the same array
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  ASSERT_EQ(a->taps, 8);
+  ASSERT_NE(a->schedule, nullptr);
+  EXPECT_EQ(a->schedule, b->schedule);
+  EXPECT_EQ(a->schedule->up, 640);
+  EXPECT_EQ(res::testing::poly_schedule_count(), before + 1);
+  RES_new_resampler_free(a);
+  RES_new_resampler_free(b);
+  EXPECT_EQ(res::testing::poly_schedule_count(), before);
+
+  const int32_t pairs[][4] = {{11025, 16000, 11025, 12000},
+                              {11025, 12000, 8000, 11025},
+                              {8000, 11025, 12000, 44100},
+                              {22050, 48000, 11025, 16000}};
+  for (const auto& p : pairs) {
+    for (int ch : {1, 2}) {
+      const int unit = ch == 2 ? 2 : 1;
+      std::vector<poly_test::StreamStep> steps;
+      for (int n : {1, 3, 4, 7, 9, 15}) {
+        steps.push_back({n * unit});
+      }
+      steps.push_back({2048});
+      steps.push_back({998});
+      steps.push_back(poly_test::flush_step());
+      steps.push_back({2 * unit});
+      steps.push_back({2048});
+      steps.push_back(poly_test::config_step(p[2], p[3]));
+      steps.push_back({1500});
+      steps.push_back({2048 - unit});
+      poly_test::expect_forms_equal_scalar(p[0], p[1], ch, steps);
+    }
+  }
+  EXPECT_EQ(res::testing::poly_schedule_count(), before);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "mulo_res_polyphase.h"
 #include "polyphase/poly_forms.h"
 #include "polyphase/poly_record.h"
+#include "support/poly_form_stream.h"
 #include "support/test_support.h"
 
 namespace {
@@ -140,6 +141,53 @@ TEST(PolyphaseForms, PhaseStepsFollowTheRuleOrAreReadFromTheTable) {
   EXPECT_TRUE(res::steps_follow_rule(rule, 3, 2));
   EXPECT_FALSE(res::steps_follow_rule(rule, 3, 1));
   EXPECT_FALSE(res::steps_follow_rule(nullptr, 3, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// Converters with a per-period schedule run it from wherever the stream
+// left the period (ragged blocks), through flushes and reconfigurations onto
+// other tables, and hand the rest of each block to the walk, with the walk's
+// outputs and state throughout.
+TEST(PolyphaseForms, ScheduleFormsTakeOverAtAnyPointOfThePeriod) {
+  struct Case {
+    int32_t in_rate, out_rate;
+    int32_t other_in, other_out;  // a table to move to mid-stream
+  };
+  const Case cases[] = {{44100, 48000, 32000, 44100}, {32000, 44100, 44100, 48000},
+                        {12000, 16000, 12000, 32000}, {12000, 32000, 8000, 48000},
+                        {8000, 12000, 44100, 48000},  {16000, 48000, 12000, 16000}};
+  std::mt19937 gen(13);
+  for (const Case& c : cases) {
+    for (int ch : {1, 2}) {
+      // Stereo blocks have an even number of frames.
+      const int unit = ch == 2 ? 2 : 1;
+      std::vector<poly_test::StreamStep> steps;
+      for (int n : {1, 2, 3, 5, 7, 8, 9, 13, 16, 17}) {
+        steps.push_back({n * unit});
+      }
+      steps.push_back({2048});
+      std::uniform_int_distribution<int> len(1, 1024);
+      for (int i = 0; i < 4; ++i) {
+        steps.push_back({len(gen) * 2});
+      }
+      steps.push_back({2048 - unit});
+      steps.push_back(poly_test::flush_step());
+      steps.push_back({6});
+      steps.push_back({2048});
+      steps.push_back(poly_test::config_step(c.other_in, c.other_out));
+      steps.push_back({34});
+      steps.push_back({2048});
+      steps.push_back(poly_test::config_step(48000, 48000));
+      steps.push_back({500});
+      steps.push_back(poly_test::config_step(c.in_rate, c.out_rate));
+      steps.push_back({2048});
+      steps.push_back({2 * unit});
+      poly_test::expect_forms_equal_scalar(c.in_rate, c.out_rate, ch, steps);
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
 #include "polyphase/poly_record.h"
+#include "polyphase/poly_schedule.h"
 #include "polyphase_reference.h"
 #include "support/test_support.h"
 
@@ -246,6 +247,51 @@ TEST(PolyphaseLifecycle, FlushRestoresTheJustCreatedCondition) {
     }
   }
   RES_new_resample_flush(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Converters that filter with one rate table (whatever their channels or
+// rate pair) share one schedule; a reconfiguration moves a converter to the
+// schedule of its new table, and the last user of a schedule frees it.
+TEST(PolyphaseLifecycle, ConvertersOfOneTableShareOneSchedule) {
+  using res::testing::poly_schedule_count;
+  const int32_t before = poly_schedule_count();
+  NewResamplerState* a = RES_new_resampler_create(44100, 48000, 1, 16, 0);
+  NewResamplerState* b = RES_new_resampler_create(44100, 48000, 2, 16, 0);
+  NewResamplerState* c = RES_new_resampler_create(8000, 16000, 1, 16, 0);
+  NewResamplerState* d = RES_new_resampler_create(11025, 22050, 2, 16, 0);  // 8000 -> 16000 rows
+  NewResamplerState* wide = RES_new_resampler_create(44100, 48000, 1, 24, 0);
+  ASSERT_TRUE(a && b && c && d && wide);
+  ASSERT_NE(a->schedule, nullptr);
+  ASSERT_NE(c->schedule, nullptr);
+  EXPECT_EQ(a->schedule, b->schedule);
+  EXPECT_EQ(c->schedule, d->schedule);
+  EXPECT_NE(a->schedule, c->schedule);
+  EXPECT_EQ(wide->schedule, nullptr);  // the 32-bit path walks the table
+  EXPECT_EQ(poly_schedule_count(), before + 2);
+  // 44100 -> 48000: 160 outputs a period, rows of 32 taps.
+  EXPECT_EQ(a->schedule->up, 160);
+  EXPECT_EQ(a->schedule->down, 147);
+  EXPECT_EQ(a->schedule->offset[160], a->schedule->offset[0] + 147);
+
+  ASSERT_EQ(RES_resample_config(a, 8000, 16000), 0);
+  EXPECT_EQ(a->schedule, c->schedule);
+  EXPECT_EQ(poly_schedule_count(), before + 2);  // b keeps the 44100 -> 48000 one
+  RES_new_resampler_free(b);
+  EXPECT_EQ(poly_schedule_count(), before + 1);
+  ASSERT_EQ(RES_resample_config(a, 44100, 48000), 0);
+  EXPECT_EQ(poly_schedule_count(), before + 2);
+  ASSERT_EQ(RES_resample_config(a, 44100, 48000), 0);  // the same table again
+  EXPECT_EQ(poly_schedule_count(), before + 2);
+  RES_new_resample_flush(a);
+  EXPECT_NE(a->schedule, nullptr);
+  for (NewResamplerState* s : {a, c, d, wide}) {
+    RES_new_resampler_free(s);
+  }
+  EXPECT_EQ(poly_schedule_count(), before);
 }
 
 }  // namespace

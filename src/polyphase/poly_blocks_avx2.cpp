@@ -6,21 +6,27 @@
 // row and the future-side frames against the mirror row: exact 16 x 16
 // products summed in 32-bit lanes by pairwise multiply-adds, then
 // (sum + 16384) >> 15 with wrap-around and saturating narrowing, exactly as
-// the scalar form. The past window is loaded oldest first and reversed in
-// registers. Eight outputs (four stereo frames) are reduced together.
+// the scalar form. Converters with a per-period schedule (poly_schedule.h)
+// take whole groups of eight outputs from it: one plain dot product of 2 * T
+// frames per output against its joined row, the partial sums of eight outputs
+// reduced by unpacks and adds, stereo split into plain frames first.
 // Converters whose period is three outputs take whole groups of periods in
-// lanes first (period_lanes below).
+// lanes instead (period_lanes below). The walk does the rest: there the past
+// window is loaded oldest first and reversed in registers, and eight outputs
+// (four stereo frames) are reduced together.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
 #include "core/simd/res_simd_avx2.h"
 #include "mulo_res_common.h"
 #include "polyphase/poly_forms.h"
+#include "polyphase/poly_schedule.h"
 
 namespace res {
 namespace {
@@ -127,6 +133,42 @@ inline __m256i fold(const __m256i* part) {
   }
 }
 
+// Splits `frames` stereo frames of src into the plain frames of l and r.
+inline void split_channels(const int16_t* src, int32_t frames, int16_t* l, int16_t* r) {
+  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4,
+                                     5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  int32_t f = 0;
+  for (; f + 16 <= frames; f += 16) {
+    // Each to [L L | R R] of its eight frames.
+    const __m256i a = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f), m), 0xD8);
+    const __m256i b =
+        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f + 16), m), 0xD8);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l + f), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r + f), _mm256_permute2x128_si256(a, b, 0x31));
+  }
+  for (; f < frames; ++f) {
+    l[f] = src[2 * f];
+    r[f] = src[2 * f + 1];
+  }
+}
+
+// Both channels of the block staged in the state as plain frames: history
+// and block, RES_MAX_BLOCK_FRAMES at most.
+template <int T>
+struct ChannelFrames {
+  static constexpr int32_t kFrames = 2 * T + RES_MAX_BLOCK_FRAMES;
+  alignas(32) int16_t chan[2][kFrames];
+  // False (nothing split) when the staged frames do not fit.
+  bool split(const NewResamplerState* s, int32_t in_frames) {
+    const int32_t frames = (s->hist_count + in_frames * 2) / 2;
+    if (frames > kFrames) {
+      return false;
+    }
+    split_channels(s->work_buf, frames, chan[0], chan[1]);
+    return true;
+  }
+};
+
 // Periods of three outputs (L = 3, M = 1 or 2, as 16000 -> 48000 and
 // 8000 -> 12000), mono: the three outputs of a period have fixed phases, rows
 // and input offsets, so the outputs of many periods are computed in lanes,
@@ -186,9 +228,11 @@ bool period_rows(const NewResamplerState* s, PeriodRows<T>& r) {
 // Whole groups of periods over one channel held as plain frames in x_buf,
 // from frame p while outputs stand before frame end; output frame n goes to
 // out[n * C]. Advances p and returns the output frames.
+// Out of line, so that the placement of its loop does not move with the
+// code of the block function around it.
 template <int T, int C>
-int32_t period_groups(const int16_t* x_buf, int32_t& p, int32_t end, const PeriodRows<T>& r,
-                      int16_t* out) {
+__attribute__((noinline)) int32_t period_groups(const int16_t* x_buf, int32_t& p, int32_t end,
+                                                const PeriodRows<T>& r, int16_t* out) {
   constexpr int kL = PeriodRows<T>::kL;
   auto pair_at = [](const int16_t* h) {
     int32_t v;
@@ -269,24 +313,96 @@ int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   if constexpr (C == 1) {
     produced = period_groups<T, 1>(s->work_buf, p, end, r, out);
   } else {
-    // Both channels as plain frames: history and block, RES_MAX_BLOCK_FRAMES at most.
-    constexpr int32_t kFrames = 2 * T + RES_MAX_BLOCK_FRAMES;
-    alignas(32) int16_t chan[2][kFrames];
-    const int32_t frames = (s->hist_count + in_frames * C) / C;
-    if (frames > kFrames) {
+    ChannelFrames<T> frames;
+    if (!frames.split(s, in_frames)) {
       return 0;
     }
-    for (int32_t f = 0; f < frames; ++f) {
-      chan[0][f] = s->work_buf[2 * f];
-      chan[1][f] = s->work_buf[2 * f + 1];
-    }
-    produced = period_groups<T, 2>(chan[0], p, end, r, out);
+    produced = period_groups<T, 2>(frames.chan[0], p, end, r, out);
     int32_t p1 = start;
-    period_groups<T, 2>(chan[1], p1, end, r, out + 1);
+    period_groups<T, 2>(frames.chan[1], p1, end, r, out + 1);
   }
   // Whole periods: phase and rows are where they were.
   s->in_pos = p * C - base;
   return produced;
+}
+
+// Eight partial-sum vectors -> [sum q0 .. sum q7], by unpacks and adds
+// (cheaper than horizontal adds).
+inline __m256i reduce8_unpack(const __m256i* q) {
+  auto pairs = [](__m256i a, __m256i b) {
+    return _mm256_add_epi32(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+  };
+  auto quads = [](__m256i a, __m256i b) {
+    return _mm256_add_epi32(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+  };
+  const __m256i a = quads(pairs(q[0], q[1]), pairs(q[2], q[3]));  // q0..q3, per half
+  const __m256i b = quads(pairs(q[4], q[5]), pairs(q[6], q[7]));
+  return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                          _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+// Partial sums of one output of the schedule: its 2 * T frames of one channel
+// from x (oldest first) against its joined row.
+template <int T>
+inline __m256i joined_sums(const int16_t* x, const int16_t* row) {
+  const __m256i* r = reinterpret_cast<const __m256i*>(row);  // rows are 64-byte aligned
+  __m256i acc = _mm256_madd_epi16(load256(x), _mm256_load_si256(r));
+  if constexpr (T == 16) {
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(load256(x + 16), _mm256_load_si256(r + 1)));
+  }
+  return acc;
+}
+
+// Outputs of the state's per-period schedule (poly_schedule.h), eight at a
+// time; stereo runs over both channels split into plain frames first.
+template <int T, int C>
+__attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames,
+                                                   int16_t* out) {
+  const PolySchedule* const sc = s->schedule;
+  if (sc == nullptr) {
+    return 0;
+  }
+  const int16_t* const rows = sc->rows;
+  const std::ptrdiff_t* const offset = sc->offset;
+  if constexpr (C == 1) {
+    const int16_t* const x = s->work_buf;
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
+      const int16_t* const xq = value_address(x, q - T);
+      __m256i part[8];
+      for (int g = 0; g < 8; ++g) {
+        part[g] = joined_sums<T>(xq + offset[i + g], rows + (i + g) * 2 * T);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first), round_pack8(reduce8_unpack(part)));
+    };
+    return poly_schedule_run<T, 1, 8>(s, in_frames, group);
+  } else {
+    ChannelFrames<T> frames;
+    if (!frames.split(s, in_frames)) {
+      return 0;
+    }
+    const int16_t* const xl = frames.chan[0];
+    const int16_t* const xr = frames.chan[1];
+    const __m256i frame_order =
+        _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
+                         11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i round = _mm256_set1_epi32(16384);
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
+      const int16_t* const lq = value_address(xl, q - T);
+      const int16_t* const rq = value_address(xr, q - T);
+      __m256i pl[8], pr[8];
+      for (int g = 0; g < 8; ++g) {
+        const int16_t* row = rows + (i + g) * 2 * T;
+        pl[g] = joined_sums<T>(lq + offset[i + g], row);
+        pr[g] = joined_sums<T>(rq + offset[i + g], row);
+      }
+      const __m256i l = _mm256_srai_epi32(_mm256_add_epi32(reduce8_unpack(pl), round), 15);
+      const __m256i r = _mm256_srai_epi32(_mm256_add_epi32(reduce8_unpack(pr), round), 15);
+      // Per half: L L L L R R R R, then frame by frame.
+      const __m256i v = _mm256_shuffle_epi8(_mm256_packs_epi32(l, r), frame_order);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * first), v);
+    };
+    return poly_schedule_run<T, 2, 8>(s, in_frames, group);
+  }
 }
 
 template <int T, int C>
@@ -309,6 +425,13 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     made = period_lanes<T, C>(s, in_frames, out);
     out += made * C;
   }
+  // Periods of three outputs stay with period_lanes and the walk: the few
+  // outputs past its groups gain nothing from the schedule (and splitting a
+  // stereo block again would cost more).
+  const bool lanes_pair = T == 16 && s->up_factor == PeriodRows<16>::kL;
+  const int32_t scheduled = lanes_pair ? 0 : schedule_outputs<T, C>(s, in_frames, out);
+  out += scheduled * C;
+  made += scheduled;
   return made + poly_walk_groups<T, C, kGroup>(s, in_frames, sums, finish);
 }
 

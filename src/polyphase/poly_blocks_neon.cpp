@@ -4,11 +4,15 @@
 //
 // Same arithmetic as the scalar form: exact 16 x 16 -> 32-bit products
 // (vmull/vmlal) summed in 32-bit lanes, (sum + 16384) >> 15 with wrap-around
-// and saturating narrowing. The past window is loaded oldest first, eight
-// taps at a time, and reversed in registers; stereo frames are split into
-// channels by the de-interleaving loads. Four outputs (or stereo frames) are
-// finished together. Converters whose period is three outputs take whole
-// groups of periods in lanes first (period_lanes below).
+// and saturating narrowing. Converters with a per-period schedule
+// (poly_schedule.h) take whole groups from it (eight mono outputs or four
+// stereo frames): one plain dot product of 2 * T frames per output against
+// its joined row. Converters whose period is three outputs take whole groups
+// of periods in lanes instead (period_lanes below). The walk does the rest:
+// there the past window is loaded oldest first, eight taps at a time, and
+// reversed in registers, and four outputs (or stereo frames) are finished
+// together. Stereo frames are split into channels by the de-interleaving
+// loads throughout.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
@@ -17,12 +21,14 @@
 #endif
 #include <arm_neon.h>
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
 
 #include "core/simd/res_simd_neon.h"
 #include "polyphase/poly_forms.h"
+#include "polyphase/poly_schedule.h"
 
 namespace res {
 namespace {
@@ -217,6 +223,118 @@ int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   return produced;
 }
 
+// Sums of one output of the schedule over one channel: its 2 * T frames
+// from x (oldest first, plain frames) against its joined row, eight taps a
+// load; both pointers step through their runs (post-incremented loads).
+template <int T>
+inline int32x4_t joined_mono(const int16_t* x, const int16_t*& row) {
+  // One output after another: interleaving them only spills registers.
+  asm volatile("" ::: "memory");
+  int32x4_t acc = vdupq_n_s32(0);
+  for (int q = 0; q < 2 * T / 8; ++q) {
+    const int16x8_t v = vld1q_s16(x);
+    const int16x8_t c = vld1q_s16(row);
+    x += 8;
+    row += 8;
+#if defined(__arm__)
+    // Opaque steps, so that the loads post-increment their pointers rather
+    // than each taking an address of its own (A64 loads take offsets).
+    asm("" : "+r"(x), "+r"(row));
+#endif
+    acc = q == 0 ? vmull_s16(vget_low_s16(v), vget_low_s16(c))
+                 : vmlal_s16(acc, vget_low_s16(v), vget_low_s16(c));
+    acc = vmlal_s16(acc, vget_high_s16(v), vget_high_s16(c));
+  }
+  return acc;
+}
+
+// The same for both channels of stereo frames, split by the de-interleaving
+// loads.
+template <int T>
+inline void joined_stereo(const int16_t* x, const int16_t*& row, int32x4_t& l, int32x4_t& r) {
+  asm volatile("" ::: "memory");  // as in joined_mono
+  for (int q = 0; q < 2 * T / 8; ++q) {
+    const int16x8x2_t v = vld2q_s16(x);
+    const int16x8_t c = vld1q_s16(row);
+    x += 16;
+    row += 8;
+    // Opaque steps on both instruction sets: the de-interleaving loads take
+    // no offsets.
+    asm("" : "+r"(x), "+r"(row));
+    l = q == 0 ? vmull_s16(vget_low_s16(v.val[0]), vget_low_s16(c))
+               : vmlal_s16(l, vget_low_s16(v.val[0]), vget_low_s16(c));
+    l = vmlal_s16(l, vget_high_s16(v.val[0]), vget_high_s16(c));
+    r = q == 0 ? vmull_s16(vget_low_s16(v.val[1]), vget_low_s16(c))
+               : vmlal_s16(r, vget_low_s16(v.val[1]), vget_low_s16(c));
+    r = vmlal_s16(r, vget_high_s16(v.val[1]), vget_high_s16(c));
+  }
+}
+
+// Two outputs' sums folded to [a0+a1, a2+a3] halves, then paired:
+// [sum a, sum b].
+inline int32x2_t pair_sums(int32x4_t a, int32x4_t b) {
+  return vpadd_s32(vadd_s32(vget_low_s32(a), vget_high_s32(a)),
+                   vadd_s32(vget_low_s32(b), vget_high_s32(b)));
+}
+
+// Outputs of the state's per-period schedule (poly_schedule.h): eight mono
+// outputs or four stereo frames at a time. The rows of a group lie one after
+// another; each pair of outputs is folded as soon as it is summed, so that
+// no partial sums wait in memory.
+template <int T, int C>
+__attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames,
+                                                   int16_t* out) {
+  const PolySchedule* const sc = s->schedule;
+  if (sc == nullptr) {
+    return 0;
+  }
+  const int16_t* const rows = sc->rows;
+  const std::ptrdiff_t* const offset = sc->offset;
+  const int16_t* const x = s->work_buf;
+  if constexpr (C == 1) {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
+      const int16_t* row = rows + i * 2 * T;
+      const int16_t* const xq = value_address(x, q - T);
+      const std::ptrdiff_t* const off = offset + i;
+      int32x2_t h[4];
+      each_index(
+          [&](auto g) {
+            constexpr int G = decltype(g)::value;
+            const int32x4_t a = joined_mono<T>(xq + off[2 * G], row);
+            const int32x4_t b = joined_mono<T>(xq + off[2 * G + 1], row);
+            h[G] = pair_sums(a, b);
+          },
+          std::make_integer_sequence<int, 4>{});
+      const int16x4_t lo = round_narrow(vcombine_s32(h[0], h[1]));
+      const int16x4_t hi = round_narrow(vcombine_s32(h[2], h[3]));
+      vst1q_s16(out + first, vcombine_s16(lo, hi));
+    };
+    return poly_schedule_run<T, 1, 8>(s, in_frames, group);
+  } else {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
+      const int16_t* row = rows + i * 2 * T;
+      const int16_t* const xq = value_address(x, 2 * (q - T));
+      const std::ptrdiff_t* const off = offset + i;
+      int32x2_t hl[2], hr[2];
+      each_index(
+          [&](auto g) {
+            constexpr int G = decltype(g)::value;
+            int32x4_t l0, r0, l1, r1;
+            joined_stereo<T>(xq + 2 * off[2 * G], row, l0, r0);
+            joined_stereo<T>(xq + 2 * off[2 * G + 1], row, l1, r1);
+            hl[G] = pair_sums(l0, l1);
+            hr[G] = pair_sums(r0, r1);
+          },
+          std::make_integer_sequence<int, 2>{});
+      int16x4x2_t frames;
+      frames.val[0] = round_narrow(vcombine_s32(hl[0], hl[1]));
+      frames.val[1] = round_narrow(vcombine_s32(hr[0], hr[1]));
+      vst2_s16(out + 2 * first, frames);
+    };
+    return poly_schedule_run<T, 2, 4>(s, in_frames, group);
+  }
+}
+
 template <int T, int C>
 int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   const int16_t* const buf = s->work_buf;
@@ -253,6 +371,12 @@ int32_t block(NewResamplerState* s, int32_t in_frames, int16_t* out) {
     made = period_lanes<T, C>(s, in_frames, out);
     out += made * C;
   }
+  // Periods of three outputs stay with period_lanes and the walk: the few
+  // outputs past its groups gain nothing from the schedule.
+  const bool lanes_pair = T == 16 && s->up_factor == 3;
+  const int32_t scheduled = lanes_pair ? 0 : schedule_outputs<T, C>(s, in_frames, out);
+  out += scheduled * C;
+  made += scheduled;
   return made + poly_walk_groups<T, C, 4>(s, in_frames, sums, finish);
 }
 

@@ -17,6 +17,7 @@ namespace res {
 // A 16-bit block function (poly_forms.h): filters the block staged in the
 // state's work buffer.
 using Poly16BlockFn = int32_t (*)(NewResamplerState* s, int32_t in_frames, int16_t* out);
+struct PolySchedule;  // poly_schedule.h
 }  // namespace res
 
 struct NewResamplerState {
@@ -55,6 +56,8 @@ struct NewResamplerState {
   int32_t deleg_wide_out;
   void* deleg_buf;  // delegating stereo state: planar input is interleaved here (2048 frames)
   int32_t steps_follow_rule;  // nonzero: every phase step goes to (phase + M) mod L
+  // The shared per-period schedule of the table (16-bit path), or nullptr.
+  const res::PolySchedule* schedule;
 };
 
 RES_HEAD_PLACE(NewResamplerState, up_factor, engine_words);

@@ -18,6 +18,7 @@
 #include "polyphase/poly_ops.h"
 #include "polyphase/poly_rate_table.h"
 #include "polyphase/poly_record.h"
+#include "polyphase/poly_schedule.h"
 
 namespace res {
 
@@ -128,6 +129,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   s->engine_kind = kEnginePolyphase;
   s->kernel_form = select_kernel_form();
   s->ops = &g_res_polyphase_ops;
+  s->schedule = poly_schedule_acquire(s);
   bind_block16(s);
   if (lib_open) {
     // Every state made while the library is available keeps it loaded.
@@ -198,6 +200,8 @@ void RES_new_resampler_free(NewResamplerState* state) {
     std::free(state);
     return;
   }
+  res::poly_schedule_release(state->schedule);
+  state->schedule = nullptr;
   if (state->ext_ref != 0) {
     res::ext_lib_release();
   }
@@ -244,6 +248,11 @@ int32_t RES_resample_config(NewResamplerState* state, int32_t in_rate, int32_t o
   state->down_factor = f.down;
   state->steps_follow_rule = res::steps_follow_rule(state->nextphasetab, f.up, f.down) ? 1 : 0;
   res::reset_phase(state);
+  // The new table's schedule is taken before the old one is given back, so
+  // that a move onto the same table keeps its schedule.
+  const res::PolySchedule* const old_schedule = state->schedule;
+  state->schedule = res::poly_schedule_acquire(state);
+  res::poly_schedule_release(old_schedule);
   res::bind_block16(state);
   if (res::uses_wide_path(state)) {
     res::keep_newest_history(state->wide_buf, old_hist, state->hist_count);

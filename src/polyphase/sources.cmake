@@ -5,6 +5,7 @@ list(APPEND MULO_RES_SOURCES
   src/polyphase/poly_fraction.cpp
   src/polyphase/poly_ext_lib.cpp
   src/polyphase/poly_state.cpp
+  src/polyphase/poly_schedule.cpp
   src/polyphase/poly_bound.cpp
   src/polyphase/poly_kernels.cpp
   src/polyphase/poly_blocks_scalar.cpp

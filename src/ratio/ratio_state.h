@@ -57,6 +57,7 @@ struct Resampler2xState {
   int32_t unused_deleg_wide_out;
   void* unused_deleg_buf;
   int32_t unused_steps_follow_rule;
+  const void* unused_schedule;
 };
 
 RES_HEAD_PLACE(Resampler2xState, in_rate, in_rate);
