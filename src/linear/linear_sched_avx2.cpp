@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// AVX2 loops of the scheduled linear interpolation, 16-bit samples, one or
+// two channels: eight output frames a step.
+//
+// A 32-bit gather at the older value's address brings the older value into
+// the lower and the newer one into the upper half of a word (mono; stereo
+// gathers whole frame pairs and reorders them into such words). A weight w
+// below 2^31 is split as w = h * 2^16 + l with l a signed 16-bit value, and
+// floor(x * w / 2^32) = floor((x * h + floor(x * l / 2^16)) / 2^16): both
+// products fit a 32-bit lane, so pmaddwd with a weight word that has the
+// other half zero forms each of them, and the result equals the 64-bit
+// product's upper word that the scalar loop takes.
+#include <immintrin.h>
+
+#include "linear/linear_arith.h"
+#include "linear/linear_schedule.h"
+
+namespace res {
+namespace linear {
+namespace {
+
+// Lane words: 0 (w_old low, older value), 1 (w_old high, older value),
+// 2 (w_new low, newer value), 3 (w_new high, newer value).
+inline __m256i interpolate8(__m256i pair, const int32_t* lanes, std::ptrdiff_t stride) {
+  const __m256i* w = reinterpret_cast<const __m256i*>(lanes);
+  const __m256i lo_old = _mm256_madd_epi16(pair, _mm256_loadu_si256(w));
+  const __m256i hi_old =
+      _mm256_madd_epi16(pair, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + stride)));
+  const __m256i lo_new = _mm256_madd_epi16(
+      pair, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 2 * stride)));
+  const __m256i hi_new = _mm256_madd_epi16(
+      pair, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 3 * stride)));
+  const __m256i t_old =
+      _mm256_srai_epi32(_mm256_add_epi32(hi_old, _mm256_srai_epi32(lo_old, 16)), 16);
+  const __m256i t_new =
+      _mm256_srai_epi32(_mm256_add_epi32(hi_new, _mm256_srai_epi32(lo_new, 16)), 16);
+  // 4 * v, saturated to int16 by the pack (|v| < 2^14: no wrap).
+  return _mm256_slli_epi32(_mm256_add_epi32(t_old, t_new), 2);
+}
+
+// Outputs of entries j .. j + count - 1 (count < 8, j < pass: the pad holds
+// them) the scalar way.
+template <int32_t kCh>
+void tail(const LinearSchedule& sc, const int16_t* in, int16_t* out, int32_t j, int32_t base,
+          int32_t count) {
+  for (int32_t e = j; e < j + count; ++e) {
+    const int16_t* prev = in + static_cast<std::ptrdiff_t>(base + sc.off[e]) * kCh;
+    for (int32_t c = 0; c < kCh; ++c) {
+      out[c] = lerp_value<int16_t>(prev[c], prev[kCh + c], sc.w_old[e], sc.w_new[e]);
+    }
+    out += kCh;
+  }
+}
+
+template <int32_t kCh>
+void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j, int32_t base,
+              int32_t count) {
+  const auto* in = static_cast<const int16_t*>(in_v);
+  auto* out = static_cast<int16_t*>(out_v);
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(sc.pass + kPad) * kCh;
+  // [p0 c0 p1 c1] of a frame pair -> words [p0 c0] [p1 c1] per frame pair.
+  const __m256i reorder = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0,
+                                           1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  while (count >= 8) {
+    // Steps of this pass: the last may run into the pad.
+    int32_t steps = (sc.pass - j + 7) / 8;
+    if (steps > count / 8) {
+      steps = count / 8;
+    }
+    const __m256i vbase = _mm256_set1_epi32(base);
+    for (int32_t k = 0; k < steps; ++k, j += 8) {
+      const int32_t* lanes = sc.lanes + static_cast<std::ptrdiff_t>(j) * kCh;
+      if (kCh == 1) {
+        const __m256i idx = _mm256_add_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc.off + j)), vbase);
+        const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), idx, 2);
+        const __m256i v = interpolate8(pair, lanes, stride);
+        const __m256i p = _mm256_packs_epi32(v, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(p, 0x08)));
+        out += 8;
+      } else {
+        const __m256i idx = _mm256_add_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc.off + j)), vbase);
+        const __m256i qa = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(in),
+                                                  _mm256_castsi256_si128(idx), 4);
+        const __m256i qb = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(in),
+                                                  _mm256_extracti128_si256(idx, 1), 4);
+        const __m256i va = interpolate8(_mm256_shuffle_epi8(qa, reorder), lanes, stride);
+        const __m256i vb = interpolate8(_mm256_shuffle_epi8(qb, reorder), lanes + 8, stride);
+        const __m256i p = _mm256_packs_epi32(va, vb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(p, 0xD8));
+        out += 16;
+      }
+    }
+    count -= 8 * steps;
+    if (j >= sc.pass) {
+      j -= sc.pass;
+      base += sc.pass_advance;
+    }
+  }
+  tail<kCh>(sc, in, out, j, base, count);
+}
+
+}  // namespace
+
+LinearRunFn avx2_run(int32_t bit_width, int32_t channels) {
+  if (bit_width != 16) {
+    return nullptr;
+  }
+  return channels == 1 ? run_avx2<1> : channels == 2 ? run_avx2<2> : nullptr;
+}
+
+void avx2_fill_lanes(LinearSchedule& sc) {
+  const int32_t ch = sc.channels;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(sc.pass + kPad) * ch;
+  for (int32_t e = 0; e < sc.pass + kPad; ++e) {
+    const int32_t wo = sc.w_old[e];
+    const int32_t wn = sc.w_new[e];
+    // w = h * 2^16 + l with l signed: h = (w - l) / 2^16 stays below 2^15.
+    const int32_t lo_old = static_cast<int16_t>(static_cast<uint32_t>(wo) & 0xFFFFu);
+    const int32_t lo_new = static_cast<int16_t>(static_cast<uint32_t>(wn) & 0xFFFFu);
+    const int32_t hi_old = (wo - lo_old) / 65536;
+    const int32_t hi_new = (wn - lo_new) / 65536;
+    const int32_t words[kAvx2LaneWords] = {
+        static_cast<int32_t>(static_cast<uint32_t>(lo_old) & 0xFFFFu),
+        hi_old,
+        static_cast<int32_t>(static_cast<uint32_t>(lo_new) << 16),
+        static_cast<int32_t>(static_cast<uint32_t>(hi_new) << 16),
+    };
+    for (int32_t k = 0; k < kAvx2LaneWords; ++k) {
+      for (int32_t c = 0; c < ch; ++c) {
+        sc.lanes[k * stride + static_cast<std::ptrdiff_t>(e) * ch + c] = words[k];
+      }
+    }
+  }
+}
+
+}  // namespace linear
+}  // namespace res
