@@ -151,8 +151,9 @@ void expect_binding(const LinearSrcState* s, res::KernelForm form, Pair p, int32
   }
   ASSERT_NE(sc->run, nullptr);
   EXPECT_EQ(sc->period, p.out_rate / a);
-  res::linear::LinearRunFn vector_run =
-      form == res::kFormAvx2 ? res::linear::avx2_run(width, ch) : nullptr;
+  res::linear::LinearRunFn vector_run = form == res::kFormAvx2   ? res::linear::avx2_run(width, ch)
+                                        : form == res::kFormNeon ? res::linear::neon_run(width, ch)
+                                                                 : nullptr;
   EXPECT_EQ(sc->run, vector_run != nullptr ? vector_run : res::linear::scalar_run(width, ch));
 }
 
@@ -162,8 +163,8 @@ TEST(LinearForms, EveryFormEqualsTheFrameLoop) {
   for (const Pair& p : kPairs) {
     for (int32_t width : {16, 24}) {
       for (int32_t ch : {1, 2, 3, 10}) {
-        // Every input kind for the channel counts the vector loops take.
-        const int kinds = ch <= 2 ? 3 : 1;
+        // Every input kind for the formats the vector loops take.
+        const int kinds = (width == 16 && ch <= 2) ? 3 : 1;
         for (int kind = 0; kind < kinds; ++kind) {
           const std::vector<int32_t> in =
               make_input(kind, width, static_cast<std::size_t>(total_frames() * ch),

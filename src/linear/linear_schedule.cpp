@@ -80,6 +80,9 @@ LinearRunFn scalar_run(int32_t bit_width, int32_t channels) {
 LinearRunFn avx2_run(int32_t, int32_t) { return nullptr; }
 void avx2_fill_lanes(LinearSchedule&) {}
 #endif
+#if !MULO_RES_HAVE_NEON
+LinearRunFn neon_run(int32_t, int32_t) { return nullptr; }
+#endif
 
 void schedule_free(LinearSchedule& sc) {
   std::free(sc.block);
@@ -107,6 +110,9 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
 
   LinearRunFn run = form == kFormAvx2 ? avx2_run(bit_width, channels) : nullptr;
   const bool lanes = run != nullptr;
+  if (form == kFormNeon) {
+    run = neon_run(bit_width, channels);
+  }
   if (run == nullptr) {
     run = scalar_run(bit_width, channels);
   }

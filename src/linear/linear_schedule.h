@@ -76,6 +76,7 @@ void schedule_free(LinearSchedule& sc);
 // has no loop for these values returns null.
 LinearRunFn scalar_run(int32_t bit_width, int32_t channels);
 LinearRunFn avx2_run(int32_t bit_width, int32_t channels);
+LinearRunFn neon_run(int32_t bit_width, int32_t channels);
 
 // Vector weight words per entry and channel of the AVX2 loops.
 constexpr int32_t kAvx2LaneWords = 4;
