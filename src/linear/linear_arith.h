@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+#if defined(__ARM_FEATURE_SAT) && __ARM_FEATURE_SAT
+#include <arm_acle.h>
+#endif
+
 // The upper word of a signed 64-bit product is taken with an arithmetic shift.
 static_assert((static_cast<int64_t>(-1) >> 1) == -1, "arithmetic right shift required");
 
@@ -35,7 +39,12 @@ Sample to_sample(int32_t v);
 template <>
 inline int16_t to_sample<int16_t>(int32_t v) {
   // |v| stays below 2^14, so 4 * v cannot overflow.
+#if defined(__ARM_FEATURE_SAT) && __ARM_FEATURE_SAT
+  // One ssat instead of two compares and selects.
+  return static_cast<int16_t>(__ssat(4 * v, 16));
+#else
   return static_cast<int16_t>(clamp16(4 * v));
+#endif
 }
 
 template <>
