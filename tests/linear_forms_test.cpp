@@ -82,7 +82,9 @@ Trace run(LinearSrcState* s, bool scheduled, const std::vector<int32_t>& in,
     }
     const int32_t n = st.frames;
     const int32_t bound = RES_linear_src_get_max_output_num(s, n);
-    std::vector<unsigned char> inbuf((static_cast<std::size_t>(n * ch) + 8) * elem);
+    // The input ends exactly at the block, so that a sanitizer sees any
+    // read past it.
+    std::vector<unsigned char> inbuf(static_cast<std::size_t>(offset + n * ch) * elem);
     std::vector<unsigned char> outbuf((static_cast<std::size_t>(bound * ch) + 8) * elem, 0xA5);
     for (int32_t i = 0; i < n * ch; ++i) {
       const int32_t x = in[(pos + static_cast<std::size_t>(i)) % in.size()];
@@ -93,7 +95,7 @@ Trace run(LinearSrcState* s, bool scheduled, const std::vector<int32_t>& in,
         std::memcpy(&inbuf[(static_cast<std::size_t>(offset + i)) * elem], &x, elem);
       }
     }
-    unsigned char* ip = &inbuf[static_cast<std::size_t>(offset) * elem];
+    unsigned char* ip = inbuf.data() + static_cast<std::size_t>(offset) * elem;
     unsigned char* op = &outbuf[static_cast<std::size_t>(offset) * elem];
     const int32_t r = scheduled ? RES_linear_src_process_frame(s, ip, op, n)
                                 : res::linear_src_process_unscheduled(s, ip, op, n);

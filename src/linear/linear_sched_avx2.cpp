@@ -52,15 +52,42 @@ void tail(const LinearSchedule& sc, const int16_t* in, int16_t* out, int32_t j, 
   }
 }
 
+// Word [older, newer] of 8 mono outputs from one load of 16 values: word i
+// of the load holds values 2i and 2i + 1, so an output whose older value has
+// an odd distance r from the first takes the upper half of word r / 2 and
+// the lower half of the next.
+inline __m256i window_pairs_mono(const int16_t* first, const uint8_t* win) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+  const __m256i word = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(win)));
+  const __m256i shift =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(win + 8)));
+  const __m256i lo = _mm256_permutevar8x32_epi32(v, word);
+  const __m256i hi = _mm256_permutevar8x32_epi32(v, _mm256_add_epi32(word, _mm256_set1_epi32(1)));
+  // A shift by 32 clears the word, so even distances take `lo` alone.
+  return _mm256_or_si256(_mm256_srlv_epi32(lo, shift),
+                         _mm256_sllv_epi32(hi, _mm256_sub_epi32(_mm256_set1_epi32(32), shift)));
+}
+
+// Frame pairs [older, newer] of 4 stereo outputs from one load of 8 frames.
+inline __m256i window_pairs_stereo(const int16_t* first, const uint8_t* win) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+  return _mm256_permutevar8x32_epi32(
+      v, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(win))));
+}
+
 template <int32_t kCh>
 void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j, int32_t base,
-              int32_t count) {
+              int32_t count, int32_t frames) {
   const auto* in = static_cast<const int16_t*>(in_v);
   auto* out = static_cast<int16_t*>(out_v);
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(sc.pass + kPad) * kCh;
   // [p0 c0 p1 c1] of a frame pair -> words [p0 c0] [p1 c1] per frame pair.
   const __m256i reorder = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0,
                                            1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  // Window loads stay inside the block: the last frame a step's load reads
+  // (from its last group's first older frame) must be a frame of the block.
+  const int32_t window = kCh == 1 ? kAvx2MonoWindow : kAvx2StereoWindow;
+  const int32_t last_group = kCh == 1 ? 0 : 4;
   while (count >= 8) {
     // Steps of this pass: the last may run into the pad.
     int32_t steps = (sc.pass - j + 7) / 8;
@@ -70,22 +97,37 @@ void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
     const __m256i vbase = _mm256_set1_epi32(base);
     for (int32_t k = 0; k < steps; ++k, j += 8) {
       const int32_t* lanes = sc.lanes + static_cast<std::ptrdiff_t>(j) * kCh;
+      const bool from_window =
+          sc.window != nullptr && base + sc.off[j + last_group] + window <= frames;
       if (kCh == 1) {
-        const __m256i idx = _mm256_add_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc.off + j)), vbase);
-        const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), idx, 2);
+        __m256i pair;
+        if (from_window) {
+          pair = window_pairs_mono(in + base + sc.off[j], sc.window + j * kAvx2WindowBytes);
+        } else {
+          const __m256i idx = _mm256_add_epi32(
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc.off + j)), vbase);
+          pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), idx, 2);
+        }
         const __m256i v = interpolate8(pair, lanes, stride);
         const __m256i p = _mm256_packs_epi32(v, v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                          _mm256_castsi256_si128(_mm256_permute4x64_epi64(p, 0x08)));
         out += 8;
       } else {
-        const __m256i idx = _mm256_add_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc.off + j)), vbase);
-        const __m256i qa = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(in),
-                                                  _mm256_castsi256_si128(idx), 4);
-        const __m256i qb = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(in),
-                                                  _mm256_extracti128_si256(idx, 1), 4);
+        __m256i qa, qb;
+        if (from_window) {
+          qa = window_pairs_stereo(in + 2 * static_cast<std::ptrdiff_t>(base + sc.off[j]),
+                                   sc.window + j * kAvx2WindowBytes);
+          qb = window_pairs_stereo(in + 2 * static_cast<std::ptrdiff_t>(base + sc.off[j + 4]),
+                                   sc.window + (j + 4) * kAvx2WindowBytes);
+        } else {
+          const __m256i idx = _mm256_add_epi32(
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc.off + j)), vbase);
+          qa = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(in),
+                                      _mm256_castsi256_si128(idx), 4);
+          qb = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(in),
+                                      _mm256_extracti128_si256(idx, 1), 4);
+        }
         const __m256i va = interpolate8(_mm256_shuffle_epi8(qa, reorder), lanes, stride);
         const __m256i vb = interpolate8(_mm256_shuffle_epi8(qb, reorder), lanes + 8, stride);
         const __m256i p = _mm256_packs_epi32(va, vb);
@@ -131,6 +173,32 @@ void avx2_fill_lanes(LinearSchedule& sc) {
     for (int32_t k = 0; k < kAvx2LaneWords; ++k) {
       for (int32_t c = 0; c < ch; ++c) {
         sc.lanes[k * stride + static_cast<std::ptrdiff_t>(e) * ch + c] = words[k];
+      }
+    }
+  }
+  if (sc.window == nullptr) {
+    return;
+  }
+  // Steps start before the end of the pass (a stereo step's second group
+  // within 4 after it); the entries near the end of the pad start none.
+  const int32_t entries = sc.pass + kPad;
+  for (int32_t e = 0; e < entries; ++e) {
+    uint8_t* win = sc.window + static_cast<std::ptrdiff_t>(e) * kAvx2WindowBytes;
+    for (int32_t b = 0; b < kAvx2WindowBytes; ++b) {
+      win[b] = 0;
+    }
+    const int32_t group = ch == 1 ? 8 : 4;
+    if (e + group > entries) {
+      continue;
+    }
+    for (int32_t k = 0; k < group; ++k) {
+      const auto rel = static_cast<uint8_t>(sc.off[e + k] - sc.off[e]);
+      if (ch == 1) {
+        win[k] = static_cast<uint8_t>(rel >> 1);
+        win[8 + k] = static_cast<uint8_t>((rel & 1) * 16);
+      } else {
+        win[2 * k] = rel;
+        win[2 * k + 1] = static_cast<uint8_t>(rel + 1);
       }
     }
   }

@@ -38,7 +38,7 @@ void tail(const LinearSchedule& sc, const int16_t* in, int16_t* out, int32_t j, 
 
 template <int32_t kCh>
 void run_neon(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j, int32_t base,
-              int32_t count) {
+              int32_t count, int32_t /*frames*/) {
   const auto* in = static_cast<const int16_t*>(in_v);
   auto* out = static_cast<int16_t*>(out_v);
   while (count >= 4) {

@@ -38,7 +38,7 @@ int32_t inverse_mod(int32_t x, int32_t m) {
 
 template <int32_t kChannels, typename Sample>
 void run_scalar(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j0, int32_t base,
-                int32_t count) {
+                int32_t count, int32_t /*frames*/) {
   const int32_t ch = kChannels > 0 ? kChannels : sc.channels;
   const auto* in = static_cast<const Sample*>(in_v);
   auto* out = static_cast<Sample*>(out_v);
@@ -61,6 +61,16 @@ void run_scalar(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t
     j = 0;
     base += sc.pass_advance;
   }
+}
+
+// Largest input advance over k outputs from any entry of the pass.
+int64_t max_spread(int32_t in_rate, int32_t out_rate, int32_t pass, int32_t k) {
+  int64_t spread = 0;
+  for (int64_t e = 0; e < pass; ++e) {
+    const int64_t d = (e + k) * in_rate / out_rate - e * in_rate / out_rate;
+    spread = d > spread ? d : spread;
+  }
+  return spread;
 }
 
 }  // namespace
@@ -139,7 +149,12 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
                                                       static_cast<std::size_t>(entries) *
                                                       static_cast<std::size_t>(channels)
                                                 : 0;
-  const std::size_t bytes = (scalar_words + lane_words) * sizeof(int32_t);
+  const bool window = vector_weights &&
+                      (channels == 1 ? max_spread(in_rate, out_rate, pass, 7) <= kAvx2MonoSpread
+                                     : max_spread(in_rate, out_rate, pass, 3) <= kAvx2StereoSpread);
+  const std::size_t window_bytes =
+      window ? static_cast<std::size_t>(kAvx2WindowBytes) * static_cast<std::size_t>(entries) : 0;
+  const std::size_t bytes = (scalar_words + lane_words) * sizeof(int32_t) + window_bytes;
   auto* block = static_cast<int32_t*>(std::malloc(bytes));
   if (block == nullptr) {
     return;
@@ -162,6 +177,7 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
   sc.w_new = block + entries;
   sc.w_old = block + 2 * entries;
   sc.lanes = vector_weights ? block + scalar_words : nullptr;
+  sc.window = window ? reinterpret_cast<uint8_t*>(block + scalar_words + lane_words) : nullptr;
   for (int32_t j = 0; j < entries; ++j) {
     const int64_t pos = int64_t{j} * in_rate;
     const int32_t phi = static_cast<int32_t>(pos % out_rate);

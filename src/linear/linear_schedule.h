@@ -33,9 +33,10 @@ constexpr int32_t kPad = 8;
 struct LinearSchedule;
 
 // Writes `count` output frames; output n takes entry j = j0 + n (passes
-// wrap at S) and reads input frames base + off[j] and the one after it.
+// wrap at S) and reads input frames base + off[j] and the one after it, of
+// the `frames` input frames at `in`.
 using LinearRunFn = void (*)(const LinearSchedule& sc, const void* in, void* out, int32_t j0,
-                             int32_t base, int32_t count);
+                             int32_t base, int32_t count, int32_t frames);
 
 struct LinearSchedule {
   // The values the schedule was built for; any other state takes the
@@ -61,6 +62,11 @@ struct LinearSchedule {
   // the older value in its lower and the newer one in its upper half (see
   // linear_sched_avx2.cpp). Null for the other loops.
   int32_t* lanes;
+  // AVX2 window loads (when the frames of a step lie close enough together):
+  // per entry, the dword permutation that takes the values of the step that
+  // starts there out of one 256-bit load at its first older frame. Null
+  // otherwise (the loops gather).
+  uint8_t* window;
   void* block;  // the one allocation behind the arrays
   std::size_t bytes;
 };
@@ -82,8 +88,16 @@ LinearRunFn neon_run(int32_t bit_width, int32_t channels);
 constexpr int32_t kAvx2LaneWords = 4;
 // Largest weight the AVX2 loops split into 16-bit halves.
 constexpr int32_t kAvx2MaxWeight = 0x7FFF7FFF;
-// Fills sc.lanes (kAvx2LaneWords * (pass + kPad) * channels words) from the
-// entries' weights.
+// Window loads: mono takes the 16 values from the first older one, for a step
+// of 8 outputs whose older values lie within 14 of it; stereo takes 8 frames,
+// for a half step of 4 outputs within 6 frames. Permutation bytes per entry.
+constexpr int32_t kAvx2MonoWindow = 16;
+constexpr int32_t kAvx2MonoSpread = 14;
+constexpr int32_t kAvx2StereoWindow = 8;
+constexpr int32_t kAvx2StereoSpread = 6;
+constexpr int32_t kAvx2WindowBytes = 16;
+// Fills sc.lanes (kAvx2LaneWords * (pass + kPad) * channels words) and, when
+// set, sc.window (kAvx2WindowBytes * (pass + kPad) bytes) from the entries.
 void avx2_fill_lanes(LinearSchedule& sc);
 
 }  // namespace linear

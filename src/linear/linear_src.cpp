@@ -148,7 +148,7 @@ int32_t convert_scheduled(LinearSrcBox* box, const Sample* in, Sample* out, int3
       const int64_t r = phase % out_rate;
       const int32_t j0 = static_cast<int32_t>((r / sc.gcd) * sc.inv_step % sc.period);
       const int32_t base = static_cast<int32_t>(phase / out_rate) - sc.off[j0];
-      sc.run(sc, in, o, j0, base, static_cast<int32_t>(count));
+      sc.run(sc, in, o, j0, base, static_cast<int32_t>(count), in_samps);
       o += count * ch;
     }
     end_phase = phase + count * in_rate - limit;
