@@ -2,9 +2,13 @@
 // AVX2 loops of the scheduled linear interpolation, 16-bit samples, one or
 // two channels: eight output frames a step.
 //
-// A 32-bit gather at the older value's address brings the older value into
-// the lower and the newer one into the upper half of a word (mono; stereo
-// gathers whole frame pairs and reorders them into such words). A weight w
+// Each output needs a word with its older value in the lower and the newer
+// one in the upper half (stereo: one such word per channel). Where the
+// frames of a step lie close together they come from one 256-bit load of
+// the block and a permutation listed per entry; otherwise, and near the end
+// of the block where such a load would read past it, from a gather at the
+// older frames' addresses (mono: 32-bit, stereo: whole frame pairs,
+// reordered). A weight w
 // below 2^31 is split as w = h * 2^16 + l with l a signed 16-bit value, and
 // floor(x * w / 2^32) = floor((x * h + floor(x * l / 2^16)) / 2^16): both
 // products fit a 32-bit lane, so pmaddwd with a weight word that has the
@@ -68,6 +72,24 @@ inline __m256i window_pairs_mono(const int16_t* first, const uint8_t* win) {
                          _mm256_sllv_epi32(hi, _mm256_sub_epi32(_mm256_set1_epi32(32), shift)));
 }
 
+// The same from one load per group of 4 outputs (lanes 4 to 7 from the
+// second, their distances counted from its first value).
+inline __m256i window_pairs_mono_split(const int16_t* first_a, const int16_t* first_b,
+                                       const uint8_t* win) {
+  const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_a));
+  const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_b));
+  const __m256i word = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(win)));
+  const __m256i next = _mm256_add_epi32(word, _mm256_set1_epi32(1));
+  const __m256i shift =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(win + 8)));
+  const __m256i lo = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(va, word),
+                                        _mm256_permutevar8x32_epi32(vb, word), 0xF0);
+  const __m256i hi = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(va, next),
+                                        _mm256_permutevar8x32_epi32(vb, next), 0xF0);
+  return _mm256_or_si256(_mm256_srlv_epi32(lo, shift),
+                         _mm256_sllv_epi32(hi, _mm256_sub_epi32(_mm256_set1_epi32(32), shift)));
+}
+
 // Frame pairs [older, newer] of 4 stereo outputs from one load of 8 frames.
 inline __m256i window_pairs_stereo(const int16_t* first, const uint8_t* win) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
@@ -87,7 +109,7 @@ void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
   // Window loads stay inside the block: the last frame a step's load reads
   // (from its last group's first older frame) must be a frame of the block.
   const int32_t window = kCh == 1 ? kAvx2MonoWindow : kAvx2StereoWindow;
-  const int32_t last_group = kCh == 1 ? 0 : 4;
+  const int32_t last_group = (kCh == 1 && sc.window_split == 0) ? 0 : 4;
   while (count >= 8) {
     // Steps of this pass: the last may run into the pad.
     int32_t steps = (sc.pass - j + 7) / 8;
@@ -101,7 +123,10 @@ void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
           sc.window != nullptr && base + sc.off[j + last_group] + window <= frames;
       if (kCh == 1) {
         __m256i pair;
-        if (from_window) {
+        if (from_window && sc.window_split != 0) {
+          pair = window_pairs_mono_split(in + base + sc.off[j], in + base + sc.off[j + 4],
+                                         sc.window + j * kAvx2WindowBytes);
+        } else if (from_window) {
           pair = window_pairs_mono(in + base + sc.off[j], sc.window + j * kAvx2WindowBytes);
         } else {
           const __m256i idx = _mm256_add_epi32(
@@ -192,7 +217,8 @@ void avx2_fill_lanes(LinearSchedule& sc) {
       continue;
     }
     for (int32_t k = 0; k < group; ++k) {
-      const auto rel = static_cast<uint8_t>(sc.off[e + k] - sc.off[e]);
+      const int32_t from = sc.window_split != 0 && k >= 4 ? sc.off[e + 4] : sc.off[e];
+      const auto rel = static_cast<uint8_t>(sc.off[e + k] - from);
       if (ch == 1) {
         win[k] = static_cast<uint8_t>(rel >> 1);
         win[8 + k] = static_cast<uint8_t>((rel & 1) * 16);

@@ -149,8 +149,12 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
                                                       static_cast<std::size_t>(entries) *
                                                       static_cast<std::size_t>(channels)
                                                 : 0;
+  const bool mono_whole =
+      channels == 1 && max_spread(in_rate, out_rate, pass, 7) <= kAvx2MonoSpread;
+  const bool mono_split =
+      channels == 1 && !mono_whole && max_spread(in_rate, out_rate, pass, 3) <= kAvx2MonoSpread;
   const bool window = vector_weights &&
-                      (channels == 1 ? max_spread(in_rate, out_rate, pass, 7) <= kAvx2MonoSpread
+                      (channels == 1 ? mono_whole || mono_split
                                      : max_spread(in_rate, out_rate, pass, 3) <= kAvx2StereoSpread);
   const std::size_t window_bytes =
       window ? static_cast<std::size_t>(kAvx2WindowBytes) * static_cast<std::size_t>(entries) : 0;
@@ -178,6 +182,7 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
   sc.w_old = block + 2 * entries;
   sc.lanes = vector_weights ? block + scalar_words : nullptr;
   sc.window = window ? reinterpret_cast<uint8_t*>(block + scalar_words + lane_words) : nullptr;
+  sc.window_split = window && mono_split ? 1 : 0;
   for (int32_t j = 0; j < entries; ++j) {
     const int64_t pos = int64_t{j} * in_rate;
     const int32_t phi = static_cast<int32_t>(pos % out_rate);

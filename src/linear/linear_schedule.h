@@ -67,6 +67,9 @@ struct LinearSchedule {
   // starts there out of one 256-bit load at its first older frame. Null
   // otherwise (the loops gather).
   uint8_t* window;
+  // Mono window loads per group of 4 outputs (two loads a step) instead of
+  // one load per step of 8: for pairs whose 8 outputs spread too far.
+  int32_t window_split;
   void* block;  // the one allocation behind the arrays
   std::size_t bytes;
 };
@@ -89,8 +92,9 @@ constexpr int32_t kAvx2LaneWords = 4;
 // Largest weight the AVX2 loops split into 16-bit halves.
 constexpr int32_t kAvx2MaxWeight = 0x7FFF7FFF;
 // Window loads: mono takes the 16 values from the first older one, for a step
-// of 8 outputs whose older values lie within 14 of it; stereo takes 8 frames,
-// for a half step of 4 outputs within 6 frames. Permutation bytes per entry.
+// of 8 outputs (or each group of 4, split) whose older values lie within 14
+// of it; stereo takes 8 frames, for a group of 4 outputs within 6 frames.
+// Permutation bytes per entry.
 constexpr int32_t kAvx2MonoWindow = 16;
 constexpr int32_t kAvx2MonoSpread = 14;
 constexpr int32_t kAvx2StereoWindow = 8;
