@@ -16,7 +16,6 @@
 // product's upper word that the scalar loop takes.
 #include <immintrin.h>
 
-#include "linear/linear_arith.h"
 #include "linear/linear_schedule.h"
 
 namespace res {
@@ -40,20 +39,6 @@ inline __m256i interpolate8(__m256i pair, const int32_t* lanes, std::ptrdiff_t s
       _mm256_srai_epi32(_mm256_add_epi32(hi_new, _mm256_srai_epi32(lo_new, 16)), 16);
   // 4 * v, saturated to int16 by the pack (|v| < 2^14: no wrap).
   return _mm256_slli_epi32(_mm256_add_epi32(t_old, t_new), 2);
-}
-
-// Outputs of entries j .. j + count - 1 (count < 8, j < pass: the pad holds
-// them) the scalar way.
-template <int32_t kCh>
-void tail(const LinearSchedule& sc, const int16_t* in, int16_t* out, int32_t j, int32_t base,
-          int32_t count) {
-  for (int32_t e = j; e < j + count; ++e) {
-    const int16_t* prev = in + static_cast<std::ptrdiff_t>(base + sc.off[e]) * kCh;
-    for (int32_t c = 0; c < kCh; ++c) {
-      out[c] = lerp_value<int16_t>(prev[c], prev[kCh + c], sc.w_old[e], sc.w_new[e]);
-    }
-    out += kCh;
-  }
 }
 
 // Word [older, newer] of 8 mono outputs from one load of 16 values: word i
@@ -166,7 +151,7 @@ void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
       base += sc.pass_advance;
     }
   }
-  tail<kCh>(sc, in, out, j, base, count);
+  schedule_frames<kCh>(sc, in, out, j, base, count);
 }
 
 }  // namespace

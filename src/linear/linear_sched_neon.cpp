@@ -9,7 +9,6 @@
 // floor(x * w / 2^32), the upper word the scalar loop takes.
 #include <arm_neon.h>
 
-#include "linear/linear_arith.h"
 #include "linear/linear_schedule.h"
 
 namespace res {
@@ -22,18 +21,6 @@ inline int16x4_t interpolate4(int16x4_t prev, int16x4_t cur, int32x4_t w_old, in
   const int32x4_t t_old = vshrq_n_s32(vqdmulhq_s32(vmovl_s16(prev), w_old), 1);
   const int32x4_t t_new = vshrq_n_s32(vqdmulhq_s32(vmovl_s16(cur), w_new), 1);
   return vqmovn_s32(vshlq_n_s32(vaddq_s32(t_old, t_new), 2));
-}
-
-template <int32_t kCh>
-void tail(const LinearSchedule& sc, const int16_t* in, int16_t* out, int32_t j, int32_t base,
-          int32_t count) {
-  for (int32_t e = j; e < j + count; ++e) {
-    const int16_t* prev = in + static_cast<std::ptrdiff_t>(base + sc.off[e]) * kCh;
-    for (int32_t c = 0; c < kCh; ++c) {
-      out[c] = lerp_value<int16_t>(prev[c], prev[kCh + c], sc.w_old[e], sc.w_new[e]);
-    }
-    out += kCh;
-  }
 }
 
 template <int32_t kCh>
@@ -85,7 +72,7 @@ void run_neon(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
       base += sc.pass_advance;
     }
   }
-  tail<kCh>(sc, in, out, j, base, count);
+  schedule_frames<kCh>(sc, in, out, j, base, count);
 }
 
 }  // namespace

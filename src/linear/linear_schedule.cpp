@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 
-#include "linear/linear_arith.h"
-
 namespace res {
 namespace linear {
 namespace {
@@ -39,24 +37,13 @@ int32_t inverse_mod(int32_t x, int32_t m) {
 template <int32_t kChannels, typename Sample>
 void run_scalar(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j0, int32_t base,
                 int32_t count, int32_t /*frames*/) {
-  const int32_t ch = kChannels > 0 ? kChannels : sc.channels;
   const auto* in = static_cast<const Sample*>(in_v);
   auto* out = static_cast<Sample*>(out_v);
-  const int32_t* off = sc.off;
-  const int32_t* wn = sc.w_new;
-  const int32_t* wo = sc.w_old;
   int32_t j = j0;
   while (count > 0) {
     // One pass from entry j up to the end of the pass (or of the block).
     const int32_t run = count < sc.pass - j ? count : sc.pass - j;
-    for (int32_t e = j; e < j + run; ++e) {
-      const Sample* prev = in + static_cast<std::ptrdiff_t>(base + off[e]) * ch;
-      const Sample* cur = prev + ch;
-      for (int32_t c = 0; c < ch; ++c) {
-        out[c] = lerp_value<Sample>(prev[c], cur[c], wo[e], wn[e]);
-      }
-      out += ch;
-    }
+    out = schedule_frames<kChannels>(sc, in, out, j, base, run);
     count -= run;
     j = 0;
     base += sc.pass_advance;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "core/res_cpu.h"
+#include "linear/linear_arith.h"
 
 namespace res {
 namespace linear {
@@ -103,6 +104,23 @@ constexpr int32_t kAvx2WindowBytes = 16;
 // Fills sc.lanes (kAvx2LaneWords * (pass + kPad) * channels words) and, when
 // set, sc.window (kAvx2WindowBytes * (pass + kPad) bytes) from the entries.
 void avx2_fill_lanes(LinearSchedule& sc);
+
+// Outputs of entries j .. j + count - 1 the scalar way, without wrapping
+// (the vector loops' tails stay within the pad); returns the next output.
+template <int32_t kChannels, typename Sample>
+inline Sample* schedule_frames(const LinearSchedule& sc, const Sample* in, Sample* out, int32_t j,
+                               int32_t base, int32_t count) {
+  const int32_t ch = kChannels > 0 ? kChannels : sc.channels;
+  for (int32_t e = j; e < j + count; ++e) {
+    const Sample* prev = in + static_cast<std::ptrdiff_t>(base + sc.off[e]) * ch;
+    const Sample* cur = prev + ch;
+    for (int32_t c = 0; c < ch; ++c) {
+      out[c] = lerp_value<Sample>(prev[c], cur[c], sc.w_old[e], sc.w_new[e]);
+    }
+    out += ch;
+  }
+  return out;
+}
 
 }  // namespace linear
 }  // namespace res
