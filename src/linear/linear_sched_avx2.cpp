@@ -95,27 +95,34 @@ void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
   // (from its last group's first older frame) must be a frame of the block.
   const int32_t window = kCh == 1 ? kAvx2MonoWindow : kAvx2StereoWindow;
   const int32_t last_group = (kCh == 1 && sc.window_split == 0) ? 0 : 4;
+  // The vector stores may alias anything: keep the schedule's fields in
+  // locals so that they are not read again after every store.
+  const int32_t* const off = sc.off;
+  const int32_t* const all_lanes = sc.lanes;
+  const uint8_t* const win = sc.window;
+  const bool split = sc.window_split != 0;
+  const int32_t pass = sc.pass;
+  const int32_t pass_advance = sc.pass_advance;
   while (count >= 8) {
     // Steps of this pass: the last may run into the pad.
-    int32_t steps = (sc.pass - j + 7) / 8;
+    int32_t steps = (pass - j + 7) / 8;
     if (steps > count / 8) {
       steps = count / 8;
     }
     const __m256i vbase = _mm256_set1_epi32(base);
     for (int32_t k = 0; k < steps; ++k, j += 8) {
-      const int32_t* lanes = sc.lanes + static_cast<std::ptrdiff_t>(j) * kCh;
-      const bool from_window =
-          sc.window != nullptr && base + sc.off[j + last_group] + window <= frames;
+      const int32_t* lanes = all_lanes + static_cast<std::ptrdiff_t>(j) * kCh;
+      const bool from_window = win != nullptr && base + off[j + last_group] + window <= frames;
       if (kCh == 1) {
         __m256i pair;
-        if (from_window && sc.window_split != 0) {
-          pair = window_pairs_mono_split(in + base + sc.off[j], in + base + sc.off[j + 4],
-                                         sc.window + j * kAvx2WindowBytes);
+        if (from_window && split) {
+          pair = window_pairs_mono_split(in + base + off[j], in + base + off[j + 4],
+                                         win + j * kAvx2WindowBytes);
         } else if (from_window) {
-          pair = window_pairs_mono(in + base + sc.off[j], sc.window + j * kAvx2WindowBytes);
+          pair = window_pairs_mono(in + base + off[j], win + j * kAvx2WindowBytes);
         } else {
           const __m256i idx = _mm256_add_epi32(
-              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc.off + j)), vbase);
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(off + j)), vbase);
           pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), idx, 2);
         }
         const __m256i v = interpolate8(pair, lanes, stride);
@@ -126,13 +133,13 @@ void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
       } else {
         __m256i qa, qb;
         if (from_window) {
-          qa = window_pairs_stereo(in + 2 * static_cast<std::ptrdiff_t>(base + sc.off[j]),
-                                   sc.window + j * kAvx2WindowBytes);
-          qb = window_pairs_stereo(in + 2 * static_cast<std::ptrdiff_t>(base + sc.off[j + 4]),
-                                   sc.window + (j + 4) * kAvx2WindowBytes);
+          qa = window_pairs_stereo(in + 2 * static_cast<std::ptrdiff_t>(base + off[j]),
+                                   win + j * kAvx2WindowBytes);
+          qb = window_pairs_stereo(in + 2 * static_cast<std::ptrdiff_t>(base + off[j + 4]),
+                                   win + (j + 4) * kAvx2WindowBytes);
         } else {
           const __m256i idx = _mm256_add_epi32(
-              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sc.off + j)), vbase);
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(off + j)), vbase);
           qa = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(in),
                                       _mm256_castsi256_si128(idx), 4);
           qb = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(in),
@@ -146,9 +153,9 @@ void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
       }
     }
     count -= 8 * steps;
-    if (j >= sc.pass) {
-      j -= sc.pass;
-      base += sc.pass_advance;
+    if (j >= pass) {
+      j -= pass;
+      base += pass_advance;
     }
   }
   schedule_frames<kCh>(sc, in, out, j, base, count);
