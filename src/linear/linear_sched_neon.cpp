@@ -40,16 +40,15 @@ void run_neon(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
     const int32_t* wn = sc.w_new + j;
     for (int32_t k = 0; k < steps; ++k) {
       if (kCh == 1) {
-        int16x4x2_t f = {{vdup_n_s16(0), vdup_n_s16(0)}};
-        f = vld2_lane_s16(from + off[0], f, 0);
+        // The first load fills every lane, so the vectors need no clearing.
+        int16x4x2_t f = vld2_dup_s16(from + off[0]);
         f = vld2_lane_s16(from + off[1], f, 1);
         f = vld2_lane_s16(from + off[2], f, 2);
         f = vld2_lane_s16(from + off[3], f, 3);
         vst1_s16(out, interpolate4(f.val[0], f.val[1], vld1q_s32(wo), vld1q_s32(wn)));
         out += 4;
       } else {
-        int16x4x4_t f = {{vdup_n_s16(0), vdup_n_s16(0), vdup_n_s16(0), vdup_n_s16(0)}};
-        f = vld4_lane_s16(from + 2 * off[0], f, 0);
+        int16x4x4_t f = vld4_dup_s16(from + 2 * off[0]);
         f = vld4_lane_s16(from + 2 * off[1], f, 1);
         f = vld4_lane_s16(from + 2 * off[2], f, 2);
         f = vld4_lane_s16(from + 2 * off[3], f, 3);
