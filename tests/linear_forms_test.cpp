@@ -153,7 +153,8 @@ void expect_binding(const LinearSrcState* s, res::KernelForm form, Pair p, int32
   }
   ASSERT_NE(sc->run, nullptr);
   EXPECT_EQ(sc->period, p.out_rate / a);
-  res::linear::LinearRunFn vector_run = form == res::kFormAvx2   ? res::linear::avx2_run(width, ch)
+  res::linear::LinearRunFn vector_run = form == res::kFormSse2   ? res::linear::sse2_run(width, ch)
+                                        : form == res::kFormAvx2 ? res::linear::avx2_run(width, ch)
                                         : form == res::kFormNeon ? res::linear::neon_run(width, ch)
                                                                  : nullptr;
   EXPECT_EQ(sc->run, vector_run != nullptr ? vector_run : res::linear::scalar_run(width, ch));

@@ -170,29 +170,8 @@ LinearRunFn avx2_run(int32_t bit_width, int32_t channels) {
   return channels == 1 ? run_avx2<1> : channels == 2 ? run_avx2<2> : nullptr;
 }
 
-void avx2_fill_lanes(LinearSchedule& sc) {
+void avx2_fill_window(LinearSchedule& sc) {
   const int32_t ch = sc.channels;
-  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(sc.pass + kPad) * ch;
-  for (int32_t e = 0; e < sc.pass + kPad; ++e) {
-    const int32_t wo = sc.w_old[e];
-    const int32_t wn = sc.w_new[e];
-    // w = h * 2^16 + l with l signed: h = (w - l) / 2^16 stays below 2^15.
-    const int32_t lo_old = static_cast<int16_t>(static_cast<uint32_t>(wo) & 0xFFFFu);
-    const int32_t lo_new = static_cast<int16_t>(static_cast<uint32_t>(wn) & 0xFFFFu);
-    const int32_t hi_old = (wo - lo_old) / 65536;
-    const int32_t hi_new = (wn - lo_new) / 65536;
-    const int32_t words[kAvx2LaneWords] = {
-        static_cast<int32_t>(static_cast<uint32_t>(lo_old) & 0xFFFFu),
-        hi_old,
-        static_cast<int32_t>(static_cast<uint32_t>(lo_new) << 16),
-        static_cast<int32_t>(static_cast<uint32_t>(hi_new) << 16),
-    };
-    for (int32_t k = 0; k < kAvx2LaneWords; ++k) {
-      for (int32_t c = 0; c < ch; ++c) {
-        sc.lanes[k * stride + static_cast<std::ptrdiff_t>(e) * ch + c] = words[k];
-      }
-    }
-  }
   if (sc.window == nullptr) {
     return;
   }

@@ -73,13 +73,41 @@ LinearRunFn scalar_run(int32_t bit_width, int32_t channels) {
                          : run_scalar<0, int32_t>;
 }
 
+#if !MULO_RES_HAVE_SSE2
+LinearRunFn sse2_run(int32_t, int32_t) { return nullptr; }
+#endif
 #if !MULO_RES_HAVE_AVX2
 LinearRunFn avx2_run(int32_t, int32_t) { return nullptr; }
-void avx2_fill_lanes(LinearSchedule&) {}
+void avx2_fill_window(LinearSchedule&) {}
 #endif
 #if !MULO_RES_HAVE_NEON
 LinearRunFn neon_run(int32_t, int32_t) { return nullptr; }
 #endif
+
+void fill_madd_lanes(LinearSchedule& sc) {
+  const int32_t ch = sc.channels;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(sc.pass + kPad) * ch;
+  for (int32_t e = 0; e < sc.pass + kPad; ++e) {
+    const int32_t wo = sc.w_old[e];
+    const int32_t wn = sc.w_new[e];
+    // w = h * 2^16 + l with l signed: h = (w - l) / 2^16 stays below 2^15.
+    const int32_t lo_old = static_cast<int16_t>(static_cast<uint32_t>(wo) & 0xFFFFu);
+    const int32_t lo_new = static_cast<int16_t>(static_cast<uint32_t>(wn) & 0xFFFFu);
+    const int32_t hi_old = (wo - lo_old) / 65536;
+    const int32_t hi_new = (wn - lo_new) / 65536;
+    const int32_t words[kMaddLaneWords] = {
+        static_cast<int32_t>(static_cast<uint32_t>(lo_old) & 0xFFFFu),
+        hi_old,
+        static_cast<int32_t>(static_cast<uint32_t>(lo_new) << 16),
+        static_cast<int32_t>(static_cast<uint32_t>(hi_new) << 16),
+    };
+    for (int32_t k = 0; k < kMaddLaneWords; ++k) {
+      for (int32_t c = 0; c < ch; ++c) {
+        sc.lanes[k * stride + static_cast<std::ptrdiff_t>(e) * ch + c] = words[k];
+      }
+    }
+  }
+}
 
 void schedule_free(LinearSchedule& sc) {
   std::free(sc.block);
@@ -105,7 +133,9 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
   const int32_t pass = reps * period;
   const int32_t entries = pass + kPad;
 
-  LinearRunFn run = form == kFormAvx2 ? avx2_run(bit_width, channels) : nullptr;
+  LinearRunFn run = form == kFormAvx2   ? avx2_run(bit_width, channels)
+                    : form == kFormSse2 ? sse2_run(bit_width, channels)
+                                        : nullptr;
   const bool lanes = run != nullptr;
   if (form == kFormNeon) {
     run = neon_run(bit_width, channels);
@@ -126,13 +156,13 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
     const int32_t larger = static_cast<int32_t>(wn > wo ? wn : wo);
     max_weight = larger > max_weight ? larger : max_weight;
   }
-  const bool vector_weights = lanes && max_weight <= kAvx2MaxWeight;
+  const bool vector_weights = lanes && max_weight <= kMaddMaxWeight;
   if (lanes && !vector_weights) {
     run = scalar_run(bit_width, channels);
   }
 
   const std::size_t scalar_words = 3 * static_cast<std::size_t>(entries);
-  const std::size_t lane_words = vector_weights ? static_cast<std::size_t>(kAvx2LaneWords) *
+  const std::size_t lane_words = vector_weights ? static_cast<std::size_t>(kMaddLaneWords) *
                                                       static_cast<std::size_t>(entries) *
                                                       static_cast<std::size_t>(channels)
                                                 : 0;
@@ -140,7 +170,7 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
       channels == 1 && max_spread(in_rate, out_rate, pass, 7) <= kAvx2MonoSpread;
   const bool mono_split =
       channels == 1 && !mono_whole && max_spread(in_rate, out_rate, pass, 3) <= kAvx2MonoSpread;
-  const bool window = vector_weights &&
+  const bool window = vector_weights && form == kFormAvx2 &&
                       (channels == 1 ? mono_whole || mono_split
                                      : max_spread(in_rate, out_rate, pass, 3) <= kAvx2StereoSpread);
   const std::size_t window_bytes =
@@ -178,7 +208,10 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
     sc.w_old[j] = static_cast<int32_t>(int64_t{recip} * (out_rate - phi));
   }
   if (vector_weights) {
-    avx2_fill_lanes(sc);
+    fill_madd_lanes(sc);
+  }
+  if (window) {
+    avx2_fill_window(sc);
   }
   sc.run = run;
 }

@@ -58,7 +58,7 @@ struct LinearSchedule {
   int32_t* off;    // input frame of the older value, from the pass start
   int32_t* w_new;  // recip * phase
   int32_t* w_old;  // recip * (out_rate - phase)
-  // Vector weights (AVX2 form, 16-bit samples, one or two channels): per
+  // Vector weights (SSE2 and AVX2 forms, 16-bit samples, one or two channels): per
   // entry and channel, four int32 words to multiply with a word that holds
   // the older value in its lower and the newer one in its upper half (see
   // linear_sched_avx2.cpp). Null for the other loops.
@@ -85,13 +85,18 @@ void schedule_free(LinearSchedule& sc);
 // The loops of each form (src/linear/linear_sched_<form>.cpp); a form that
 // has no loop for these values returns null.
 LinearRunFn scalar_run(int32_t bit_width, int32_t channels);
+LinearRunFn sse2_run(int32_t bit_width, int32_t channels);
 LinearRunFn avx2_run(int32_t bit_width, int32_t channels);
 LinearRunFn neon_run(int32_t bit_width, int32_t channels);
 
-// Vector weight words per entry and channel of the AVX2 loops.
-constexpr int32_t kAvx2LaneWords = 4;
-// Largest weight the AVX2 loops split into 16-bit halves.
-constexpr int32_t kAvx2MaxWeight = 0x7FFF7FFF;
+// Weight words per entry and channel of the pmaddwd loops (SSE2, AVX2).
+constexpr int32_t kMaddLaneWords = 4;
+// Largest weight those loops split into 16-bit halves.
+constexpr int32_t kMaddMaxWeight = 0x7FFF7FFF;
+// Fills sc.lanes (kMaddLaneWords * (pass + kPad) * channels words) from the
+// entries' weights (see linear_sched_avx2.cpp for their use).
+void fill_madd_lanes(LinearSchedule& sc);
+
 // Window loads: mono takes the 16 values from the first older one, for a step
 // of 8 outputs (or each group of 4, split) whose older values lie within 14
 // of it; stereo takes 8 frames, for a group of 4 outputs within 6 frames.
@@ -101,9 +106,8 @@ constexpr int32_t kAvx2MonoSpread = 14;
 constexpr int32_t kAvx2StereoWindow = 8;
 constexpr int32_t kAvx2StereoSpread = 6;
 constexpr int32_t kAvx2WindowBytes = 16;
-// Fills sc.lanes (kAvx2LaneWords * (pass + kPad) * channels words) and, when
-// set, sc.window (kAvx2WindowBytes * (pass + kPad) bytes) from the entries.
-void avx2_fill_lanes(LinearSchedule& sc);
+// Fills sc.window (kAvx2WindowBytes * (pass + kPad) bytes) from the entries.
+void avx2_fill_window(LinearSchedule& sc);
 
 // Outputs of entries j .. j + count - 1 the scalar way, without wrapping
 // (the vector loops' tails stay within the pad); returns the next output.
