@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/res_cpu.h"
 #include "core/res_diag.h"
+#include "linear/linear_arith.h"
+#include "linear/linear_schedule.h"
 #include "linear/linear_src_state.h"
 #include "mulo_res_linear.h"
-
-// The upper word of a signed 64-bit product is taken with an arithmetic shift.
-static_assert((static_cast<int64_t>(-1) >> 1) == -1, "arithmetic right shift required");
 
 namespace res {
 
@@ -43,38 +43,6 @@ bool linear_params_valid(int32_t in_rate, int32_t out_rate, int32_t channels) {
          channels >= 1 && channels <= kLinearMaxChannels;
 }
 
-// Upper word of the signed 64-bit product x * w: floor(x * w / 2^32).
-inline int32_t mul_hi32(int32_t x, int32_t w) {
-  return static_cast<int32_t>((static_cast<int64_t>(x) * w) >> 32);
-}
-
-inline int32_t clamp16(int32_t v) {
-  if (v > INT16_MAX) {
-    return INT16_MAX;
-  }
-  if (v < INT16_MIN) {
-    return INT16_MIN;
-  }
-  return v;
-}
-
-// Interpolated sum v (about a quarter of the 16-bit result) to the stored sample.
-template <typename Sample>
-Sample to_sample(int32_t v);
-
-template <>
-inline int16_t to_sample<int16_t>(int32_t v) {
-  // |v| stays below 2^14, so 4 * v cannot overflow.
-  return static_cast<int16_t>(clamp16(4 * v));
-}
-
-template <>
-inline int32_t to_sample<int32_t>(int32_t v) {
-  // The 16-bit result goes into the upper half of the word; the clamped
-  // values 32767 * 65536 and -32768 * 65536 both fit in int32.
-  return clamp16(v >> 14) * 65536;
-}
-
 // Writes every output frame that lies between input frames prev and cur,
 // advancing the phase; returns the next output position. prev is either the
 // stored last frame (int32 values) or the previous frame of the block.
@@ -89,9 +57,8 @@ inline Sample* emit_frames(const Prev* prev, const Sample* cur, int32_t channels
     const int32_t w_new = recip * phi;
     const int32_t w_old = recip * (out_rate - phi);
     for (int32_t c = 0; c < ch; ++c) {
-      const int32_t v = mul_hi32(static_cast<int32_t>(cur[c]), w_new) +
-                        mul_hi32(static_cast<int32_t>(prev[c]), w_old);
-      out[c] = to_sample<Sample>(v);
+      out[c] = linear::lerp_value<Sample>(static_cast<int32_t>(prev[c]),
+                                          static_cast<int32_t>(cur[c]), w_old, w_new);
     }
     out += ch;
     phi += in_rate;
@@ -138,6 +105,70 @@ int32_t convert_any(LinearSrcState* s, const void* in, void* out, int32_t in_sam
   }
 }
 
+// The converter as allocated: the record, then its schedule.
+struct LinearSrcBox {
+  LinearSrcState state;
+  KernelForm form;  // instruction set taken at create
+  linear::LinearSchedule sched;
+};
+
+LinearSrcBox* box_of(LinearSrcState* s) { return reinterpret_cast<LinearSrcBox*>(s); }
+const LinearSrcBox* box_of(const LinearSrcState* s) {
+  return reinterpret_cast<const LinearSrcBox*>(s);
+}
+
+// The same block through the schedule. The outputs between the stored last
+// frame and frame 0 come from the frame-by-frame step; the rest lie between
+// frames q and q + 1 of the block with q = floor(X_n / out_rate) for
+// X_n = phase + n * in_rate (phase after that step, from frame 0), which is
+// what the schedule lists, and the loop stops where q would reach the last
+// frame. Returns -1 when the schedule does not cover the state (rates or
+// format changed behind it, or a phase off the period's grid).
+template <typename Sample>
+int32_t convert_scheduled(LinearSrcBox* box, const Sample* in, Sample* out, int32_t in_samps) {
+  LinearSrcState* s = &box->state;
+  const linear::LinearSchedule& sc = box->sched;
+  if (sc.run == nullptr || sc.in_rate != s->in_rate || sc.out_rate != s->out_rate ||
+      sc.recip != s->recip || sc.bit_width != s->bit_width || sc.channels != s->channels ||
+      s->phase_acc < 0 || s->phase_acc % sc.gcd != 0) {
+    return -1;
+  }
+  const int32_t ch = s->channels;
+  const int64_t in_rate = s->in_rate;
+  const int64_t out_rate = s->out_rate;
+  int32_t phase = s->phase_acc;
+  Sample* o = emit_frames<0>(s->last_frame, in, ch, s->in_rate, s->out_rate, s->recip, phase, out);
+
+  int64_t end_phase = phase;
+  if (in_samps > 1) {
+    const int64_t limit = (in_samps - int64_t{1}) * out_rate;
+    const int64_t count = phase < limit ? (limit - phase - 1) / in_rate + 1 : 0;
+    if (count > 0) {
+      // Entry whose phase is phase mod out_rate: (r / g) = j * M mod L.
+      const int64_t r = phase % out_rate;
+      const int32_t j0 = static_cast<int32_t>((r / sc.gcd) * sc.inv_step % sc.period);
+      const int32_t base = static_cast<int32_t>(phase / out_rate) - sc.off[j0];
+      sc.run(sc, in, o, j0, base, static_cast<int32_t>(count), in_samps);
+      o += count * ch;
+    }
+    end_phase = phase + count * in_rate - limit;
+  }
+
+  const Sample* last = in + static_cast<std::size_t>(in_samps - 1) * static_cast<std::size_t>(ch);
+  for (int32_t c = 0; c < ch; ++c) {
+    s->last_frame[c] = static_cast<int32_t>(last[c]);
+  }
+  s->phase_acc = static_cast<int32_t>(end_phase);
+  return static_cast<int32_t>((o - out) / ch);
+}
+
+template <typename Sample>
+int32_t convert_block(LinearSrcState* s, const void* in, void* out, int32_t in_samps) {
+  const int32_t r = convert_scheduled(box_of(s), static_cast<const Sample*>(in),
+                                      static_cast<Sample*>(out), in_samps);
+  return r >= 0 ? r : convert_any<Sample>(s, in, out, in_samps);
+}
+
 void configure(LinearSrcState* s, int32_t in_rate, int32_t out_rate, int32_t bit_width,
                int32_t channels) {
   s->bit_width = bit_width;
@@ -152,9 +183,31 @@ void configure(LinearSrcState* s, int32_t in_rate, int32_t out_rate, int32_t bit
   for (int32_t c = 0; c < channels; ++c) {
     s->last_frame[c] = 0;
   }
+  LinearSrcBox* box = box_of(s);
+  linear::schedule_update(box->sched, box->form, in_rate, out_rate, s->recip, bit_width, channels);
 }
 
 }  // namespace
+
+int32_t linear_src_process_unscheduled(LinearSrcState* s, const void* in, void* out,
+                                       int32_t in_samps) {
+  if (in_samps <= 0 || s == nullptr || in == nullptr || out == nullptr) {
+    return 0;
+  }
+  if (s->in_rate == s->out_rate) {
+    return RES_linear_src_process_frame(s, in, out, in_samps);
+  }
+  return s->bit_width == 16 ? convert_any<int16_t>(s, in, out, in_samps)
+                            : convert_any<int32_t>(s, in, out, in_samps);
+}
+
+const linear::LinearSchedule* linear_src_schedule(const LinearSrcState* s) {
+  return &box_of(s)->sched;
+}
+
+uint64_t linear_src_allocated_bytes(const LinearSrcState* s) {
+  return sizeof(LinearSrcBox) + box_of(s)->sched.bytes;
+}
 
 void linear_src_reset(LinearSrcState* s) {
   configure(s, s->in_rate, s->out_rate, s->bit_width, s->channels);
@@ -174,15 +227,24 @@ void RES_linear_src_create(LinearSrcState** handle_out, int32_t in_rate, int32_t
   if (!res::linear_params_valid(in_rate, out_rate, channels)) {
     return;
   }
-  auto* s = static_cast<LinearSrcState*>(std::calloc(1, sizeof(LinearSrcState)));
-  if (s == nullptr) {
+  auto* box = static_cast<res::LinearSrcBox*>(std::calloc(1, sizeof(res::LinearSrcBox)));
+  if (box == nullptr) {
     return;
   }
-  res::configure(s, in_rate, out_rate, bit_width, channels);
-  *handle_out = s;
+  // Without a schedule (no memory for it) the frame-by-frame loop serves.
+  box->form = res::select_kernel_form();
+  res::configure(&box->state, in_rate, out_rate, bit_width, channels);
+  *handle_out = &box->state;
 }
 
-void RES_linear_src_destroy(LinearSrcState* handle) { std::free(handle); }
+void RES_linear_src_destroy(LinearSrcState* handle) {
+  if (handle == nullptr) {
+    return;
+  }
+  res::LinearSrcBox* box = res::box_of(handle);
+  res::linear::schedule_free(box->sched);
+  std::free(box);
+}
 
 int32_t RES_linear_src_get_max_output_num(const LinearSrcState* handle, int32_t in_samps) {
   if (handle == nullptr) {
@@ -253,8 +315,8 @@ int32_t RES_linear_src_process_frame(LinearSrcState* handle, const void* in, voi
     std::memmove(out, in, bytes);
     return in_samps;
   }
-  return narrow ? res::convert_any<int16_t>(handle, in, out, in_samps)
-                : res::convert_any<int32_t>(handle, in, out, in_samps);
+  return narrow ? res::convert_block<int16_t>(handle, in, out, in_samps)
+                : res::convert_block<int32_t>(handle, in, out, in_samps);
 }
 
 }  // extern "C"

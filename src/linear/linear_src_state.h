@@ -48,6 +48,19 @@ int32_t linear_src_recip_for_rate(int32_t out_rate);
 // Phase and last frame back to zero, as after create.
 void linear_src_reset(LinearSrcState* s);
 
+namespace linear {
+struct LinearSchedule;
+}
+
+// RES_linear_src_process_frame without the per-period schedule: the
+// frame-by-frame loop the scheduled loops are checked against.
+int32_t linear_src_process_unscheduled(LinearSrcState* s, const void* in, void* out,
+                                       int32_t in_samps);
+// The converter's schedule (run null when it has none).
+const linear::LinearSchedule* linear_src_schedule(const LinearSrcState* s);
+// Bytes the converter holds: its record and its schedule.
+uint64_t linear_src_allocated_bytes(const LinearSrcState* s);
+
 }  // namespace res
 
 #endif

@@ -186,7 +186,7 @@ int32_t deleg_describe(const void* state, ZirResamplerInfo* info) {
   info->delay_den = info->down;
   info->block_multiple = 1;
   info->max_block = RES_MAX_BLOCK_FRAMES;
-  info->allocated_bytes = sizeof(NewResamplerState) + sizeof(LinearSrcState) +
+  info->allocated_bytes = sizeof(NewResamplerState) + linear_src_allocated_bytes(l) +
                           (s->deleg_channels == 2 ? static_cast<uint64_t>(kMaxBlockValues) *
                                                         (s->deleg_bit_width == 16 ? 2u : 4u)
                                                   : 0u);
