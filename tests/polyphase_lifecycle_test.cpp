@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "mulo_res.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_polyphase_tables.h"
 #include "polyphase/poly_record.h"
@@ -277,8 +278,18 @@ TEST(PolyphaseLifecycle, ConvertersOfOneTableShareOneSchedule) {
   EXPECT_EQ(a->schedule->down, 147);
   EXPECT_EQ(a->schedule->offset[160], a->schedule->offset[0] + 147);
 
+  // The converter's reported bytes count the schedule it uses.
+  auto reported = [](const NewResamplerState* s) {
+    ZirResamplerInfo info{};
+    info.struct_size = sizeof info;
+    EXPECT_EQ(s->ops->describe(s, &info), 0);
+    return info.allocated_bytes;
+  };
+  const uint64_t long_period_bytes = reported(a);
+  const std::size_t long_schedule = a->schedule->bytes;
   ASSERT_EQ(RES_resample_config(a, 8000, 16000), 0);
   EXPECT_EQ(a->schedule, c->schedule);
+  EXPECT_EQ(long_period_bytes - reported(a), long_schedule - c->schedule->bytes);
   EXPECT_EQ(poly_schedule_count(), before + 2);  // b keeps the 44100 -> 48000 one
   RES_new_resampler_free(b);
   EXPECT_EQ(poly_schedule_count(), before + 1);

@@ -13,6 +13,7 @@
 #include "polyphase/poly_ext_lib.h"
 #include "polyphase/poly_rate_table.h"
 #include "polyphase/poly_record.h"
+#include "polyphase/poly_schedule.h"
 #include "polyphase/poly_state.h"
 
 namespace res {
@@ -120,9 +121,12 @@ int32_t table_describe(const void* state, ZirResamplerInfo* info) {
   info->delay_den = 2 * s->down_factor;
   info->block_multiple = s->channels == 2 ? 2 : 1;
   info->max_block = RES_MAX_BLOCK_FRAMES;
-  info->allocated_bytes =
-      sizeof(NewResamplerState) + static_cast<uint64_t>(kWorkBufValues) *
-                                      (uses_wide_path(s) ? sizeof(int32_t) : sizeof(int16_t));
+  // Its own bytes plus the shared schedule it uses, as the high-quality
+  // engine counts its shared table.
+  info->allocated_bytes = sizeof(NewResamplerState) +
+                          static_cast<uint64_t>(kWorkBufValues) *
+                              (uses_wide_path(s) ? sizeof(int32_t) : sizeof(int16_t)) +
+                          (s->schedule != nullptr ? s->schedule->bytes : 0);
   return 0;
 }
 
