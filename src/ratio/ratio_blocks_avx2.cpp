@@ -25,6 +25,7 @@
 #include "core/simd/res_simd_avx2.h"
 #include "ratio/ratio_block_addr.h"
 #include "ratio/ratio_engine.h"
+#include "ratio/ratio_stage.h"
 
 namespace res {
 namespace {
@@ -286,20 +287,17 @@ inline void split_channels(const int16_t* src, int32_t frames, int16_t* l, int16
     const __m256i a = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f), m), 0xD8);
     const __m256i b =
         _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f + 16), m), 0xD8);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(l + f), _mm256_permute2x128_si256(a, b, 0x20));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(r + f), _mm256_permute2x128_si256(a, b, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + f), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + f), _mm256_permute2x128_si256(a, b, 0x31));
   }
-  for (; f < frames; ++f) {
-    l[f] = src[2 * f];
-    r[f] = src[2 * f + 1];
-  }
+  split_frames(src + 2 * f, frames - f, l + f, r + f);
 }
 
 inline void join_channels(const int16_t* l, const int16_t* r, int32_t frames, int16_t* dst) {
   int32_t f = 0;
   for (; f + 16 <= frames; f += 16) {
-    const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(l + f));
-    const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(r + f));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + f));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + f));
     const __m256i lo = _mm256_unpacklo_epi16(a, b);  // frames 0..3 | 8..11
     const __m256i hi = _mm256_unpackhi_epi16(a, b);  // frames 4..7 | 12..15
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * f),
@@ -307,33 +305,15 @@ inline void join_channels(const int16_t* l, const int16_t* r, int32_t frames, in
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * f + 16),
                         _mm256_permute2x128_si256(lo, hi, 0x31));
   }
-  for (; f < frames; ++f) {
-    dst[2 * f] = l[f];
-    dst[2 * f + 1] = r[f];
-  }
+  join_frames(l + f, r + f, frames - f, dst + 2 * f);
 }
 
+// Input frames per chunk: 512, whole groups of eight outputs for a decimator.
 template <int Mode, RatioBlockFn Mono>
-int32_t staged_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
-  using G = RatioGeom<Mode>;
-  constexpr int32_t kWindow = G::stored_taps;
-  // Input frames per chunk: whole groups of eight outputs for a decimator.
-  constexpr int32_t kChunk = G::up ? 512 : 512 - 512 % (8 * G::factor);
-  constexpr int32_t kChunkOuts = G::up ? kChunk * G::factor : kChunk / G::factor;
-  alignas(32) int16_t chan[2][kChunk + kWindow];
-  alignas(32) int16_t res[2][kChunkOuts];
-  int32_t produced = 0;
-  for (int32_t f0 = 0; f0 < in_frames; f0 += kChunk) {
-    const int32_t n = in_frames - f0 < kChunk ? in_frames - f0 : kChunk;
-    // The windows of these n frames read n + kWindow - 1 frames from f0.
-    split_channels(work + 2 * f0, n + kWindow - 1, chan[0], chan[1]);
-    const int32_t outs = Mono(chan[0], n, res[0]);
-    Mono(chan[1], n, res[1]);
-    join_channels(res[0], res[1], outs, out + 2 * produced);
-    produced += outs;
-  }
-  return produced;
-}
+constexpr RatioBlockFn kStaged =
+    staged_stereo_block<Mode, Mono,
+                        RatioGeom<Mode>::up ? 512 : 512 - 512 % (8 * RatioGeom<Mode>::factor),
+                        split_channels, join_channels>;
 
 // Stereo decimators over a pre-paired copy of the block. Every window of a
 // stereo decimator starts at an even frame (the block holds whole output
@@ -403,11 +383,11 @@ int32_t paired_decimate(const int16_t* work, int32_t in_frames, int16_t* out) {
 // the 4:1 keep the pair rows.
 const RatioBlockSet kAvx2Set = {{
     {nullptr, nullptr},
-    {up2_lanes, staged_stereo<1, up2_lanes>},
+    {up2_lanes, kStaged<1, up2_lanes>},
     {block<2, 1>, paired_decimate<2>},
     {block<3, 1>, block<3, 2>},
     {block<4, 1>, block<4, 2>},
-    {block<5, 1>, staged_stereo<5, block<5, 1>>},
+    {block<5, 1>, kStaged<5, block<5, 1>>},
     {block<6, 1>, paired_decimate<6>},
 }};
 
