@@ -32,7 +32,6 @@ namespace {
 
 using simd::load128;
 using simd::load256;
-using simd::reduce8;
 using simd::round_pack8;
 using simd::store_part;
 
@@ -54,12 +53,20 @@ inline __m256i mono_group(const int16_t* work, int32_t o, int32_t outs) {
   using A = Addr<Mode, 1>;
   constexpr int N = G::stored_taps;
   if constexpr (N % 16 == 0) {
-    __m256i part[8];
-    for (int g = 0; g < 8; ++g) {
-      const int32_t oo = (!clamp || o + g < outs) ? o + g : outs - 1;
-      part[g] = dot_mono<N>(work + A::window(oo), G::coef + A::row(oo) * N);
+    // Each pair of outputs is folded as soon as it is summed: summing all
+    // eight first keeps more partial sums alive than there are registers.
+    __m256i h[4];
+    for (int q = 0; q < 4; ++q) {
+      const int32_t o0 = (!clamp || o + 2 * q < outs) ? o + 2 * q : outs - 1;
+      const int32_t o1 = (!clamp || o + 2 * q + 1 < outs) ? o + 2 * q + 1 : outs - 1;
+      h[q] = _mm256_hadd_epi32(dot_mono<N>(work + A::window(o0), G::coef + A::row(o0) * N),
+                               dot_mono<N>(work + A::window(o1), G::coef + A::row(o1) * N));
     }
-    return reduce8(part);
+    // a: outputs 0..3 summed over each 128-bit half; b: outputs 4..7.
+    const __m256i a = _mm256_hadd_epi32(h[0], h[1]);
+    const __m256i b = _mm256_hadd_epi32(h[2], h[3]);
+    return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                            _mm256_permute2x128_si256(a, b, 0x31));
   } else {
     // 8-tap phases: outputs 2g and 2g+1 are phases k and k+1 of one window
     // (the phase count is even), whose rows lie next to each other.
