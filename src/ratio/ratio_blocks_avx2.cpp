@@ -12,7 +12,9 @@
 //   multiply-add of the samples against a broadcast tap pair advances eight
 //   outputs by two taps, with no reduction at the end.
 // - stereo frames regrouped in pairs (L L R R) and met by pair coefficient
-//   rows, so each multiply-add yields a left and a right partial sum.
+//   rows, so each multiply-add yields a left and a right partial sum; the
+//   stereo decimators regroup a copy of the block once.
+// Other stereo kernels run channel by channel through the mono ones.
 // Which layout serves which kernel is what measured fastest (see the table at
 // the end).
 //
@@ -381,7 +383,7 @@ int32_t paired_decimate(const int16_t* work, int32_t in_frames, int16_t* out) {
   return outs;
 }
 
-// Measured on one core of the same machine, whole blocks of 2048 frames: the
+// Chosen by timing on one pinned core, blocks of 2048 frames: the
 // outputs-in-lanes 1:2 loop beats the general loop (mono and, through the
 // channel buffers, stereo); the 2:1 and 6:1 decimators keep the general loop,
 // which measured faster than outputs in lanes (for 6:1 the windows must be
