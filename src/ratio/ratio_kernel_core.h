@@ -13,7 +13,9 @@
 #ifndef MULO_RES_RATIO_KERNEL_CORE_H
 #define MULO_RES_RATIO_KERNEL_CORE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/res_bounded_mem.h"
 #include "core/res_diag.h"
@@ -98,9 +100,25 @@ inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t
   }
   const int32_t values = in_samps * C;
   int16_t* dst = s->write_pos;
+#if defined(__x86_64__) || defined(__i386__)
+  // On x86 the C library's copy moves the block in the widest stores the CPU
+  // has, where this unit, built for the baseline instruction set, would be
+  // held to 16-byte stores (on ARM the loop below is as wide as the library's
+  // copy and counts fewer instructions). The caller's block never overlaps
+  // the converter's own buffer. It is called for at most 4 KB at a time: one
+  // 8 KB copy of a stereo block measured up to 1.5x slower in the whole call,
+  // on some runs only (large copies take string-move instructions, whose
+  // speed varies with where the buffers lie).
+  constexpr int32_t kCopyValues = 2048;
+  for (int32_t v = 0; v < values; v += kCopyValues) {
+    const int32_t n = values - v < kCopyValues ? values - v : kCopyValues;
+    std::memcpy(dst + v, in + v, static_cast<std::size_t>(n) * sizeof(int16_t));
+  }
+#else
   for (int32_t v = 0; v < values; ++v) {
     dst[v] = in[v];
   }
+#endif
   const RatioBlockFn filter = s->block;
   int32_t produced;
   int32_t next_offset = 0;

@@ -10,7 +10,8 @@
 //
 // A unit instantiates this with a block function of its own (internal
 // linkage), so each instantiation belongs to one unit and is compiled with
-// that unit's instruction set only.
+// that unit's instruction set only; the plain split and join below have
+// internal linkage for the same reason. A unit may pass vector forms of them.
 #ifndef MULO_RES_RATIO_STAGE_H
 #define MULO_RES_RATIO_STAGE_H
 
@@ -20,32 +21,48 @@
 
 namespace res {
 
-template <int Mode, RatioBlockFn Mono>
+// Splits `frames` interleaved frames into a left and a right buffer.
+using SplitFn = void (*)(const int16_t* src, int32_t frames, int16_t* l, int16_t* r);
+// Interleaves `frames` values of each channel into dst.
+using JoinFn = void (*)(const int16_t* l, const int16_t* r, int32_t frames, int16_t* dst);
+
+namespace {
+
+inline void split_frames(const int16_t* src, int32_t frames, int16_t* l, int16_t* r) {
+  for (int32_t f = 0; f < frames; ++f) {
+    l[f] = src[2 * f];
+    r[f] = src[2 * f + 1];
+  }
+}
+
+inline void join_frames(const int16_t* l, const int16_t* r, int32_t frames, int16_t* dst) {
+  for (int32_t f = 0; f < frames; ++f) {
+    dst[2 * f] = l[f];
+    dst[2 * f + 1] = r[f];
+  }
+}
+
+}  // namespace
+
+// Chunk: input frames per chunk, whole output periods for a decimator.
+template <int Mode, RatioBlockFn Mono,
+          int32_t Chunk = RatioGeom<Mode>::up ? 256 : 256 - 256 % RatioGeom<Mode>::factor,
+          SplitFn Split = split_frames, JoinFn Join = join_frames>
 int32_t staged_stereo_block(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
+  static_assert(G::up || Chunk % G::factor == 0, "a decimator's chunk holds whole periods");
   constexpr int32_t kWindow = G::stored_taps;
-  // Input frames per chunk: whole output periods for a decimator.
-  constexpr int32_t kChunk = G::up ? 256 : 256 - 256 % G::factor;
-  constexpr int32_t kChunkOuts = G::up ? kChunk * G::factor : kChunk / G::factor;
-  alignas(32) int16_t chan[2][kChunk + kWindow];
+  constexpr int32_t kChunkOuts = G::up ? Chunk * G::factor : Chunk / G::factor;
+  alignas(32) int16_t chan[2][Chunk + kWindow];
   alignas(32) int16_t res[2][kChunkOuts];
   int32_t produced = 0;
-  for (int32_t f0 = 0; f0 < in_frames; f0 += kChunk) {
-    const int32_t n = in_frames - f0 < kChunk ? in_frames - f0 : kChunk;
+  for (int32_t f0 = 0; f0 < in_frames; f0 += Chunk) {
+    const int32_t n = in_frames - f0 < Chunk ? in_frames - f0 : Chunk;
     // The windows of these n frames read n + kWindow - 1 frames from f0.
-    const int16_t* src = work + 2 * f0;
-    const int32_t frames = n + kWindow - 1;
-    for (int32_t f = 0; f < frames; ++f) {
-      chan[0][f] = src[2 * f];
-      chan[1][f] = src[2 * f + 1];
-    }
+    Split(work + 2 * f0, n + kWindow - 1, chan[0], chan[1]);
     const int32_t outs = Mono(chan[0], n, res[0]);
     Mono(chan[1], n, res[1]);
-    int16_t* dst = out + 2 * produced;
-    for (int32_t o = 0; o < outs; ++o) {
-      dst[2 * o] = res[0][o];
-      dst[2 * o + 1] = res[1][o];
-    }
+    Join(res[0], res[1], outs, out + 2 * produced);
     produced += outs;
   }
   return produced;
