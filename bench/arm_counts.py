@@ -213,10 +213,10 @@ def main(argv):
     lines.append(
         "\"Ours\" is the kernel form a converter takes on the emulated CPU; \"scalar form\" "
         "forces the plain form (through the library's internal test hook). Peer / ours is the "
-        "fewest count of a peer divided by ours; the bar is the target factor, the same as the "
-        "speed-up targets on x86 (integer ratio 5, polyphase 2.5, linear 1.3). Ours / AVX2 form "
-        "divides ours by the count of the AVX2 form on x86 (docs/instructions.md, counted by "
-        "callgrind; regenerate that report first).")
+        "fewest count of a peer divided by ours; the bar is the target factor (integer ratio 5, "
+        "polyphase 2.5, linear 1.3). Ours / AVX2 form divides ours by the count of the AVX2 form "
+        "on x86 (docs/instructions.md, counted by callgrind; regenerate that report first); it is "
+        "meant to stay within 2.5x.")
     lines.append("")
     text = "\n".join(lines + sections)
     with open(output, "w", encoding="utf-8") as f:
