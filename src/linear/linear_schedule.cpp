@@ -4,19 +4,11 @@
 #include "linear/linear_schedule.h"
 
 #include <cstdlib>
+#include <numeric>
 
 namespace res {
 namespace linear {
 namespace {
-
-int32_t gcd32(int32_t a, int32_t b) {
-  while (b != 0) {
-    const int32_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
 
 // x^-1 mod m for gcd(x, m) = 1 (m >= 1).
 int32_t inverse_mod(int32_t x, int32_t m) {
@@ -124,7 +116,7 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
   if (in_rate <= 0 || out_rate <= 0 || in_rate == out_rate || channels < 1) {
     return;
   }
-  const int32_t g = gcd32(in_rate, out_rate);
+  const int32_t g = std::gcd(in_rate, out_rate);
   const int32_t period = out_rate / g;
   if (period > kMaxPeriod) {
     return;
