@@ -133,25 +133,6 @@ inline __m256i fold(const __m256i* part) {
   }
 }
 
-// Splits `frames` stereo frames of src into the plain frames of l and r.
-inline void split_channels(const int16_t* src, int32_t frames, int16_t* l, int16_t* r) {
-  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4,
-                                     5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-  int32_t f = 0;
-  for (; f + 16 <= frames; f += 16) {
-    // Each to [L L | R R] of its eight frames.
-    const __m256i a = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f), m), 0xD8);
-    const __m256i b =
-        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f + 16), m), 0xD8);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(l + f), _mm256_permute2x128_si256(a, b, 0x20));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(r + f), _mm256_permute2x128_si256(a, b, 0x31));
-  }
-  for (; f < frames; ++f) {
-    l[f] = src[2 * f];
-    r[f] = src[2 * f + 1];
-  }
-}
-
 // Both channels of the block staged in the state as plain frames: history
 // and block, RES_MAX_BLOCK_FRAMES at most.
 template <int T>
@@ -164,7 +145,7 @@ struct ChannelFrames {
     if (frames > kFrames) {
       return false;
     }
-    split_channels(s->work_buf, frames, chan[0], chan[1]);
+    simd::split_stereo(s->work_buf, frames, chan[0], chan[1]);
     return true;
   }
 };

@@ -286,22 +286,6 @@ int32_t up2_lanes(const int16_t* work, int32_t in_frames, int16_t* out) {
 // chunk reads are split into one buffer per channel with byte shuffles, the
 // mono function runs on each, and the results are interleaved again.
 
-inline void split_channels(const int16_t* src, int32_t frames, int16_t* l, int16_t* r) {
-  // Per 128-bit half: L0 L1 L2 L3 R0 R1 R2 R3.
-  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4,
-                                     5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-  int32_t f = 0;
-  for (; f + 16 <= frames; f += 16) {
-    // Eight left values in the low half, eight right values in the high half.
-    const __m256i a = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f), m), 0xD8);
-    const __m256i b =
-        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f + 16), m), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + f), _mm256_permute2x128_si256(a, b, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + f), _mm256_permute2x128_si256(a, b, 0x31));
-  }
-  split_frames(src + 2 * f, frames - f, l + f, r + f);
-}
-
 inline void join_channels(const int16_t* l, const int16_t* r, int32_t frames, int16_t* dst) {
   int32_t f = 0;
   for (; f + 16 <= frames; f += 16) {
@@ -322,7 +306,7 @@ template <int Mode, RatioBlockFn Mono>
 constexpr RatioBlockFn kStaged =
     staged_stereo_block<Mode, Mono,
                         RatioGeom<Mode>::up ? 512 : 512 - 512 % (8 * RatioGeom<Mode>::factor),
-                        split_channels, join_channels>;
+                        simd::split_stereo, join_channels>;
 
 // Stereo decimators over a pre-paired copy of the block. Every window of a
 // stereo decimator starts at an even frame (the block holds whole output

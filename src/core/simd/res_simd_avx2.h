@@ -19,6 +19,27 @@ inline __m256i load256(const int16_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// Splits `frames` interleaved stereo frames of src into the plain frames of
+// l and r (any alignment).
+inline void split_stereo(const int16_t* src, int32_t frames, int16_t* l, int16_t* r) {
+  // Per 128-bit half: L0 L1 L2 L3 R0 R1 R2 R3.
+  const __m256i m = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4,
+                                     5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  int32_t f = 0;
+  for (; f + 16 <= frames; f += 16) {
+    // Eight left values in the low half, eight right values in the high half.
+    const __m256i a = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f), m), 0xD8);
+    const __m256i b =
+        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load256(src + 2 * f + 16), m), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + f), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + f), _mm256_permute2x128_si256(a, b, 0x31));
+  }
+  for (; f < frames; ++f) {
+    l[f] = src[2 * f];
+    r[f] = src[2 * f + 1];
+  }
+}
+
 // Eight partial-sum vectors -> [sum q0 .. sum q7].
 inline __m256i reduce8(const __m256i* q) {
   const __m256i h01 = _mm256_hadd_epi32(q[0], q[1]);
