@@ -36,6 +36,12 @@ namespace {
 using simd::reduce4;
 using simd::round_narrow;
 
+#if defined(__arm__)
+constexpr bool kOnA32 = true;  // A32 loads take no offsets
+#else
+constexpr bool kOnA32 = false;
+#endif
+
 // Eight taps a step: the past side loaded oldest first as one q vector and
 // reversed within its halves (the nearer half pairs with the first four
 // coefficients), the future side and both rows as q vectors too, so that a
@@ -172,7 +178,36 @@ int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
           constexpr int J = decltype(j)::value;
           a[ch][h] = vmlal_lane_s16(a[ch][h], w, c[J / 4], J % 4);
         };
-        if constexpr (kDown == 1) {
+        if constexpr (kDown == 1 && C == 1 && kOnA32) {
+          // Mono windows one frame apart: the eight frames of tap J are cut
+          // by one extraction from two q vectors loaded eight frames apart,
+          // which on A32 costs fewer instructions than a load at an address
+          // of its own. The last eight taps take vectors one frame earlier,
+          // so that nothing past the last window is read.
+          constexpr int kLastBase = 2 * T - 9;
+          int16x8_t lo = vld1q_s16(x), hi = vld1q_s16(x + 8);
+          each_index(
+              [&](auto j) {
+                constexpr int J = decltype(j)::value;
+                constexpr int B = J < 2 * T - 8 ? J / 8 * 8 : kLastBase;
+                if constexpr (J == 2 * T - 8) {
+                  lo = vld1q_s16(x + B);
+                  hi = vld1q_s16(x + B + 8);
+                } else if constexpr (J > 0 && J % 8 == 0) {
+                  lo = hi;
+                  hi = vld1q_s16(x + J + 8);
+                }
+                int16x8_t w = hi;
+                if constexpr (J == B) {
+                  w = lo;
+                } else if constexpr (J - B < 8) {
+                  w = vextq_s16(lo, hi, J - B);
+                }
+                tap(0, 0, vget_low_s16(w), j);
+                tap(0, 1, vget_high_s16(w), j);
+              },
+              std::make_integer_sequence<int, 2 * T>{});
+        } else if constexpr (kDown == 1) {
           const int16_t* xj = x;
           each_index(
               [&](auto j) {
