@@ -36,6 +36,12 @@ namespace {
 using simd::reduce4;
 using simd::round_narrow;
 
+#if defined(__arm__)
+constexpr bool kOnA32 = true;  // A32 loads take no offsets
+#else
+constexpr bool kOnA32 = false;
+#endif
+
 // Eight taps a step: the past side loaded oldest first as one q vector and
 // reversed within its halves (the nearer half pairs with the first four
 // coefficients), the future side and both rows as q vectors too, so that a
@@ -97,11 +103,15 @@ inline void each_index(F&& f, std::integer_sequence<int, J...>) {
 // period at a time. Each output's two rows are joined into one row over its
 // window (the past row reversed, then the future row), held in registers;
 // each tap is one by-lane multiply-add over eight periods, whose windows lie
-// M frames apart (de-interleaved by vld2 when M = 2). The sums are those of
-// the walk (32-bit sums wrap, so the order of the products does not matter).
-// Returns the outputs made from whole groups of eight periods and leaves the
-// state where the walk takes over; returns 0 and changes nothing when the
-// converter does not have such periods or its rows are not the steady ones.
+// M frames apart. When M = 2 the de-interleaving loads split even frames
+// from odd ones, so that one load serves two taps (and on A32, where the
+// load of four q registers is two instructions, one four-way load of eight
+// stereo frames serves two taps of both halves of the group). The sums are
+// those of the walk (32-bit sums wrap, so the order of the products does not
+// matter). Returns the outputs made from whole groups of eight periods and
+// leaves the state where the walk takes over; returns 0 and changes nothing
+// when the converter does not have such periods or its rows are not the
+// steady ones.
 template <int T, int C>
 int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
   constexpr int kL = 3;
@@ -162,30 +172,129 @@ int32_t period_lanes(NewResamplerState* s, int32_t in_frames, int16_t* out) {
           a[ch][0] = vdupq_n_s32(0);
           a[ch][1] = vdupq_n_s32(0);
         }
-        each_index(
-            [&](auto j) {
-              constexpr int J = decltype(j)::value;
-              // Tap J of eight periods, kDown frames apart, per channel.
-              int16x8_t w[C];
-              if constexpr (C == 1 && kDown == 1) {
-                w[0] = vld1q_s16(x + J);
-              } else if constexpr (C == 1 || kDown == 1) {
-                const int16x8x2_t v = vld2q_s16(x + J * C);
-                w[0] = v.val[0];
-                if constexpr (C == 2) {
+        // Tap J of periods 0-3 (lanes 0-3) into a[ch][0], of periods 4-7
+        // into a[ch][1].
+        auto tap = [&](int ch, int h, int16x4_t w, auto j) {
+          constexpr int J = decltype(j)::value;
+          a[ch][h] = vmlal_lane_s16(a[ch][h], w, c[J / 4], J % 4);
+        };
+        if constexpr (kDown == 1 && C == 1 && kOnA32) {
+          // Mono windows one frame apart: the eight frames of tap J are cut
+          // by one extraction from two q vectors loaded eight frames apart,
+          // which on A32 costs fewer instructions than a load at an address
+          // of its own. The last eight taps take vectors one frame earlier,
+          // so that nothing past the last window is read.
+          constexpr int kLastBase = 2 * T - 9;
+          int16x8_t lo = vld1q_s16(x), hi = vld1q_s16(x + 8);
+          each_index(
+              [&](auto j) {
+                constexpr int J = decltype(j)::value;
+                constexpr int B = J < 2 * T - 8 ? J / 8 * 8 : kLastBase;
+                if constexpr (J == 2 * T - 8) {
+                  lo = vld1q_s16(x + B);
+                  hi = vld1q_s16(x + B + 8);
+                } else if constexpr (J > 0 && J % 8 == 0) {
+                  lo = hi;
+                  hi = vld1q_s16(x + J + 8);
+                }
+                int16x8_t w = hi;
+                if constexpr (J == B) {
+                  w = lo;
+                } else if constexpr (J - B < 8) {
+                  w = vextq_s16(lo, hi, J - B);
+                }
+                tap(0, 0, vget_low_s16(w), j);
+                tap(0, 1, vget_high_s16(w), j);
+              },
+              std::make_integer_sequence<int, 2 * T>{});
+        } else if constexpr (kDown == 1) {
+          const int16_t* xj = x;
+          each_index(
+              [&](auto j) {
+                // Tap J of eight periods one frame apart, per channel.
+                int16x8_t w[C];
+                if constexpr (C == 1) {
+                  constexpr int J = decltype(j)::value;
+                  w[0] = vld1q_s16(x + J);
+                } else {
+                  // The de-interleaving loads take no offsets: they step
+                  // through the window (post-incremented) instead.
+                  const int16x8x2_t v = vld2q_s16(xj);
+                  xj += 2;
+                  asm("" : "+r"(xj));
+                  w[0] = v.val[0];
                   w[1] = v.val[1];
                 }
-              } else {
-                const int16x8x4_t v = vld4q_s16(x + J * C);
-                w[0] = v.val[0];
-                w[1] = v.val[1];
-              }
-              for (int ch = 0; ch < C; ++ch) {
-                a[ch][0] = vmlal_lane_s16(a[ch][0], vget_low_s16(w[ch]), c[J / 4], J % 4);
-                a[ch][1] = vmlal_lane_s16(a[ch][1], vget_high_s16(w[ch]), c[J / 4], J % 4);
-              }
-            },
-            std::make_integer_sequence<int, 2 * T>{});
+                for (int ch = 0; ch < C; ++ch) {
+                  tap(ch, 0, vget_low_s16(w[ch]), j);
+                  tap(ch, 1, vget_high_s16(w[ch]), j);
+                }
+              },
+              std::make_integer_sequence<int, 2 * T>{});
+        } else if constexpr (C == 1) {
+          // Periods two frames apart: the even frames from 2m are tap 2m of
+          // the eight periods, the odd ones tap 2m + 1, so one load serves two
+          // taps.
+          each_index(
+              [&](auto t) {
+                constexpr int M = decltype(t)::value;
+                const int16x8x2_t v = vld2q_s16(x + 2 * M);
+                tap(0, 0, vget_low_s16(v.val[0]), std::integral_constant<int, 2 * M>{});
+                tap(0, 1, vget_high_s16(v.val[0]), std::integral_constant<int, 2 * M>{});
+                tap(0, 0, vget_low_s16(v.val[1]), std::integral_constant<int, 2 * M + 1>{});
+                tap(0, 1, vget_high_s16(v.val[1]), std::integral_constant<int, 2 * M + 1>{});
+              },
+              std::make_integer_sequence<int, T>{});
+        } else {
+#if defined(__aarch64__)
+          // Stereo periods two frames apart: the sixteen frames from frame 2m,
+          // split four ways, are taps 2m and 2m + 1 of the eight periods per
+          // channel (a de-interleaving load of four q registers is one
+          // instruction on A64).
+          each_index(
+              [&](auto t) {
+                constexpr int M = decltype(t)::value;
+                const int16x8x4_t v = vld4q_s16(x + 4 * M);
+                for (int ch = 0; ch < 2; ++ch) {
+                  for (int h = 0; h < 2; ++h) {
+                    const int16x8_t e = v.val[ch], o = v.val[2 + ch];
+                    tap(ch, h, h == 0 ? vget_low_s16(e) : vget_high_s16(e),
+                        std::integral_constant<int, 2 * M>{});
+                    tap(ch, h, h == 0 ? vget_low_s16(o) : vget_high_s16(o),
+                        std::integral_constant<int, 2 * M + 1>{});
+                  }
+                }
+              },
+              std::make_integer_sequence<int, T>{});
+#else
+          // Stereo periods two frames apart: the eight frames from frame 2m,
+          // split four ways, are taps 2m and 2m + 1 of periods 0-3 per
+          // channel, and the same load serves periods 4-7 at taps
+          // 2m - 8 and 2m - 7; T + 4 loads of four d registers cover the
+          // 2 * T taps of both halves. The loads step through the window
+          // (post-incremented) rather than each taking an address of its
+          // own.
+          const int16_t* xm = x;
+          each_index(
+              [&](auto t) {
+                constexpr int M = decltype(t)::value;
+                const int16x4x4_t v = vld4_s16(xm);
+                xm += 4;
+                asm("" : "+r"(xm));
+                for (int ch = 0; ch < 2; ++ch) {
+                  if constexpr (M < T) {
+                    tap(ch, 0, v.val[ch], std::integral_constant<int, 2 * M>{});
+                    tap(ch, 0, v.val[2 + ch], std::integral_constant<int, 2 * M + 1>{});
+                  }
+                  if constexpr (M >= 4) {
+                    tap(ch, 1, v.val[ch], std::integral_constant<int, 2 * M - 8>{});
+                    tap(ch, 1, v.val[2 + ch], std::integral_constant<int, 2 * M - 7>{});
+                  }
+                }
+              },
+              std::make_integer_sequence<int, T + 4>{});
+#endif
+        }
         for (int ch = 0; ch < C; ++ch) {
           acc[k][ch][0] = a[ch][0];
           acc[k][ch][1] = a[ch][1];
