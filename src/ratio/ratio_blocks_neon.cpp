@@ -952,4 +952,43 @@ const RatioBlockSet kNeonSet = {{
 
 const RatioBlockSet* ratio_blocks_neon() { return &kNeonSet; }
 
+// 32 values a step (two 16-value loads and stores on A32, one 32-value load
+// and store on A64), then 8 at a time and the last few one by one.
+void stage_block_neon(int16_t* dst, const int16_t* src, int32_t values) {
+  int32_t steps = values / 32;
+  if (steps > 0) {
+#if defined(__aarch64__)
+    asm volatile(
+        "1:\n\t"
+        "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[s]], #64\n\t"
+        "st1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[d]], #64\n\t"
+        "subs %w[n], %w[n], #1\n\t"
+        "b.ne 1b\n\t"
+        : [s] "+r"(src), [d] "+r"(dst), [n] "+r"(steps)
+        :
+        : "cc", "memory", "v16", "v17", "v18", "v19");
+#else
+    asm volatile(
+        "1:\n\t"
+        "vld1.16 {d16-d19}, [%[s]]!\n\t"
+        "vld1.16 {d20-d23}, [%[s]]!\n\t"
+        "vst1.16 {d16-d19}, [%[d]]!\n\t"
+        "vst1.16 {d20-d23}, [%[d]]!\n\t"
+        "subs %[n], %[n], #1\n\t"
+        "bne 1b\n\t"
+        : [s] "+r"(src), [d] "+r"(dst), [n] "+r"(steps)
+        :
+        : "cc", "memory", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23");
+#endif
+  }
+  int32_t v = 0;
+  const int32_t rest = values % 32;
+  for (; v + 8 <= rest; v += 8) {
+    vst1q_s16(dst + v, vld1q_s16(src + v));
+  }
+  for (; v < rest; ++v) {
+    dst[v] = src[v];
+  }
+}
+
 }  // namespace res
