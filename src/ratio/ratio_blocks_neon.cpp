@@ -20,10 +20,11 @@
 // forms not covered above, take one output at a time (a dot product per
 // output, lanes reduced at the end).
 //
-// On ARMv7-A the 1:2 and 2:1 mono loops and both 6:1 loops are inline
-// assembly (see there): 16 outputs per load, coefficients kept in d0-d7, and
-// the 6:1 input split into six streams of every sixth frame first, so that
-// the decimator runs as six short filters over consecutive values.
+// On ARMv7-A the 1:2, 2:1 and 1:6 mono loops and both 6:1 loops are inline
+// assembly (see there): 16 outputs per load (the 1:6 loop: 24 outputs per 4
+// input frames), coefficients kept in d0-d7, and the 6:1 input split into six
+// streams of every sixth frame first, so that the decimator runs as six short
+// filters over consecutive values.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
@@ -562,6 +563,83 @@ void decim2_a32(const int16_t* x, int32_t groups, int16_t* out) {
         "d20", "d21", "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30", "d31");
 }
 
+// Interpolator by 6 (mono): `groups` groups of 8 input frames, 48 outputs
+// each, as two halves of 4 frames. Tap j of 4 frames is d16/d18/d20/d22
+// (j = 0..3) or d17/d19/d21/d23 (j = 4..7), from four 8-frame loads one frame
+// apart, which also advance the window by the half's 4 frames. The 48
+// coefficients do not fit d0-d7: phases 2 and 3 stay in d4-d7, while d0-d3
+// hold phases 0 and 1 or 4 and 5 in turn, so each half reloads them once
+// (the first half ends with 4 and 5 loaded, which the second half uses
+// first). Phases 0-3 accumulate in q12-q15, 4 and 5 in q4 and q5.
+#define A32_I6_MLA(OP, DV, LN, DC, ACC) OP " " ACC ", " DV ", " DC "[" LN "]\n\t"
+#define A32_I6_TAP4(OP, DV, LN, C0, C1, C2, C3, A0, A1, A2, A3)                       \
+  A32_I6_MLA(OP, DV, LN, C0, A0) A32_I6_MLA(OP, DV, LN, C1, A1) A32_I6_MLA(OP, DV, LN, C2, A2) \
+  A32_I6_MLA(OP, DV, LN, C3, A3)
+#define A32_I6_TAP2(OP, DV, LN, C0, C1, A0, A1) A32_I6_MLA(OP, DV, LN, C0, A0) A32_I6_MLA(OP, DV, LN, C1, A1)
+// Four phases whose taps 0-3 are in L0-L3 and taps 4-7 in H0-H3.
+#define A32_I6_PASS4(L0, L1, L2, L3, H0, H1, H2, H3, A0, A1, A2, A3)         \
+  A32_I6_TAP4("vmull.s16", "d16", "0", L0, L1, L2, L3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d18", "1", L0, L1, L2, L3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d20", "2", L0, L1, L2, L3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d22", "3", L0, L1, L2, L3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d17", "0", H0, H1, H2, H3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d19", "1", H0, H1, H2, H3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d21", "2", H0, H1, H2, H3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d23", "3", H0, H1, H2, H3, A0, A1, A2, A3)
+// Two phases from d0-d3 (taps 0-3 in d0 and d2, taps 4-7 in d1 and d3).
+#define A32_I6_PASS2(A0, A1)                                   \
+  A32_I6_TAP2("vmull.s16", "d16", "0", "d0", "d2", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d18", "1", "d0", "d2", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d20", "2", "d0", "d2", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d22", "3", "d0", "d2", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d17", "0", "d1", "d3", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d19", "1", "d1", "d3", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d21", "2", "d1", "d3", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d23", "3", "d1", "d3", A0, A1)
+#define A32_I6_LOADS                        \
+  "vld1.16 {d16, d17}, [%[x]], %[two]\n\t" \
+  "vld1.16 {d18, d19}, [%[x]], %[two]\n\t" \
+  "vld1.16 {d20, d21}, [%[x]], %[two]\n\t" \
+  "vld1.16 {d22, d23}, [%[x]], %[two]\n\t"
+// Phase pairs zipped into 32-bit words (0|1, 2|3, 4|5), stored three ways
+// interleaved: frames 0-1, then 2-3 of the half.
+#define A32_I6_STORE                                                           \
+  "vqrshrn.s32 d16, q12, #15\n\t"                                              \
+  "vqrshrn.s32 d17, q13, #15\n\t"                                              \
+  "vqrshrn.s32 d18, q14, #15\n\t"                                              \
+  "vqrshrn.s32 d19, q15, #15\n\t"                                              \
+  "vqrshrn.s32 d20, q4, #15\n\t"                                               \
+  "vqrshrn.s32 d21, q5, #15\n\t"                                               \
+  "vzip.16 d16, d17\n\t"                                                       \
+  "vzip.16 d18, d19\n\t"                                                       \
+  "vzip.16 d20, d21\n\t"                                                       \
+  "vst3.32 {d16, d18, d20}, [%[o]]!\n\t"                                       \
+  "vst3.32 {d17, d19, d21}, [%[o]]!\n\t"
+
+void interp6_a32(const int16_t* x, int32_t groups, int16_t* out) {
+  static_assert(kRoundingFits<5>, "rounding narrow equals the scalar rounding");
+  static_assert(RatioGeom<5>::stored_taps == 8, "8 taps a phase");
+  const int16_t* c01 = RatioGeom<5>::coef;
+  const int16_t* c23 = c01 + 16;
+  const int16_t* c45 = c01 + 32;
+  const int32_t two = 2;
+  asm volatile(
+      "vld1.16 {d0-d3}, [%[c01]]\n\t"
+      "vld1.16 {d4-d7}, [%[c23]]\n\t"
+      "1:\n\t" A32_I6_LOADS
+      A32_I6_PASS4("d0", "d2", "d4", "d6", "d1", "d3", "d5", "d7", "q12", "q13", "q14", "q15")
+      "vld1.16 {d0-d3}, [%[c45]]\n\t" A32_I6_PASS2("q4", "q5") A32_I6_STORE A32_I6_LOADS
+      A32_I6_PASS4("d0", "d2", "d4", "d6", "d1", "d3", "d5", "d7", "q4", "q5", "q14", "q15")
+      "vld1.16 {d0-d3}, [%[c01]]\n\t" A32_I6_PASS2("q12", "q13") A32_I6_STORE
+      "subs %[n], %[n], #1\n\t"
+      "bne 1b\n\t"
+      : [x] "+r"(x), [o] "+r"(out), [n] "+r"(groups)
+      : [c01] "r"(c01), [c23] "r"(c23), [c45] "r"(c45), [two] "r"(two)
+      : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11",
+        "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "d26", "d27", "d28",
+        "d29", "d30", "d31");
+}
+
 // Decimator by 6 as six 8-tap filters: stream r of a block is its frames
 // 6n + r, and output m = sum over r and t of h[6t + r] * stream_r[m + t]. The
 // streams (per channel) are first split into a stack buffer, then every tap
@@ -904,6 +982,12 @@ int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
       decim2_a32(work, groups, out);
     }
     return decim_mono<2>(work, in_frames, out, 16 * groups);
+  } else if constexpr (Mode == 5) {
+    const int32_t groups = in_frames / 8;
+    if (groups > 0) {
+      interp6_a32(work, groups, out);
+    }
+    return interp_mono<5, 1>(work, in_frames, out, 8 * groups);
   } else if constexpr (Mode == 6) {
     return decim6_a32<1>(work, in_frames, out);
   }
