@@ -24,7 +24,8 @@
 // assembly (see there): 16 outputs per load (the 1:6 loop: 24 outputs per 4
 // input frames), coefficients kept in d0-d7, and the 6:1 input split into six
 // streams of every sixth frame first, so that the decimator runs as six short
-// filters over consecutive values.
+// filters over consecutive values. On A64 the 1:6 mono loop is inline
+// assembly too, its 48 coefficients held in v0-v5.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
@@ -431,17 +432,10 @@ int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out, int32_t
   return outs;
 }
 
-#if defined(__arm__)
-// The assembly below keeps its own layout (one instruction per line).
-// clang-format off
-// A32 loops written as inline assembly. Through intrinsics the compiler
-// copies by-lane coefficients into d0-d7 tap by tap, adds an address register
-// per load and spills accumulators; here the coefficients stay in d0-d7, the
-// window pointer walks by post-increment, and 16 outputs share every load.
-//
-// The final (sum + 16384) >> 15 with saturation is one rounding narrow
-// (vqrshrn): it equals the wrapping scalar form because no sum of these
-// tables comes within 16384 of the int32 range (checked below).
+// In the assembly loops below the final (sum + 16384) >> 15 with saturation
+// is one rounding narrow (vqrshrn; sqrshrn on A64): it equals the wrapping
+// scalar form because no sum of these tables comes within 16384 of the int32
+// range (each loop checks its table).
 constexpr bool rounding_fits(const int16_t* h, int rows, int n) {
   for (int k = 0; k < rows; ++k) {
     int64_t mag = 0;
@@ -455,9 +449,17 @@ constexpr bool rounding_fits(const int16_t* h, int rows, int n) {
   return true;
 }
 template <int Mode>
-constexpr bool kRoundingFits =
-    rounding_fits(RatioGeom<Mode>::coef, RatioGeom<Mode>::up ? RatioGeom<Mode>::factor : 1,
-                  RatioGeom<Mode>::stored_taps);
+constexpr bool kRoundingFits = rounding_fits(RatioGeom<Mode>::coef,
+                                             RatioGeom<Mode>::up ? RatioGeom<Mode>::factor : 1,
+                                             RatioGeom<Mode>::stored_taps);
+
+#if defined(__arm__)
+// The assembly below keeps its own layout (one instruction per line).
+// clang-format off
+// A32 loops written as inline assembly. Through intrinsics the compiler
+// copies by-lane coefficients into d0-d7 tap by tap, adds an address register
+// per load and spills accumulators; here the coefficients stay in d0-d7, the
+// window pointer walks by post-increment, and 16 outputs share every load.
 
 // One tap of 16 outputs: load 16 window frames (advancing by INC), multiply
 // them by coefficient DC[LN] into accumulators A0-A3.
@@ -966,6 +968,95 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
 // clang-format on
 #endif
 
+#if defined(__aarch64__)
+// Interpolator by 6 (mono) on A64: `groups` groups of 4 input frames, 24
+// outputs each. The 48 coefficients stay in v0-v5 (phase k in vk, tap j in
+// lane j). Four 8-frame loads one frame apart hold tap j of the 4 frames in
+// the low (j = 0..3) or high half (j = 4..7) of v16-v19, and advance the
+// window by the group's 4 frames; phase k accumulates in v22 + k. Phase pairs
+// are narrowed, zipped into 32-bit words and stored three ways interleaved.
+void interp6_a64(const int16_t* x, int32_t groups, int16_t* out) {
+  static_assert(kRoundingFits<5>, "rounding narrow equals the scalar rounding");
+  static_assert(RatioGeom<5>::stored_taps == 8, "8 taps a phase");
+  const int16_t* c = RatioGeom<5>::coef;
+  const int64_t two = 2;
+  // clang-format off
+  asm volatile(
+        "ld1 {v0.8h, v1.8h, v2.8h}, [%[c]], #48\n\t"
+        "ld1 {v3.8h, v4.8h, v5.8h}, [%[c]]\n\t"
+        "1:\n\t"
+        "ld1 {v16.8h}, [%[x]], %[two]\n\t"
+        "ld1 {v17.8h}, [%[x]], %[two]\n\t"
+        "ld1 {v18.8h}, [%[x]], %[two]\n\t"
+        "ld1 {v19.8h}, [%[x]], %[two]\n\t"
+        "smull v22.4s, v16.4h, v0.h[0]\n\t"
+        "smull v23.4s, v16.4h, v1.h[0]\n\t"
+        "smull v24.4s, v16.4h, v2.h[0]\n\t"
+        "smull v25.4s, v16.4h, v3.h[0]\n\t"
+        "smull v26.4s, v16.4h, v4.h[0]\n\t"
+        "smull v27.4s, v16.4h, v5.h[0]\n\t"
+        "smlal v22.4s, v17.4h, v0.h[1]\n\t"
+        "smlal v23.4s, v17.4h, v1.h[1]\n\t"
+        "smlal v24.4s, v17.4h, v2.h[1]\n\t"
+        "smlal v25.4s, v17.4h, v3.h[1]\n\t"
+        "smlal v26.4s, v17.4h, v4.h[1]\n\t"
+        "smlal v27.4s, v17.4h, v5.h[1]\n\t"
+        "smlal v22.4s, v18.4h, v0.h[2]\n\t"
+        "smlal v23.4s, v18.4h, v1.h[2]\n\t"
+        "smlal v24.4s, v18.4h, v2.h[2]\n\t"
+        "smlal v25.4s, v18.4h, v3.h[2]\n\t"
+        "smlal v26.4s, v18.4h, v4.h[2]\n\t"
+        "smlal v27.4s, v18.4h, v5.h[2]\n\t"
+        "smlal v22.4s, v19.4h, v0.h[3]\n\t"
+        "smlal v23.4s, v19.4h, v1.h[3]\n\t"
+        "smlal v24.4s, v19.4h, v2.h[3]\n\t"
+        "smlal v25.4s, v19.4h, v3.h[3]\n\t"
+        "smlal v26.4s, v19.4h, v4.h[3]\n\t"
+        "smlal v27.4s, v19.4h, v5.h[3]\n\t"
+        "smlal2 v22.4s, v16.8h, v0.h[4]\n\t"
+        "smlal2 v23.4s, v16.8h, v1.h[4]\n\t"
+        "smlal2 v24.4s, v16.8h, v2.h[4]\n\t"
+        "smlal2 v25.4s, v16.8h, v3.h[4]\n\t"
+        "smlal2 v26.4s, v16.8h, v4.h[4]\n\t"
+        "smlal2 v27.4s, v16.8h, v5.h[4]\n\t"
+        "smlal2 v22.4s, v17.8h, v0.h[5]\n\t"
+        "smlal2 v23.4s, v17.8h, v1.h[5]\n\t"
+        "smlal2 v24.4s, v17.8h, v2.h[5]\n\t"
+        "smlal2 v25.4s, v17.8h, v3.h[5]\n\t"
+        "smlal2 v26.4s, v17.8h, v4.h[5]\n\t"
+        "smlal2 v27.4s, v17.8h, v5.h[5]\n\t"
+        "smlal2 v22.4s, v18.8h, v0.h[6]\n\t"
+        "smlal2 v23.4s, v18.8h, v1.h[6]\n\t"
+        "smlal2 v24.4s, v18.8h, v2.h[6]\n\t"
+        "smlal2 v25.4s, v18.8h, v3.h[6]\n\t"
+        "smlal2 v26.4s, v18.8h, v4.h[6]\n\t"
+        "smlal2 v27.4s, v18.8h, v5.h[6]\n\t"
+        "smlal2 v22.4s, v19.8h, v0.h[7]\n\t"
+        "smlal2 v23.4s, v19.8h, v1.h[7]\n\t"
+        "smlal2 v24.4s, v19.8h, v2.h[7]\n\t"
+        "smlal2 v25.4s, v19.8h, v3.h[7]\n\t"
+        "smlal2 v26.4s, v19.8h, v4.h[7]\n\t"
+        "smlal2 v27.4s, v19.8h, v5.h[7]\n\t"
+        "sqrshrn v28.4h, v22.4s, #15\n\t"
+        "sqrshrn v16.4h, v23.4s, #15\n\t"
+        "sqrshrn v29.4h, v24.4s, #15\n\t"
+        "sqrshrn v17.4h, v25.4s, #15\n\t"
+        "sqrshrn v30.4h, v26.4s, #15\n\t"
+        "sqrshrn v18.4h, v27.4s, #15\n\t"
+        "zip1 v28.8h, v28.8h, v16.8h\n\t"
+        "zip1 v29.8h, v29.8h, v17.8h\n\t"
+        "zip1 v30.8h, v30.8h, v18.8h\n\t"
+        "st3 {v28.4s, v29.4s, v30.4s}, [%[o]], #48\n\t"
+        "subs %w[n], %w[n], #1\n\t"
+        "b.ne 1b\n\t"
+        : [x] "+r"(x), [o] "+r"(out), [n] "+r"(groups), [c] "+r"(c)
+        : [two] "r"(two)
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v16", "v17", "v18", "v19", "v22",
+          "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30");
+  // clang-format on
+}
+#endif
+
 template <int Mode>
 int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
@@ -990,6 +1081,14 @@ int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
     return interp_mono<5, 1>(work, in_frames, out, 8 * groups);
   } else if constexpr (Mode == 6) {
     return decim6_a32<1>(work, in_frames, out);
+  }
+#elif defined(__aarch64__)
+  if constexpr (Mode == 5) {
+    const int32_t groups = in_frames / 4;
+    if (groups > 0) {
+      interp6_a64(work, groups, out);
+    }
+    return interp_mono<5, 1>(work, in_frames, out, 4 * groups);
   }
 #endif
   if constexpr (G::up) {
