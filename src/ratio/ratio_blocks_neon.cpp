@@ -618,7 +618,8 @@ void decim2_a32(const int16_t* x, int32_t groups, int16_t* out) {
   "vst3.32 {d16, d18, d20}, [%[o]]!\n\t"                                       \
   "vst3.32 {d17, d19, d21}, [%[o]]!\n\t"
 
-void interp6_a32(const int16_t* x, int32_t groups, int16_t* out) {
+constexpr int32_t kInterp6Frames = 8;  // input frames per group of interp6_asm
+void interp6_asm(const int16_t* x, int32_t groups, int16_t* out) {
   static_assert(kRoundingFits<5>, "rounding narrow equals the scalar rounding");
   static_assert(RatioGeom<5>::stored_taps == 8, "8 taps a phase");
   const int16_t* c01 = RatioGeom<5>::coef;
@@ -975,7 +976,8 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
 // the low (j = 0..3) or high half (j = 4..7) of v16-v19, and advance the
 // window by the group's 4 frames; phase k accumulates in v22 + k. Phase pairs
 // are narrowed, zipped into 32-bit words and stored three ways interleaved.
-void interp6_a64(const int16_t* x, int32_t groups, int16_t* out) {
+constexpr int32_t kInterp6Frames = 4;  // input frames per group of interp6_asm
+void interp6_asm(const int16_t* x, int32_t groups, int16_t* out) {
   static_assert(kRoundingFits<5>, "rounding narrow equals the scalar rounding");
   static_assert(RatioGeom<5>::stored_taps == 8, "8 taps a phase");
   const int16_t* c = RatioGeom<5>::coef;
@@ -1073,24 +1075,17 @@ int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
       decim2_a32(work, groups, out);
     }
     return decim_mono<2>(work, in_frames, out, 16 * groups);
-  } else if constexpr (Mode == 5) {
-    const int32_t groups = in_frames / 8;
-    if (groups > 0) {
-      interp6_a32(work, groups, out);
-    }
-    return interp_mono<5, 1>(work, in_frames, out, 8 * groups);
   } else if constexpr (Mode == 6) {
     return decim6_a32<1>(work, in_frames, out);
   }
-#elif defined(__aarch64__)
-  if constexpr (Mode == 5) {
-    const int32_t groups = in_frames / 4;
-    if (groups > 0) {
-      interp6_a64(work, groups, out);
-    }
-    return interp_mono<5, 1>(work, in_frames, out, 4 * groups);
-  }
 #endif
+  if constexpr (Mode == 5) {
+    const int32_t groups = in_frames / kInterp6Frames;
+    if (groups > 0) {
+      interp6_asm(work, groups, out);
+    }
+    return interp_mono<5, 1>(work, in_frames, out, kInterp6Frames * groups);
+  }
   if constexpr (G::up) {
     return interp_mono < Mode, G::factor == 2 ? 2 : 1 > (work, in_frames, out);
   } else {
