@@ -20,10 +20,12 @@
 // forms not covered above, take one output at a time (a dot product per
 // output, lanes reduced at the end).
 //
-// On ARMv7-A the 1:2 and 2:1 mono loops and both 6:1 loops are inline
-// assembly (see there): 16 outputs per load, coefficients kept in d0-d7, and
-// the 6:1 input split into six streams of every sixth frame first, so that
-// the decimator runs as six short filters over consecutive values.
+// On ARMv7-A the 1:2, 2:1 and 1:6 mono loops and both 6:1 loops are inline
+// assembly (see there): 16 outputs per load (the 1:6 loop: 24 outputs per 4
+// input frames), coefficients kept in d0-d7, and the 6:1 input split into six
+// streams of every sixth frame first, so that the decimator runs as six short
+// filters over consecutive values. On A64 the 1:6 mono loop is inline
+// assembly too, its 48 coefficients held in v0-v5.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
@@ -430,17 +432,10 @@ int32_t decim_mono(const int16_t* work, int32_t in_frames, int16_t* out, int32_t
   return outs;
 }
 
-#if defined(__arm__)
-// The assembly below keeps its own layout (one instruction per line).
-// clang-format off
-// A32 loops written as inline assembly. Through intrinsics the compiler
-// copies by-lane coefficients into d0-d7 tap by tap, adds an address register
-// per load and spills accumulators; here the coefficients stay in d0-d7, the
-// window pointer walks by post-increment, and 16 outputs share every load.
-//
-// The final (sum + 16384) >> 15 with saturation is one rounding narrow
-// (vqrshrn): it equals the wrapping scalar form because no sum of these
-// tables comes within 16384 of the int32 range (checked below).
+// In the assembly loops below the final (sum + 16384) >> 15 with saturation
+// is one rounding narrow (vqrshrn; sqrshrn on A64): it equals the wrapping
+// scalar form because no sum of these tables comes within 16384 of the int32
+// range (each loop checks its table).
 constexpr bool rounding_fits(const int16_t* h, int rows, int n) {
   for (int k = 0; k < rows; ++k) {
     int64_t mag = 0;
@@ -454,9 +449,17 @@ constexpr bool rounding_fits(const int16_t* h, int rows, int n) {
   return true;
 }
 template <int Mode>
-constexpr bool kRoundingFits =
-    rounding_fits(RatioGeom<Mode>::coef, RatioGeom<Mode>::up ? RatioGeom<Mode>::factor : 1,
-                  RatioGeom<Mode>::stored_taps);
+constexpr bool kRoundingFits = rounding_fits(RatioGeom<Mode>::coef,
+                                             RatioGeom<Mode>::up ? RatioGeom<Mode>::factor : 1,
+                                             RatioGeom<Mode>::stored_taps);
+
+#if defined(__arm__)
+// The assembly below keeps its own layout (one instruction per line).
+// clang-format off
+// A32 loops written as inline assembly. Through intrinsics the compiler
+// copies by-lane coefficients into d0-d7 tap by tap, adds an address register
+// per load and spills accumulators; here the coefficients stay in d0-d7, the
+// window pointer walks by post-increment, and 16 outputs share every load.
 
 // One tap of 16 outputs: load 16 window frames (advancing by INC), multiply
 // them by coefficient DC[LN] into accumulators A0-A3.
@@ -560,6 +563,84 @@ void decim2_a32(const int16_t* x, int32_t groups, int16_t* out) {
       : [eight] "r"(eight)
       : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d16", "d17", "d18", "d19",
         "d20", "d21", "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30", "d31");
+}
+
+// Interpolator by 6 (mono): `groups` groups of 8 input frames, 48 outputs
+// each, as two halves of 4 frames. Tap j of 4 frames is d16/d18/d20/d22
+// (j = 0..3) or d17/d19/d21/d23 (j = 4..7), from four 8-frame loads one frame
+// apart, which also advance the window by the half's 4 frames. The 48
+// coefficients do not fit d0-d7: phases 2 and 3 stay in d4-d7, while d0-d3
+// hold phases 0 and 1 or 4 and 5 in turn, so each half reloads them once
+// (the first half ends with 4 and 5 loaded, which the second half uses
+// first). Phases 0-3 accumulate in q12-q15, 4 and 5 in q4 and q5.
+#define A32_I6_MLA(OP, DV, LN, DC, ACC) OP " " ACC ", " DV ", " DC "[" LN "]\n\t"
+#define A32_I6_TAP4(OP, DV, LN, C0, C1, C2, C3, A0, A1, A2, A3)                       \
+  A32_I6_MLA(OP, DV, LN, C0, A0) A32_I6_MLA(OP, DV, LN, C1, A1) A32_I6_MLA(OP, DV, LN, C2, A2) \
+  A32_I6_MLA(OP, DV, LN, C3, A3)
+#define A32_I6_TAP2(OP, DV, LN, C0, C1, A0, A1) A32_I6_MLA(OP, DV, LN, C0, A0) A32_I6_MLA(OP, DV, LN, C1, A1)
+// Four phases whose taps 0-3 are in L0-L3 and taps 4-7 in H0-H3.
+#define A32_I6_PASS4(L0, L1, L2, L3, H0, H1, H2, H3, A0, A1, A2, A3)         \
+  A32_I6_TAP4("vmull.s16", "d16", "0", L0, L1, L2, L3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d18", "1", L0, L1, L2, L3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d20", "2", L0, L1, L2, L3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d22", "3", L0, L1, L2, L3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d17", "0", H0, H1, H2, H3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d19", "1", H0, H1, H2, H3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d21", "2", H0, H1, H2, H3, A0, A1, A2, A3)       \
+  A32_I6_TAP4("vmlal.s16", "d23", "3", H0, H1, H2, H3, A0, A1, A2, A3)
+// Two phases from d0-d3 (taps 0-3 in d0 and d2, taps 4-7 in d1 and d3).
+#define A32_I6_PASS2(A0, A1)                                   \
+  A32_I6_TAP2("vmull.s16", "d16", "0", "d0", "d2", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d18", "1", "d0", "d2", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d20", "2", "d0", "d2", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d22", "3", "d0", "d2", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d17", "0", "d1", "d3", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d19", "1", "d1", "d3", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d21", "2", "d1", "d3", A0, A1)     \
+  A32_I6_TAP2("vmlal.s16", "d23", "3", "d1", "d3", A0, A1)
+#define A32_I6_LOADS                        \
+  "vld1.16 {d16, d17}, [%[x]], %[two]\n\t" \
+  "vld1.16 {d18, d19}, [%[x]], %[two]\n\t" \
+  "vld1.16 {d20, d21}, [%[x]], %[two]\n\t" \
+  "vld1.16 {d22, d23}, [%[x]], %[two]\n\t"
+// Phase pairs zipped into 32-bit words (0|1, 2|3, 4|5), stored three ways
+// interleaved: frames 0-1, then 2-3 of the half.
+#define A32_I6_STORE                                                           \
+  "vqrshrn.s32 d16, q12, #15\n\t"                                              \
+  "vqrshrn.s32 d17, q13, #15\n\t"                                              \
+  "vqrshrn.s32 d18, q14, #15\n\t"                                              \
+  "vqrshrn.s32 d19, q15, #15\n\t"                                              \
+  "vqrshrn.s32 d20, q4, #15\n\t"                                               \
+  "vqrshrn.s32 d21, q5, #15\n\t"                                               \
+  "vzip.16 d16, d17\n\t"                                                       \
+  "vzip.16 d18, d19\n\t"                                                       \
+  "vzip.16 d20, d21\n\t"                                                       \
+  "vst3.32 {d16, d18, d20}, [%[o]]!\n\t"                                       \
+  "vst3.32 {d17, d19, d21}, [%[o]]!\n\t"
+
+constexpr int32_t kInterp6Frames = 8;  // input frames per group of interp6_asm
+void interp6_asm(const int16_t* x, int32_t groups, int16_t* out) {
+  static_assert(kRoundingFits<5>, "rounding narrow equals the scalar rounding");
+  static_assert(RatioGeom<5>::stored_taps == 8, "8 taps a phase");
+  const int16_t* c01 = RatioGeom<5>::coef;
+  const int16_t* c23 = c01 + 16;
+  const int16_t* c45 = c01 + 32;
+  const int32_t two = 2;
+  asm volatile(
+      "vld1.16 {d0-d3}, [%[c01]]\n\t"
+      "vld1.16 {d4-d7}, [%[c23]]\n\t"
+      "1:\n\t" A32_I6_LOADS
+      A32_I6_PASS4("d0", "d2", "d4", "d6", "d1", "d3", "d5", "d7", "q12", "q13", "q14", "q15")
+      "vld1.16 {d0-d3}, [%[c45]]\n\t" A32_I6_PASS2("q4", "q5") A32_I6_STORE A32_I6_LOADS
+      A32_I6_PASS4("d0", "d2", "d4", "d6", "d1", "d3", "d5", "d7", "q4", "q5", "q14", "q15")
+      "vld1.16 {d0-d3}, [%[c01]]\n\t" A32_I6_PASS2("q12", "q13") A32_I6_STORE
+      "subs %[n], %[n], #1\n\t"
+      "bne 1b\n\t"
+      : [x] "+r"(x), [o] "+r"(out), [n] "+r"(groups)
+      : [c01] "r"(c01), [c23] "r"(c23), [c45] "r"(c45), [two] "r"(two)
+      : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11",
+        "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "d26", "d27", "d28",
+        "d29", "d30", "d31");
 }
 
 // Decimator by 6 as six 8-tap filters: stream r of a block is its frames
@@ -888,6 +969,96 @@ int32_t decim6_a32(const int16_t* work, int32_t in_frames, int16_t* out) {
 // clang-format on
 #endif
 
+#if defined(__aarch64__)
+// Interpolator by 6 (mono) on A64: `groups` groups of 4 input frames, 24
+// outputs each. The 48 coefficients stay in v0-v5 (phase k in vk, tap j in
+// lane j). Four 8-frame loads one frame apart hold tap j of the 4 frames in
+// the low (j = 0..3) or high half (j = 4..7) of v16-v19, and advance the
+// window by the group's 4 frames; phase k accumulates in v22 + k. Phase pairs
+// are narrowed, zipped into 32-bit words and stored three ways interleaved.
+constexpr int32_t kInterp6Frames = 4;  // input frames per group of interp6_asm
+void interp6_asm(const int16_t* x, int32_t groups, int16_t* out) {
+  static_assert(kRoundingFits<5>, "rounding narrow equals the scalar rounding");
+  static_assert(RatioGeom<5>::stored_taps == 8, "8 taps a phase");
+  const int16_t* c = RatioGeom<5>::coef;
+  const int64_t two = 2;
+  // clang-format off
+  asm volatile(
+        "ld1 {v0.8h, v1.8h, v2.8h}, [%[c]], #48\n\t"
+        "ld1 {v3.8h, v4.8h, v5.8h}, [%[c]]\n\t"
+        "1:\n\t"
+        "ld1 {v16.8h}, [%[x]], %[two]\n\t"
+        "ld1 {v17.8h}, [%[x]], %[two]\n\t"
+        "ld1 {v18.8h}, [%[x]], %[two]\n\t"
+        "ld1 {v19.8h}, [%[x]], %[two]\n\t"
+        "smull v22.4s, v16.4h, v0.h[0]\n\t"
+        "smull v23.4s, v16.4h, v1.h[0]\n\t"
+        "smull v24.4s, v16.4h, v2.h[0]\n\t"
+        "smull v25.4s, v16.4h, v3.h[0]\n\t"
+        "smull v26.4s, v16.4h, v4.h[0]\n\t"
+        "smull v27.4s, v16.4h, v5.h[0]\n\t"
+        "smlal v22.4s, v17.4h, v0.h[1]\n\t"
+        "smlal v23.4s, v17.4h, v1.h[1]\n\t"
+        "smlal v24.4s, v17.4h, v2.h[1]\n\t"
+        "smlal v25.4s, v17.4h, v3.h[1]\n\t"
+        "smlal v26.4s, v17.4h, v4.h[1]\n\t"
+        "smlal v27.4s, v17.4h, v5.h[1]\n\t"
+        "smlal v22.4s, v18.4h, v0.h[2]\n\t"
+        "smlal v23.4s, v18.4h, v1.h[2]\n\t"
+        "smlal v24.4s, v18.4h, v2.h[2]\n\t"
+        "smlal v25.4s, v18.4h, v3.h[2]\n\t"
+        "smlal v26.4s, v18.4h, v4.h[2]\n\t"
+        "smlal v27.4s, v18.4h, v5.h[2]\n\t"
+        "smlal v22.4s, v19.4h, v0.h[3]\n\t"
+        "smlal v23.4s, v19.4h, v1.h[3]\n\t"
+        "smlal v24.4s, v19.4h, v2.h[3]\n\t"
+        "smlal v25.4s, v19.4h, v3.h[3]\n\t"
+        "smlal v26.4s, v19.4h, v4.h[3]\n\t"
+        "smlal v27.4s, v19.4h, v5.h[3]\n\t"
+        "smlal2 v22.4s, v16.8h, v0.h[4]\n\t"
+        "smlal2 v23.4s, v16.8h, v1.h[4]\n\t"
+        "smlal2 v24.4s, v16.8h, v2.h[4]\n\t"
+        "smlal2 v25.4s, v16.8h, v3.h[4]\n\t"
+        "smlal2 v26.4s, v16.8h, v4.h[4]\n\t"
+        "smlal2 v27.4s, v16.8h, v5.h[4]\n\t"
+        "smlal2 v22.4s, v17.8h, v0.h[5]\n\t"
+        "smlal2 v23.4s, v17.8h, v1.h[5]\n\t"
+        "smlal2 v24.4s, v17.8h, v2.h[5]\n\t"
+        "smlal2 v25.4s, v17.8h, v3.h[5]\n\t"
+        "smlal2 v26.4s, v17.8h, v4.h[5]\n\t"
+        "smlal2 v27.4s, v17.8h, v5.h[5]\n\t"
+        "smlal2 v22.4s, v18.8h, v0.h[6]\n\t"
+        "smlal2 v23.4s, v18.8h, v1.h[6]\n\t"
+        "smlal2 v24.4s, v18.8h, v2.h[6]\n\t"
+        "smlal2 v25.4s, v18.8h, v3.h[6]\n\t"
+        "smlal2 v26.4s, v18.8h, v4.h[6]\n\t"
+        "smlal2 v27.4s, v18.8h, v5.h[6]\n\t"
+        "smlal2 v22.4s, v19.8h, v0.h[7]\n\t"
+        "smlal2 v23.4s, v19.8h, v1.h[7]\n\t"
+        "smlal2 v24.4s, v19.8h, v2.h[7]\n\t"
+        "smlal2 v25.4s, v19.8h, v3.h[7]\n\t"
+        "smlal2 v26.4s, v19.8h, v4.h[7]\n\t"
+        "smlal2 v27.4s, v19.8h, v5.h[7]\n\t"
+        "sqrshrn v28.4h, v22.4s, #15\n\t"
+        "sqrshrn v16.4h, v23.4s, #15\n\t"
+        "sqrshrn v29.4h, v24.4s, #15\n\t"
+        "sqrshrn v17.4h, v25.4s, #15\n\t"
+        "sqrshrn v30.4h, v26.4s, #15\n\t"
+        "sqrshrn v18.4h, v27.4s, #15\n\t"
+        "zip1 v28.8h, v28.8h, v16.8h\n\t"
+        "zip1 v29.8h, v29.8h, v17.8h\n\t"
+        "zip1 v30.8h, v30.8h, v18.8h\n\t"
+        "st3 {v28.4s, v29.4s, v30.4s}, [%[o]], #48\n\t"
+        "subs %w[n], %w[n], #1\n\t"
+        "b.ne 1b\n\t"
+        : [x] "+r"(x), [o] "+r"(out), [n] "+r"(groups), [c] "+r"(c)
+        : [two] "r"(two)
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v16", "v17", "v18", "v19", "v22",
+          "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30");
+  // clang-format on
+}
+#endif
+
 template <int Mode>
 int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   using G = RatioGeom<Mode>;
@@ -908,6 +1079,13 @@ int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
     return decim6_a32<1>(work, in_frames, out);
   }
 #endif
+  if constexpr (Mode == 5) {
+    const int32_t groups = in_frames / kInterp6Frames;
+    if (groups > 0) {
+      interp6_asm(work, groups, out);
+    }
+    return interp_mono<5, 1>(work, in_frames, out, kInterp6Frames * groups);
+  }
   if constexpr (G::up) {
     return interp_mono < Mode, G::factor == 2 ? 2 : 1 > (work, in_frames, out);
   } else {
@@ -951,5 +1129,44 @@ const RatioBlockSet kNeonSet = {{
 }  // namespace
 
 const RatioBlockSet* ratio_blocks_neon() { return &kNeonSet; }
+
+// 32 values a step (two 16-value loads and stores on A32, one 32-value load
+// and store on A64), then 8 at a time and the last few one by one.
+void stage_block_neon(int16_t* dst, const int16_t* src, int32_t values) {
+  int32_t steps = values / 32;
+  if (steps > 0) {
+#if defined(__aarch64__)
+    asm volatile(
+        "1:\n\t"
+        "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[s]], #64\n\t"
+        "st1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[d]], #64\n\t"
+        "subs %w[n], %w[n], #1\n\t"
+        "b.ne 1b\n\t"
+        : [s] "+r"(src), [d] "+r"(dst), [n] "+r"(steps)
+        :
+        : "cc", "memory", "v16", "v17", "v18", "v19");
+#else
+    asm volatile(
+        "1:\n\t"
+        "vld1.16 {d16-d19}, [%[s]]!\n\t"
+        "vld1.16 {d20-d23}, [%[s]]!\n\t"
+        "vst1.16 {d16-d19}, [%[d]]!\n\t"
+        "vst1.16 {d20-d23}, [%[d]]!\n\t"
+        "subs %[n], %[n], #1\n\t"
+        "bne 1b\n\t"
+        : [s] "+r"(src), [d] "+r"(dst), [n] "+r"(steps)
+        :
+        : "cc", "memory", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23");
+#endif
+  }
+  int32_t v = 0;
+  const int32_t rest = values % 32;
+  for (; v + 8 <= rest; v += 8) {
+    vst1q_s16(dst + v, vld1q_s16(src + v));
+  }
+  for (; v < rest; ++v) {
+    dst[v] = src[v];
+  }
+}
 
 }  // namespace res

@@ -44,6 +44,12 @@ const RatioBlockSet* ratio_blocks_neon();
 // The set of the given form, falling back to the scalar set.
 const RatioBlockSet& ratio_blocks(int32_t form);
 
+#if MULO_RES_HAVE_NEON
+// Copies `values` int16 values from src to dst (no overlap) with NEON loads
+// and stores: the block staging of the NEON form on ARM.
+void stage_block_neon(int16_t* dst, const int16_t* src, int32_t values);
+#endif
+
 }  // namespace res
 
 #endif

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/res_bounded_mem.h"
+#include "core/res_cpu.h"
 #include "core/res_diag.h"
 #include "core/res_fixed.h"
 #include "ratio/ratio_engine.h"
@@ -115,8 +116,17 @@ inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t
     std::memcpy(dst + v, in + v, static_cast<std::size_t>(n) * sizeof(int16_t));
   }
 #else
-  for (int32_t v = 0; v < values; ++v) {
-    dst[v] = in[v];
+#if MULO_RES_HAVE_NEON
+  // The NEON form stages the block 16 or 32 values a step; the other forms
+  // keep the plain loop.
+  if (s->kernel_form == kFormNeon) {
+    stage_block_neon(dst, in, values);
+  } else
+#endif
+  {
+    for (int32_t v = 0; v < values; ++v) {
+      dst[v] = in[v];
+    }
   }
 #endif
   const RatioBlockFn filter = s->block;
