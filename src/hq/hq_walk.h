@@ -64,6 +64,20 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
   if (ch == 1) {
     // Four consecutive outputs at a time.
     int32_t n = 0;
+    if (step_frac == 0) {
+      // A reduced up factor of 1: the row never changes, only the window
+      // moves, by step_int frames an output.
+      const int16_t* row = rows + static_cast<int64_t>(frac >> 32) * row_stride;
+      for (; n + kHqGroup <= count; n += kHqGroup) {
+        HqQuad q;
+        for (int j = 0; j < kHqGroup; ++j) {
+          q.x[j] = buf + pos + j * step_int;
+          q.r[j] = row;
+        }
+        pos += kHqGroup * step_int;
+        form.template group<kParts>(q, taps, k, out + n, kHqGroup);
+      }
+    }
     for (; n + kHqGroup <= count; n += kHqGroup) {
       HqQuad q;
       for (int j = 0; j < kHqGroup; ++j) {
