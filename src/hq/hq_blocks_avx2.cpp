@@ -22,15 +22,16 @@ inline __m128i fold(__m256i v) {
   return _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-// One window's step of sixteen taps into its accumulators.
-template <int kParts>
+// One window's step of sixteen taps into its accumulators. kOneLoad: one
+// load of the window for both parts; left to itself GCC folds the load into
+// each multiply, and in the nominal loop the second load (often split
+// across two cache lines) costs more than the register. The adjusted walk,
+// short of registers, keeps the folded loads.
+template <int kParts, bool kOneLoad = false>
 inline void step16(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
                    __m256i& b) {
   __m256i xv = ld(x + m);
-  if (kParts == 2) {
-    // One load of the window for both parts: left to itself GCC folds the
-    // load into each multiply, and the second load (often split across two
-    // cache lines) costs more than the register.
+  if (kParts == 2 && kOneLoad) {
     __asm__("" : "+x"(xv));
   }
   a = _mm256_add_epi32(_mm256_madd_epi16(xv, ld(r + m)), a);
@@ -76,10 +77,10 @@ struct Avx2Form {
     const int16_t* r3 = kRows == 4 ? q.r[3] : r2;
     int32_t m = 0;
     for (; m + 16 <= taps; m += 16) {
-      step16<kParts>(x0, r0, taps, m, a0, b0);
-      step16<kParts>(x1, r1, taps, m, a1, b1);
-      step16<kParts>(x2, r2, taps, m, a2, b2);
-      step16<kParts>(x3, r3, taps, m, a3, b3);
+      step16<kParts, true>(x0, r0, taps, m, a0, b0);
+      step16<kParts, true>(x1, r1, taps, m, a1, b1);
+      step16<kParts, true>(x2, r2, taps, m, a2, b2);
+      step16<kParts, true>(x3, r3, taps, m, a3, b3);
       pin(a0, a1, a2, a3);
       if (kParts == 2) {
         pin(b0, b1, b2, b3);
