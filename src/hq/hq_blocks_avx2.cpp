@@ -60,11 +60,9 @@ inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 }
 
 struct Avx2Form {
-  // hi_j + (lo_j >> k) of the four outputs. kRows is how many different rows
-  // they use: 1 (one row for all, as in every multichannel frame and every
-  // decimator whose reduced up factor is 1), 2 (r0 == r1 and r2 == r3: two
-  // stereo frames) or 4; each row vector is then loaded once per step for
-  // the outputs that share it.
+  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
+  // (hq_rows_used): each row vector is loaded once per step for the outputs
+  // that share it.
   template <int kParts, int kRows>
   static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
     // Named accumulators (not an array) keep the loop free of register copies.
@@ -102,10 +100,14 @@ struct Avx2Form {
   }
   template <int kParts>
   __attribute__((always_inline)) static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
-    if (q.r[1] == q.r[0] && q.r[3] == q.r[2]) {
-      return q.r[2] == q.r[0] ? acc<kParts, 1>(q, taps, k) : acc<kParts, 2>(q, taps, k);
+    switch (hq_rows_used(q)) {
+      case 1:
+        return acc<kParts, 1>(q, taps, k);
+      case 2:
+        return acc<kParts, 2>(q, taps, k);
+      default:
+        return acc<kParts, 4>(q, taps, k);
     }
-    return acc<kParts, 4>(q, taps, k);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

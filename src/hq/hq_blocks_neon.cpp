@@ -21,9 +21,8 @@ inline int32x4_t reduce4(int32x4_t a0, int32x4_t a1, int32x4_t a2, int32x4_t a3)
 }
 
 struct NeonForm {
-  // hi_j + (lo_j >> k) of the four outputs. kRows is how many different rows
-  // they use (1, 2 with r0 == r1 and r2 == r3, or 4): a row shared by
-  // several outputs is loaded once per step.
+  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
+  // (hq_rows_used): a row shared by several outputs is loaded once per step.
   template <int kParts, int kRows>
   static int32x4_t acc(const HqQuad& q, int32_t taps, int32_t k) {
     int32x4_t a[4], b[4];
@@ -57,10 +56,14 @@ struct NeonForm {
   }
   template <int kParts>
   __attribute__((always_inline)) static int32x4_t acc(const HqQuad& q, int32_t taps, int32_t k) {
-    if (q.r[1] == q.r[0] && q.r[3] == q.r[2]) {
-      return q.r[2] == q.r[0] ? acc<kParts, 1>(q, taps, k) : acc<kParts, 2>(q, taps, k);
+    switch (hq_rows_used(q)) {
+      case 1:
+        return acc<kParts, 1>(q, taps, k);
+      case 2:
+        return acc<kParts, 2>(q, taps, k);
+      default:
+        return acc<kParts, 4>(q, taps, k);
     }
-    return acc<kParts, 4>(q, taps, k);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

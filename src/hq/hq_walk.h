@@ -37,6 +37,16 @@ struct HqQuad {
   const int16_t* r[kHqGroup];
 };
 
+// How many different rows the four outputs of q use: 1 (every channel of a
+// frame, or a reduced up factor of 1), 2 (r0 == r1 and r2 == r3: two stereo
+// frames) or 4. A form loads a shared row once per step.
+inline int hq_rows_used(const HqQuad& q) {
+  if (q.r[1] == q.r[0] && q.r[3] == q.r[2]) {
+    return q.r[2] == q.r[0] ? 1 : 2;
+  }
+  return 4;
+}
+
 template <int kParts, typename Form>
 inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
   const HqTable& t = *s->table;
