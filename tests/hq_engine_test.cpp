@@ -163,6 +163,40 @@ TEST(HqEngine, AnyBlockSplitGivesTheSameStream) {
   }
 }
 
+// Each channel of an interleaved stream comes out exactly as that channel
+// converted alone: the staging of the block and the channel groups of the
+// walk keep every channel on its own samples.
+TEST(HqEngine, ChannelsAreConvertedIndependently) {
+  const int32_t pairs[][2] = {{96000, 48000}, {44100, 16000}, {16000, 48000}, {48000, 44100}};
+  for (int32_t q : kQualities) {
+    for (const auto& p : pairs) {
+      for (int ch : {2, 3, 8}) {
+        const int frames = 5000;
+        const Samples x = res_test::random_samples(static_cast<size_t>(frames) * ch,
+                                                   static_cast<uint32_t>(p[1] + ch));
+        const std::vector<int> blocks = split(frames, static_cast<uint32_t>(ch), 2048);
+        Conv all = make(p[0], p[1], ch, q);
+        const Samples y = run(all.get(), x, blocks);
+        for (int c = 0; c < ch; ++c) {
+          Samples xc(frames);
+          for (int i = 0; i < frames; ++i) {
+            xc[static_cast<size_t>(i)] = x[static_cast<size_t>(i) * ch + c];
+          }
+          Conv one = make(p[0], p[1], 1, q);
+          const Samples yc = run(one.get(), xc, blocks);
+          ASSERT_EQ(yc.size() * ch, y.size());
+          Samples column(yc.size());
+          for (size_t i = 0; i < yc.size(); ++i) {
+            column[i] = y[i * ch + c];
+          }
+          EXPECT_EQ(column, yc) << p[0] << "->" << p[1] << " q " << q << " channel " << c << " of "
+                                << ch;
+        }
+      }
+    }
+  }
+}
+
 TEST(HqEngine, ResetGivesAFreshConverter) {
   for (int32_t q : kQualities) {
     for (int ch : {1, 2}) {

@@ -49,6 +49,7 @@ TEST(HqForms, EqualTheScalarReference) {
       {16000, 48000, res::kHqHigh},    // 64 taps, two parts
       {44100, 48000, res::kHqMedium},  // 24 taps, one part (AVX2 tail of eight)
       {48000, 16000, res::kHqMedium},  // 72 taps, two parts
+      {96000, 48000, res::kHqHigh},    // one row for every output, no tail of eight
       {44100, 16000, res::kHqHigh},    // 184 taps
       {192000, 8000, res::kHqHigh},    // 1536 taps, narrow low part
       {11025, 192000, res::kHqMedium},

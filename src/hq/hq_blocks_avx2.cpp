@@ -22,11 +22,18 @@ inline __m128i fold(__m256i v) {
   return _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-// One window's step of sixteen taps into its accumulators.
-template <int kParts>
+// One window's step of sixteen taps into its accumulators. kOneLoad: one
+// load of the window for both parts; left to itself GCC folds the load into
+// each multiply, and in the nominal loop the second load (often split
+// across two cache lines) costs more than the register. The adjusted walk,
+// short of registers, keeps the folded loads.
+template <int kParts, bool kOneLoad = false>
 inline void step16(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
                    __m256i& b) {
-  const __m256i xv = ld(x + m);
+  __m256i xv = ld(x + m);
+  if (kParts == 2 && kOneLoad) {
+    __asm__("" : "+x"(xv));
+  }
   a = _mm256_add_epi32(_mm256_madd_epi16(xv, ld(r + m)), a);
   if (kParts == 2) {
     b = _mm256_add_epi32(_mm256_madd_epi16(xv, ld(r + taps + m)), b);
@@ -53,20 +60,29 @@ inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 }
 
 struct Avx2Form {
-  // hi_j + (lo_j >> k) of the four outputs.
-  template <int kParts>
+  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
+  // (hq_rows_used): each row vector is loaded once per step for the outputs
+  // that share it.
+  template <int kParts, int kRows>
   static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
     // Named accumulators (not an array) keep the loop free of register copies.
     __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
     __m256i b0 = a0, b1 = a0, b2 = a0, b3 = a0;
     const int16_t *x0 = q.x[0], *x1 = q.x[1], *x2 = q.x[2], *x3 = q.x[3];
-    const int16_t *r0 = q.r[0], *r1 = q.r[1], *r2 = q.r[2], *r3 = q.r[3];
+    const int16_t* r0 = q.r[0];
+    const int16_t* r1 = kRows == 4 ? q.r[1] : r0;
+    const int16_t* r2 = kRows == 1 ? r0 : q.r[2];
+    const int16_t* r3 = kRows == 4 ? q.r[3] : r2;
     int32_t m = 0;
     for (; m + 16 <= taps; m += 16) {
-      step16<kParts>(x0, r0, taps, m, a0, b0);
-      step16<kParts>(x1, r1, taps, m, a1, b1);
-      step16<kParts>(x2, r2, taps, m, a2, b2);
-      step16<kParts>(x3, r3, taps, m, a3, b3);
+      step16<kParts, true>(x0, r0, taps, m, a0, b0);
+      step16<kParts, true>(x1, r1, taps, m, a1, b1);
+      step16<kParts, true>(x2, r2, taps, m, a2, b2);
+      step16<kParts, true>(x3, r3, taps, m, a3, b3);
+      pin(a0, a1, a2, a3);
+      if (kParts == 2) {
+        pin(b0, b1, b2, b3);
+      }
     }
     if (m < taps) {
       step8<kParts>(x0, r0, taps, m, a0, b0);
@@ -81,6 +97,17 @@ struct Avx2Form {
       v = _mm_add_epi32(v, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
     }
     return v;
+  }
+  template <int kParts>
+  __attribute__((always_inline)) static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
+    switch (hq_rows_used(q)) {
+      case 1:
+        return acc<kParts, 1>(q, taps, k);
+      case 2:
+        return acc<kParts, 2>(q, taps, k);
+      default:
+        return acc<kParts, 4>(q, taps, k);
+    }
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

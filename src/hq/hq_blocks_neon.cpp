@@ -21,22 +21,28 @@ inline int32x4_t reduce4(int32x4_t a0, int32x4_t a1, int32x4_t a2, int32x4_t a3)
 }
 
 struct NeonForm {
-  // hi_j + (lo_j >> k) of the four outputs.
-  template <int kParts>
+  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
+  // (hq_rows_used): a row shared by several outputs is loaded once per step.
+  template <int kParts, int kRows>
   static int32x4_t acc(const HqQuad& q, int32_t taps, int32_t k) {
     int32x4_t a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = vdupq_n_s32(0);
       b[j] = vdupq_n_s32(0);
     }
+    const int16_t* r[4];
+    r[0] = q.r[0];
+    r[1] = kRows == 4 ? q.r[1] : r[0];
+    r[2] = kRows == 1 ? r[0] : q.r[2];
+    r[3] = kRows == 4 ? q.r[3] : r[2];
     for (int32_t m = 0; m < taps; m += 8) {
       for (int j = 0; j < 4; ++j) {
         const int16x8_t xv = vld1q_s16(q.x[j] + m);
-        const int16x8_t h = vld1q_s16(q.r[j] + m);
+        const int16x8_t h = vld1q_s16(r[j] + m);
         a[j] = vmlal_s16(a[j], vget_low_s16(xv), vget_low_s16(h));
         a[j] = vmlal_s16(a[j], vget_high_s16(xv), vget_high_s16(h));
         if (kParts == 2) {
-          const int16x8_t l = vld1q_s16(q.r[j] + taps + m);
+          const int16x8_t l = vld1q_s16(r[j] + taps + m);
           b[j] = vmlal_s16(b[j], vget_low_s16(xv), vget_low_s16(l));
           b[j] = vmlal_s16(b[j], vget_high_s16(xv), vget_high_s16(l));
         }
@@ -47,6 +53,17 @@ struct NeonForm {
       v = vaddq_s32(v, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
     return v;
+  }
+  template <int kParts>
+  __attribute__((always_inline)) static int32x4_t acc(const HqQuad& q, int32_t taps, int32_t k) {
+    switch (hq_rows_used(q)) {
+      case 1:
+        return acc<kParts, 1>(q, taps, k);
+      case 2:
+        return acc<kParts, 2>(q, taps, k);
+      default:
+        return acc<kParts, 4>(q, taps, k);
+    }
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

@@ -29,20 +29,26 @@ inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
 }
 
 struct Sse2Form {
-  // hi_j + (lo_j >> k) of the four outputs.
-  template <int kParts>
+  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
+  // (hq_rows_used): a row shared by several outputs is loaded once per step.
+  template <int kParts, int kRows>
   static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
     __m128i a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = _mm_setzero_si128();
       b[j] = _mm_setzero_si128();
     }
+    const int16_t* r[4];
+    r[0] = q.r[0];
+    r[1] = kRows == 4 ? q.r[1] : r[0];
+    r[2] = kRows == 1 ? r[0] : q.r[2];
+    r[3] = kRows == 4 ? q.r[3] : r[2];
     for (int32_t m = 0; m < taps; m += 8) {
       for (int j = 0; j < 4; ++j) {
         const __m128i xv = ld(q.x[j] + m);
-        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, ld(q.r[j] + m)));
+        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, ld(r[j] + m)));
         if (kParts == 2) {
-          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(q.r[j] + taps + m)));
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(r[j] + taps + m)));
         }
       }
     }
@@ -51,6 +57,17 @@ struct Sse2Form {
       v = _mm_add_epi32(v, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
     }
     return v;
+  }
+  template <int kParts>
+  __attribute__((always_inline)) static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
+    switch (hq_rows_used(q)) {
+      case 1:
+        return acc<kParts, 1>(q, taps, k);
+      case 2:
+        return acc<kParts, 2>(q, taps, k);
+      default:
+        return acc<kParts, 4>(q, taps, k);
+    }
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

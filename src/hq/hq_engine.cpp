@@ -201,12 +201,26 @@ void hq_reset(HqConverter* s) {
 
 int32_t hq_process(HqConverter* s, const int16_t* in, int32_t in_frames, int16_t* out) {
   const int32_t ch = s->head.channels;
-  // Stage the block behind each channel's history.
-  for (int32_t c = 0; c < ch; ++c) {
-    int16_t* dst = s->buf + static_cast<std::size_t>(c) * s->stride + s->hist;
-    const int16_t* src = in + c;
+  // Stage the block behind each channel's history (mono is one copy, and
+  // stereo takes both channels in one pass).
+  if (ch == 1) {
+    if (in_frames > 0) {
+      std::memcpy(s->buf + s->hist, in, static_cast<std::size_t>(in_frames) * sizeof(int16_t));
+    }
+  } else if (ch == 2) {
+    int16_t* d0 = s->buf + s->hist;
+    int16_t* d1 = d0 + s->stride;
     for (int32_t j = 0; j < in_frames; ++j) {
-      dst[j] = src[static_cast<std::size_t>(j) * ch];
+      d0[j] = in[2 * j];
+      d1[j] = in[2 * j + 1];
+    }
+  } else {
+    for (int32_t c = 0; c < ch; ++c) {
+      int16_t* dst = s->buf + static_cast<std::size_t>(c) * s->stride + s->hist;
+      const int16_t* src = in + c;
+      for (int32_t j = 0; j < in_frames; ++j) {
+        dst[j] = src[static_cast<std::size_t>(j) * ch];
+      }
     }
   }
   int32_t produced = in_frames;

@@ -11,6 +11,8 @@
 namespace res {
 namespace {
 
+constexpr std::size_t kHqRowAlign = 64;
+
 HqTable* g_tables = nullptr;  // guarded by the library's mutex
 
 int64_t ceil_div(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
@@ -153,8 +155,15 @@ HqTable* hq_table_build(int32_t up, int32_t down, int32_t quality, bool* no_memo
       static_cast<int64_t*>(std::calloc(2 * static_cast<std::size_t>(shape.taps), sizeof(int64_t)));
   if (t != nullptr) {
     *t = shape;
-    t->rows = static_cast<int16_t*>(
-        std::calloc(static_cast<std::size_t>(up) * t->row_stride, sizeof(int16_t)));
+    // Rows start on a cache line, so that no 32-byte load of the first row's
+    // high part straddles two lines (nor of any row whose size is a multiple
+    // of 32 bytes).
+    const std::size_t bytes = static_cast<std::size_t>(up) * t->row_stride * sizeof(int16_t);
+    const std::size_t padded = (bytes + kHqRowAlign - 1) / kHqRowAlign * kHqRowAlign;
+    t->rows = static_cast<int16_t*>(std::aligned_alloc(kHqRowAlign, padded));
+    if (t->rows != nullptr) {
+      std::memset(t->rows, 0, padded);
+    }
   }
   if (t == nullptr || t->rows == nullptr || scratch == nullptr) {
     std::free(scratch);

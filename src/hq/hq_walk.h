@@ -37,6 +37,16 @@ struct HqQuad {
   const int16_t* r[kHqGroup];
 };
 
+// How many different rows the four outputs of q use: 1 (every channel of a
+// frame, or a reduced up factor of 1), 2 (r0 == r1 and r2 == r3: two stereo
+// frames) or 4. A form loads a shared row once per step.
+inline int hq_rows_used(const HqQuad& q) {
+  if (q.r[1] == q.r[0] && q.r[3] == q.r[2]) {
+    return q.r[2] == q.r[0] ? 1 : 2;
+  }
+  return 4;
+}
+
 template <int kParts, typename Form>
 inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
   const HqTable& t = *s->table;
@@ -64,6 +74,20 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
   if (ch == 1) {
     // Four consecutive outputs at a time.
     int32_t n = 0;
+    if (step_frac == 0) {
+      // A reduced up factor of 1: the row never changes, only the window
+      // moves, by step_int frames an output.
+      const int16_t* row = rows + static_cast<int64_t>(frac >> 32) * row_stride;
+      for (; n + kHqGroup <= count; n += kHqGroup) {
+        HqQuad q;
+        for (int j = 0; j < kHqGroup; ++j) {
+          q.x[j] = buf + pos + j * step_int;
+          q.r[j] = row;
+        }
+        pos += kHqGroup * step_int;
+        form.template group<kParts>(q, taps, k, out + n, kHqGroup);
+      }
+    }
     for (; n + kHqGroup <= count; n += kHqGroup) {
       HqQuad q;
       for (int j = 0; j < kHqGroup; ++j) {
@@ -89,22 +113,25 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
       form.template group<kParts>(q, taps, k, out + n, m);
     }
   } else if (ch == 2) {
-    // Two consecutive frames of both channels at a time.
-    for (int32_t n = 0; n < count; n += 2) {
-      const int m = count - n < 2 ? 1 : 2;
+    // Two consecutive frames of both channels at a time, then a last frame.
+    int32_t n = 0;
+    for (; n + 2 <= count; n += 2) {
       HqQuad q;
       for (int f = 0; f < 2; ++f) {
-        if (f < m) {
-          q.r[2 * f] = q.r[2 * f + 1] = rows + static_cast<int64_t>(frac >> 32) * row_stride;
-          q.x[2 * f] = buf + pos;
-          q.x[2 * f + 1] = buf + stride + pos;
-          advance();
-        } else {
-          q.x[2 * f] = q.x[2 * f + 1] = q.x[0];
-          q.r[2 * f] = q.r[2 * f + 1] = q.r[0];
-        }
+        q.r[2 * f] = q.r[2 * f + 1] = rows + static_cast<int64_t>(frac >> 32) * row_stride;
+        q.x[2 * f] = buf + pos;
+        q.x[2 * f + 1] = buf + stride + pos;
+        advance();
       }
-      form.template group<kParts>(q, taps, k, out + static_cast<int64_t>(n) * 2, 2 * m);
+      form.template group<kParts>(q, taps, k, out + static_cast<int64_t>(n) * 2, 4);
+    }
+    if (n < count) {
+      HqQuad q;
+      q.r[0] = q.r[1] = q.r[2] = q.r[3] = rows + static_cast<int64_t>(frac >> 32) * row_stride;
+      q.x[0] = q.x[2] = buf + pos;
+      q.x[1] = q.x[3] = buf + stride + pos;
+      advance();
+      form.template group<kParts>(q, taps, k, out + static_cast<int64_t>(n) * 2, 2);
     }
   } else {
     // Every channel of one output frame, four channels at a time.
