@@ -2,6 +2,7 @@
 #include "hq/hq_drift.h"
 
 #include <cstdlib>
+#include <numeric>
 
 #include "hq/hq_prototype.h"
 
@@ -16,15 +17,6 @@ HqFine* g_fines = nullptr;  // guarded by the library's mutex
 int32_t rows_per_period(int32_t quality) { return quality == kHqHigh ? 256 : 128; }
 
 }  // namespace
-
-int64_t hq_gcd(int64_t a, int64_t b) {
-  while (b != 0) {
-    const int64_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a < 0 ? -a : a;
-}
 
 int32_t hq_fine_k(const HqTable& t) {
   // Rows lie 1 / (k L) input frames apart, 1 / (k max(L, M)) lower-rate periods.
@@ -136,7 +128,7 @@ int32_t hq_set_adjust(HqConverter* s, int32_t ppb) {
 void hq_ratio_in_force(const HqConverter* s, int64_t* num, int64_t* den) {
   const int64_t n = static_cast<int64_t>(s->head.out_rate) * (kHqPpbDen + s->adjust_ppb);
   const int64_t d = static_cast<int64_t>(s->head.in_rate) * kHqPpbDen;
-  const int64_t g = hq_gcd(n, d);
+  const int64_t g = std::gcd(n, d);
   *num = n / g;
   *den = d / g;
 }

@@ -77,9 +77,6 @@ HqStep hq_adjusted_step(int32_t up, int32_t down, int32_t ppb);
 // Sets the adjustment (|ppb| <= 10^7 checked by the caller); returns 0.
 int32_t hq_set_adjust(HqConverter* s, int32_t ppb);
 
-// Greatest common divisor (non-negative).
-int64_t hq_gcd(int64_t a, int64_t b);
-
 // Output frames per input frame in force, reduced.
 void hq_ratio_in_force(const HqConverter* s, int64_t* num, int64_t* den);
 

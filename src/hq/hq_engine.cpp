@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 #include "core/res_cpu.h"
 #include "hq/hq_drift.h"
@@ -11,15 +12,6 @@
 
 namespace res {
 namespace {
-
-int64_t gcd64(int64_t a, int64_t b) {
-  while (b != 0) {
-    const int64_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
 
 HqBlockFn block_of(int32_t form, int32_t parts) {
   HqBlockFn fn = nullptr;
@@ -104,7 +96,7 @@ HqStatus hq_check(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t q
   if (quality != kHqMedium && quality != kHqHigh) {
     return HqStatus::kBadQuality;
   }
-  const int64_t g = gcd64(in_rate, out_rate);
+  const int64_t g = std::gcd<int64_t, int64_t>(in_rate, out_rate);
   const int32_t up = static_cast<int32_t>(out_rate / g);
   const int32_t down = static_cast<int32_t>(in_rate / g);
   HqTable shape;
@@ -122,7 +114,7 @@ HqConverter* hq_create(int32_t in_rate, int32_t out_rate, int32_t channels, int3
   if (st != HqStatus::kOk) {
     return nullptr;
   }
-  const int64_t g = gcd64(in_rate, out_rate);
+  const int64_t g = std::gcd<int64_t, int64_t>(in_rate, out_rate);
   const int32_t up = static_cast<int32_t>(out_rate / g);
   const int32_t down = static_cast<int32_t>(in_rate / g);
   auto* s = static_cast<HqConverter*>(std::calloc(1, sizeof(HqConverter)));
@@ -294,7 +286,7 @@ void hq_describe(const HqConverter* s, HqFacts* f) {
   f->down = t.down;
   // delay_in input frames = delay_in * L / M output frames.
   const int64_t num = static_cast<int64_t>(t.delay_in) * t.up;
-  const int64_t g = gcd64(num, t.down);
+  const int64_t g = std::gcd<int64_t, int64_t>(num, t.down);
   f->delay_num = num / g;
   f->delay_den = t.down / g;
   const int32_t bits = 14 + t.lo_bits + 1;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 #include "api/res_routes.h"
 #include "hq/hq_drift.h"
@@ -43,13 +44,13 @@ void describe_adjust(const HqConverter* c, const HqFacts& f, ZirResamplerInfo* i
     num = c->pos_int * static_cast<int64_t>(c->unit) + static_cast<int64_t>(c->pos_frac);
     den = static_cast<int64_t>(c->unit);
   }
-  int64_t g = hq_gcd(num, den);
+  int64_t g = std::gcd(num, den);
   info->position_num = num / g;
   info->position_den = den / g;
   // delay_num / delay_den output frames at L / M, times (1 + ppb 10^-9).
   num = f.delay_num * (kHqPpbDen + c->adjust_ppb);
   den = f.delay_den * kHqPpbDen;
-  g = hq_gcd(num, den);
+  g = std::gcd(num, den);
   info->adj_delay_num = num / g;
   info->adj_delay_den = den / g;
 }
