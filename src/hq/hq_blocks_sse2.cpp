@@ -60,14 +60,10 @@ struct Sse2Form {
   }
   template <int kParts>
   __attribute__((always_inline)) static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
-    switch (hq_rows_used(q)) {
-      case 1:
-        return acc<kParts, 1>(q, taps, k);
-      case 2:
-        return acc<kParts, 2>(q, taps, k);
-      default:
-        return acc<kParts, 4>(q, taps, k);
-    }
+    return hq_by_rows_used(
+        q, [&](auto rows) __attribute__((always_inline)) {
+          return acc<kParts, decltype(rows)::value>(q, taps, k);
+        });
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

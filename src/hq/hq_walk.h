@@ -15,6 +15,7 @@
 #define MULO_RES_HQ_WALK_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "hq/hq_engine.h"
 
@@ -45,6 +46,20 @@ inline int hq_rows_used(const HqQuad& q) {
     return q.r[2] == q.r[0] ? 1 : 2;
   }
   return 4;
+}
+
+// Calls f with std::integral_constant<int, N> for the N = hq_rows_used(q),
+// so that a form's group is compiled once per count of shared rows.
+template <typename F>
+__attribute__((always_inline)) inline auto hq_by_rows_used(const HqQuad& q, F f) {
+  switch (hq_rows_used(q)) {
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    default:
+      return f(std::integral_constant<int, 4>{});
+  }
 }
 
 template <int kParts, typename Form>

@@ -104,8 +104,8 @@ inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t
 #if defined(__x86_64__) || defined(__i386__)
   // On x86 the C library's copy moves the block in the widest stores the CPU
   // has, where this unit, built for the baseline instruction set, would be
-  // held to 16-byte stores (on ARM the loop below is as wide as the library's
-  // copy and counts fewer instructions). The caller's block never overlaps
+  // held to 16-byte stores (on ARM the NEON form stages the block itself, and
+  // the library's copy counted more instructions). The caller's block never overlaps
   // the converter's own buffer. It is called for at most 4 KB at a time: one
   // 8 KB copy of a stereo block measured up to 1.5x slower in the whole call,
   // on some runs only (large copies take string-move instructions, whose
