@@ -49,12 +49,17 @@ std::string name_of(const char* how, const Shape& p) {
 // Room for the largest output of one block (1:6, 8 channels) times the blocks.
 constexpr std::size_t kRoom = (6 * kBlock + 16) * 8 * kBlocks;
 
-// Blocks of kBlock frames through ZIR_Resampler_Process, with the bounds and
-// the description read on the way (none of them may allocate either).
+// Blocks of kBlock frames through ZIR_Resampler_Process, with the other
+// calls on the way (none of them may allocate either): reset, the bounds, the
+// description, and a ratio adjustment that moves before every block (refused
+// by the default routes).
 std::size_t run_converter(void* h, const std::vector<int16_t>& x, int32_t channels,
                           std::vector<int16_t>* out) {
   std::size_t n = 0;
+  EXPECT_EQ(ZIR_Resampler_Reset(h), 0);
   for (int b = 0; b < kBlocks; ++b) {
+    const int32_t adjusted = ZIR_Resampler_SetRatioAdjust(h, 1000 * (b + 1));
+    EXPECT_TRUE(adjusted == 0 || adjusted == RES_ERR_NOT_ADJUSTABLE) << adjusted;
     const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, kBlock);
     EXPECT_GE(bound, 0);
     ZirResamplerInfo info{};

@@ -143,6 +143,7 @@ TEST(AlsaAllocationFailure, OpenAndInitOfEveryConverter) {
   };
   for (const Stream& s : streams) {
     alloc_sweep::sweep(subject(s), false);
+    alloc_sweep::run_without_memory(subject(s));
   }
 }
 
