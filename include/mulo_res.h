@@ -41,15 +41,28 @@ RES_API ResamplerHandle ZIR_Resampler_Create(int32_t in_rate, int32_t out_rate, 
  *   RES_ERR_NULL_POINTER    handle, in or out is NULL (checked first),
  *   RES_ERR_INVALID_SAMPLES in_samps above 2048,
  * or the polyphase engine's own code. An integer-ratio converter returns 0 for
- * a block it refuses (a stereo decimator by D takes only multiples of D).
+ * a block it refuses (a stereo decimator by D takes only multiples of D); a
+ * stereo polyphase converter refuses odd lengths (RES_ERR_INVALID_SAMPLES).
+ * Every other converter takes any length, the stereo equal-rate copy and the
+ * stereo 1:2, 1:4 and 1:6 converters too, although their GetMaxOutputNum
+ * refuses odd lengths: size an odd block with the bound of the next even
+ * length. ZirResamplerInfo.process_block_multiple tells the multiple.
+ *
+ * out may be the same buffer as in (with room for the output): every
+ * converter then gives the stream it gives with separate buffers, except a
+ * linear-interpolation one (ZIR_ENGINE_LINEAR), whose outputs can overwrite
+ * input frames it has still to read; give it separate buffers. Buffers that
+ * overlap in any other way are not allowed.
  */
 RES_API int32_t ZIR_Resampler_Process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
                                       int16_t* out);
 
 /*
  * Upper bound of the frames one process call with in_samps frames writes, or
- * RES_ERR_INVALID_SAMPLES (in_samps above 2048, or odd on a stereo converter)
- * or RES_ERR_NULL_HANDLE (handle is NULL).
+ * RES_ERR_INVALID_SAMPLES (in_samps above 2048, or odd on a stereo converter
+ * of engine ZIR_ENGINE_COPY, ZIR_ENGINE_RATIO or ZIR_ENGINE_POLYPHASE, also
+ * where process takes odd blocks: see ZIR_Resampler_Process) or
+ * RES_ERR_NULL_HANDLE (handle is NULL).
  */
 RES_API int32_t ZIR_Resampler_GetMaxOutputNum(ResamplerHandle handle, uint32_t in_samps);
 
@@ -76,7 +89,7 @@ typedef struct ZirResamplerInfo {
   int32_t down;      /* M */
   int32_t delay_num; /* group delay in output frames: delay_num / delay_den, lowest terms */
   int32_t delay_den;
-  int32_t block_multiple;   /* every block a multiple of this many frames (1: any length) */
+  int32_t block_multiple;   /* GetMaxOutputNum takes multiples of this many frames (1: any) */
   int32_t max_block;        /* largest block of one process call, in frames */
   uint32_t reserved[2];     /* 0 */
   uint64_t allocated_bytes; /* memory the converter holds */
@@ -95,6 +108,14 @@ typedef struct ZirResamplerInfo {
   /* Group delay in output frames at the ratio in force: adj_delay_num / adj_delay_den. */
   int64_t adj_delay_num;
   int64_t adj_delay_den;
+  /* Every block ZIR_Resampler_Process converts is a multiple of this many
+   * frames (1: any length). It differs from block_multiple, the multiple of
+   * GetMaxOutputNum and GetMinInputNum, on the stereo equal-rate copy and the
+   * stereo 1:2, 1:4 and 1:6 converters: they convert any length, while their
+   * bound refuses odd ones (a caller sizes an odd block of n frames with the
+   * bound of n + 1). */
+  int32_t process_block_multiple;
+  uint32_t reserved3; /* 0 */
 } ZirResamplerInfo;
 
 /* ZirResamplerInfo.engine_id values. */
@@ -105,7 +126,12 @@ typedef struct ZirResamplerInfo {
 #define ZIR_ENGINE_HQ 5        /* high-quality engine (ZIR_QUALITY_MEDIUM, ZIR_QUALITY_HIGH) */
 
 /*
- * Describes the converter into *info (see ZirResamplerInfo). Returns 0, or
+ * Describes the converter into *info (see ZirResamplerInfo). block_multiple
+ * is the multiple of the lengths GetMaxOutputNum takes and GetMinInputNum
+ * returns; process_block_multiple the one of the lengths Process converts.
+ * They differ only on the stereo equal-rate copy and the stereo 1:2, 1:4 and
+ * 1:6 converters (2 and 1): size an odd block with the bound of the next even
+ * length. Returns 0, or
  * RES_ERR_NULL_HANDLE (handle NULL), RES_ERR_NULL_POINTER (info NULL),
  * RES_ERR_INVALID_ARG (struct_size below 4).
  */

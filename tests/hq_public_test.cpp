@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -194,6 +195,75 @@ TEST(HqPublic, EveryRefusalHasItsOwnText) {
     texts.insert(t);
   }
   EXPECT_EQ(texts.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// One stream of ragged blocks, each converted with out == in (the buffer
+// holds the block and has room for its output) or with separate buffers.
+// The adjustment moves before every block.
+Samples stream_with_buffers(ResamplerHandle h, int ch, const Samples& x,
+                            const std::vector<int>& blocks, const std::vector<int32_t>& ppb,
+                            bool in_place) {
+  Samples y, buf;
+  size_t pos = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const int n = blocks[i];
+    if (!ppb.empty()) {
+      EXPECT_EQ(ZIR_Resampler_SetRatioAdjust(h, ppb[i % ppb.size()]), 0);
+    }
+    const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(n));
+    EXPECT_GE(bound, 0);
+    buf.assign(static_cast<size_t>(bound > n ? bound : n) * ch, 0);
+    const int16_t* in = x.data() + pos;
+    if (in_place) {
+      std::copy(in, in + static_cast<size_t>(n) * ch, buf.begin());
+      in = buf.data();
+    }
+    const int32_t got = ZIR_Resampler_Process(h, in, static_cast<uint32_t>(n), buf.data());
+    EXPECT_EQ(got, bound);
+    if (got < 0) {
+      break;
+    }
+    y.insert(y.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got) * ch);
+    pos += static_cast<size_t>(n) * ch;
+  }
+  return y;
+}
+
+// In place every opt-in converter gives the stream of separate buffers:
+// mono and multichannel, rising, falling and equal rates, at the nominal and
+// at a moving adjusted ratio.
+TEST(HqPublic, InPlaceGivesTheSameStream) {
+  const struct {
+    int32_t in, out, ch;
+  } shapes[] = {
+      {16000, 48000, 1}, {44100, 48000, 2}, {48000, 44100, 2}, {48000, 16000, 1},
+      {8000, 192000, 3}, {96000, 8000, 8},  {44100, 44100, 2}, {22050, 32000, 6},
+  };
+  const std::vector<int> blocks = {1, 2048, 3, 777, 0, 1001, 2047, 64, 2048, 5};
+  const std::vector<std::vector<int32_t>> adjustments = {{}, {250000, -3000000, 10000000, -7}};
+  for (int32_t q : {ZIR_QUALITY_MEDIUM, ZIR_QUALITY_HIGH}) {
+    for (const auto& s : shapes) {
+      for (const auto& ppb : adjustments) {
+        SCOPED_TRACE(std::to_string(s.in) + " -> " + std::to_string(s.out) + ", " +
+                     std::to_string(s.ch) + " ch, quality " + std::to_string(q) +
+                     (ppb.empty() ? ", nominal" : ", adjusted"));
+        const Samples x = res_test::random_samples(10000u * s.ch, 11);
+        ResamplerHandle a = ZIR_Resampler_CreateEx(s.in, s.out, s.ch, q, nullptr);
+        ResamplerHandle b = ZIR_Resampler_CreateEx(s.in, s.out, s.ch, q, nullptr);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const Samples apart = stream_with_buffers(a, s.ch, x, blocks, ppb, false);
+        EXPECT_GT(apart.size(), 1000u);
+        EXPECT_EQ(stream_with_buffers(b, s.ch, x, blocks, ppb, true), apart);
+        ZIR_Resampler_Destroy(a);
+        ZIR_Resampler_Destroy(b);
+      }
+    }
+  }
 }
 
 }  // namespace

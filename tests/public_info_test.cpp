@@ -308,6 +308,133 @@ TEST(PublicInfo, BlockMultipleIsWhatTheConverterAccepts) {
   }
 }
 
+// Every converter of every engine kind: the default routes (mono and stereo)
+// and the quality levels.
+struct Made {
+  std::string name;
+  ResamplerHandle h;
+  int32_t channels;
+};
+
+std::vector<Made> every_kind() {
+  std::vector<Made> all;
+  for (const Conv& c : every_converter()) {
+    all.push_back(
+        {name_of(c), ZIR_Resampler_Create(c.in_rate, c.out_rate, c.channels), c.channels});
+  }
+  const struct {
+    Conv c;
+    int32_t quality;
+  } opt_in[] = {
+      {{44100, 48000, 2}, ZIR_QUALITY_HIGH},
+      {{48000, 16000, 3}, ZIR_QUALITY_MEDIUM},
+      {{48000, 48000, 2}, ZIR_QUALITY_HIGH},
+      {{8000, 11025, 1}, ZIR_QUALITY_MEDIUM},
+  };
+  for (const auto& q : opt_in) {
+    int32_t err = 0;
+    all.push_back({name_of(q.c) + " q" + std::to_string(q.quality),
+                   ZIR_Resampler_CreateEx(q.c.in_rate, q.c.out_rate, q.c.channels, q.quality, &err),
+                   q.c.channels});
+  }
+  return all;
+}
+
+std::vector<int16_t> noise(std::size_t values, uint32_t seed) {
+  std::vector<int16_t> x(values);
+  for (int16_t& v : x) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<int16_t>(seed >> 17);
+  }
+  return x;
+}
+
+// 5040 frames (a multiple of every block multiple) in blocks of `multiple`
+// times 1, 3, 7, 61, 127, 341, ...; with `in_place` each block is converted
+// in the buffer that holds it. Every count stays within the bound of the
+// block rounded up to block_multiple. Empty when a block is refused.
+std::vector<int16_t> stream_in_multiples(ResamplerHandle h, int32_t ch, int32_t multiple,
+                                         bool in_place) {
+  constexpr int32_t kTotal = 5040;
+  static const int32_t kTimes[] = {1, 3, 7, 61, 127, 341};
+  const int32_t bound_multiple = info_of(h).block_multiple;
+  const std::vector<int16_t> x = noise(static_cast<std::size_t>(kTotal) * ch, 99);
+  std::vector<int16_t> y, buf;
+  for (int32_t done = 0, i = 0; done < kTotal; ++i) {
+    const int32_t n = std::min(multiple * kTimes[i % 6], kTotal - done);
+    const int32_t sized = (n + bound_multiple - 1) / bound_multiple * bound_multiple;
+    const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(sized));
+    EXPECT_GE(bound, 0) << sized;
+    buf.assign(static_cast<std::size_t>(std::max(bound, n)) * ch, 0);
+    const int16_t* in = x.data() + static_cast<std::size_t>(done) * ch;
+    if (in_place) {
+      std::copy(in, in + static_cast<std::size_t>(n) * ch, buf.begin());
+      in = buf.data();
+    }
+    const int32_t got = ZIR_Resampler_Process(h, in, static_cast<uint32_t>(n), buf.data());
+    EXPECT_GE(got, 0) << "block of " << n;
+    EXPECT_LE(got, bound) << "block of " << n << " against the bound of " << sized;
+    if (got < 0 || (got == 0 && n >= 32)) {
+      return {};  // refused (the integer-ratio engine refuses with 0)
+    }
+    y.insert(y.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got) * ch);
+    done += n;
+  }
+  return y;
+}
+
+// process_block_multiple is what Process converts: blocks of its multiples
+// (odd ones where it is 1, also on stereo converters whose bound takes only
+// even lengths) give the stream that blocks of the bound's multiple give,
+// each within the bound of its length rounded up to block_multiple; one frame
+// more is refused where it is above 1. block_multiple keeps its own value.
+TEST(PublicInfo, ProcessBlockMultipleIsWhatProcessConverts) {
+  QuietLog quiet;
+  for (const Made& m : every_kind()) {
+    SCOPED_TRACE(m.name);
+    ASSERT_NE(m.h, nullptr);
+    const ZirResamplerInfo info = info_of(m.h);
+    const int32_t p = info.process_block_multiple;
+    ASSERT_GE(p, 1);
+    EXPECT_EQ(info.block_multiple % p, 0) << info.block_multiple << " " << p;
+    EXPECT_EQ(info.reserved3, 0u);
+    const std::vector<int16_t> by_bound =
+        stream_in_multiples(m.h, m.channels, info.block_multiple, false);
+    ASSERT_FALSE(by_bound.empty());
+    ASSERT_EQ(ZIR_Resampler_Reset(m.h), 0);
+    EXPECT_EQ(stream_in_multiples(m.h, m.channels, p, false), by_bound);
+    if (p > 1) {
+      ASSERT_EQ(ZIR_Resampler_Reset(m.h), 0);
+      std::vector<int16_t> x(static_cast<std::size_t>(p + 1) * m.channels * 64, 1000);
+      std::vector<int16_t> out(x.size() * 8);
+      const uint32_t n = static_cast<uint32_t>(p) * 32 + 1;  // not a multiple of p
+      EXPECT_LE(ZIR_Resampler_Process(m.h, x.data(), n, out.data()), 0) << n;
+    }
+    ZIR_Resampler_Destroy(m.h);
+  }
+}
+
+// In place (out == in) every converter but the linear-interpolation ones
+// gives the stream it gives with separate buffers.
+TEST(PublicInfo, InPlaceGivesTheSameStreamButOnLinearInterpolation) {
+  QuietLog quiet;
+  for (const Made& m : every_kind()) {
+    SCOPED_TRACE(m.name);
+    ASSERT_NE(m.h, nullptr);
+    const ZirResamplerInfo info = info_of(m.h);
+    if (info.engine_id == ZIR_ENGINE_LINEAR) {
+      ZIR_Resampler_Destroy(m.h);
+      continue;
+    }
+    const int32_t p = info.process_block_multiple;
+    const std::vector<int16_t> apart = stream_in_multiples(m.h, m.channels, p, false);
+    ASSERT_FALSE(apart.empty());
+    ASSERT_EQ(ZIR_Resampler_Reset(m.h), 0);
+    EXPECT_EQ(stream_in_multiples(m.h, m.channels, p, true), apart);
+    ZIR_Resampler_Destroy(m.h);
+  }
+}
+
 // The caller's struct_size decides how much is filled: a short record gets
 // its leading fields and nothing beyond them.
 TEST(PublicInfo, FillsOnlyWhatTheCallerSizeHolds) {

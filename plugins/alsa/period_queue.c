@@ -18,13 +18,18 @@ const char* mulo_pq_quality_name(int32_t quality) {
   }
 }
 
-/* The only place that knows how a quality becomes a converter. */
+/* The only place that knows how a quality becomes a converter. *err is the
+ * library's reason for a NULL (RES_ERR_OUT_OF_MEMORY when memory ran out). */
 static ResamplerHandle create_converter(const mulo_pq_params* p, int32_t in_rate, int32_t out_rate,
-                                        char* why, size_t why_size) {
+                                        char* why, size_t why_size, int32_t* err) {
   ResamplerHandle h = NULL;
+  *err = 0;
   if (p->quality == MULO_PQ_DEFAULT) {
-    h = ZIR_Resampler_Create(in_rate, out_rate, p->channels);
-    if (h == NULL) {
+    /* The default level of CreateEx is ZIR_Resampler_Create with a reason. */
+    h = ZIR_Resampler_CreateEx(in_rate, out_rate, p->channels, ZIR_QUALITY_DEFAULT, err);
+    if (h == NULL && *err == RES_ERR_OUT_OF_MEMORY) {
+      snprintf(why, why_size, "out of memory for the converter");
+    } else if (h == NULL) {
       snprintf(why, why_size,
                "the default routes do not convert %d Hz to %d Hz with %d channels "
                "(mono or stereo, rates as in the pair table)",
@@ -32,12 +37,13 @@ static ResamplerHandle create_converter(const mulo_pq_params* p, int32_t in_rate
     }
     return h;
   }
-  int32_t err = 0;
-  h = ZIR_Resampler_CreateEx(in_rate, out_rate, p->channels, p->quality, &err);
-  if (h == NULL) {
+  h = ZIR_Resampler_CreateEx(in_rate, out_rate, p->channels, p->quality, err);
+  if (h == NULL && *err == RES_ERR_OUT_OF_MEMORY) {
+    snprintf(why, why_size, "out of memory for the converter");
+  } else if (h == NULL) {
     snprintf(why, why_size, "%s quality does not convert %d Hz to %d Hz with %d channels: %s",
              mulo_pq_quality_name(p->quality), (int)in_rate, (int)out_rate, (int)p->channels,
-             ZIR_Resampler_StrError(err));
+             ZIR_Resampler_StrError(*err));
   }
   return h;
 }
@@ -96,7 +102,9 @@ static void prime(mulo_pq* q) {
 int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size) {
   memset(q, 0, sizeof(*q));
   if (p->channels < 1 || p->channels > 8) {
-    snprintf(why, why_size, "%d channels: the converters take 1 to 8", (int)p->channels);
+    snprintf(why, why_size, "%d channels: %s", (int)p->channels,
+             p->quality == MULO_PQ_DEFAULT ? "the default routes take 1 or 2"
+                                           : "the converters take 1 to 8");
     return -EINVAL;
   }
   if (p->in_rate <= 0 || p->out_rate <= 0 || p->in_period == 0 || p->out_period == 0) {
@@ -104,6 +112,7 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
              (int)p->in_rate, (int)p->out_rate, (unsigned)p->in_period, (unsigned)p->out_period);
     return -EINVAL;
   }
+  int32_t err = 0;
   q->p = *p;
   q->conv_in_rate = p->in_rate;
   q->conv_out_rate = p->out_rate;
@@ -118,8 +127,12 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
     const uint64_t in_rate = p->in_period * m;
     const uint64_t out_rate = p->out_period * m;
     if (in_rate <= INT32_MAX && out_rate <= INT32_MAX) {
-      char ignored[240];
-      q->conv = create_converter(p, (int32_t)in_rate, (int32_t)out_rate, ignored, sizeof(ignored));
+      q->conv = create_converter(p, (int32_t)in_rate, (int32_t)out_rate, why, why_size, &err);
+    }
+    if (err == RES_ERR_OUT_OF_MEMORY) {
+      /* Not a refusal of that pair: the nominal one would be a different stream. */
+      memset(q, 0, sizeof(*q));
+      return -ENOMEM;
     }
     if (q->conv != NULL) {
       q->conv_in_rate = (int32_t)in_rate;
@@ -127,7 +140,7 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
     }
   }
   if (q->conv == NULL) {
-    q->conv = create_converter(p, p->in_rate, p->out_rate, why, why_size);
+    q->conv = create_converter(p, p->in_rate, p->out_rate, why, why_size, &err);
     if (q->conv != NULL && p->quality != MULO_PQ_DEFAULT) {
       /* The period ratio itself has too many phases: follow it by moving the
        * nominal ratio instead. */
@@ -140,7 +153,7 @@ int mulo_pq_open(mulo_pq* q, const mulo_pq_params* p, char* why, size_t why_size
   }
   if (q->conv == NULL) {
     memset(q, 0, sizeof(*q));
-    return -EINVAL;
+    return err == RES_ERR_OUT_OF_MEMORY ? -ENOMEM : -EINVAL;
   }
   q->info.struct_size = (uint32_t)sizeof(q->info);
   const int32_t info_err = ZIR_Resampler_GetInfo(q->conv, &q->info);

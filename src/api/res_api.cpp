@@ -164,6 +164,10 @@ void ZIR_Resampler_Destroy(ResamplerHandle handle) { zir_resample_destroy(handle
 // The record has one layout on every target: no padding before its 64-bit
 // field, which 32-bit ARM and x86 would place differently.
 static_assert(offsetof(ZirResamplerInfo, allocated_bytes) % 8 == 0, "ZirResamplerInfo padded");
+static_assert(offsetof(ZirResamplerInfo, process_block_multiple) ==
+                      offsetof(ZirResamplerInfo, adj_delay_den) + sizeof(int64_t) &&
+                  sizeof(ZirResamplerInfo) % 8 == 0,
+              "ZirResamplerInfo padded");
 
 int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
   if (handle == nullptr) {

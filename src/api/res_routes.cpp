@@ -11,6 +11,7 @@
 #include "mulo_res_ratio.h"
 #include "polyphase/poly_ops.h"
 #include "polyphase/poly_record.h"
+#include "polyphase/poly_state.h"
 #include "ratio/ratio_state.h"
 
 // The two records of the defined routes have one size.
@@ -79,7 +80,8 @@ bool match_linear(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute*
 // rows need the external library, which only this create opens).
 ResamplerHandle create_polyphase(int32_t in_rate, int32_t out_rate, int32_t channels,
                                  const ResRoute&) {
-  return RES_new_resampler_create(in_rate, out_rate, channels, 16, 0);
+  bool no_memory = false;
+  return poly_create(in_rate, out_rate, channels, 16, 0, &no_memory);
 }
 
 template <int32_t kQuality>

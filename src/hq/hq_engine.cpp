@@ -217,7 +217,8 @@ int32_t hq_process(HqConverter* s, const int16_t* in, int32_t in_frames, int16_t
   }
   int32_t produced = in_frames;
   if (s->copying != 0) {
-    std::memcpy(out, in, static_cast<std::size_t>(in_frames) * ch * sizeof(int16_t));
+    // out may be in (a converter in place); the block is staged already.
+    std::memmove(out, in, static_cast<std::size_t>(in_frames) * ch * sizeof(int16_t));
   } else {
     produced = (hq_off_grid(s) ? s->drift_block : s->block)(s, in_frames, out);
   }

@@ -72,6 +72,7 @@ int32_t op_describe(const void* s, ZirResamplerInfo* info) {
   info->delay_num = static_cast<int32_t>(f.delay_num);
   info->delay_den = static_cast<int32_t>(f.delay_den);
   info->block_multiple = f.block_multiple;
+  info->process_block_multiple = f.block_multiple;
   info->max_block = f.max_block;
   info->allocated_bytes = f.bytes;
   describe_adjust(c, f, info);

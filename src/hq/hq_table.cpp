@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "hq/hq_drift.h"
 #include "hq/hq_prototype.h"
@@ -234,15 +233,19 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   const Proto pr = proto_of(nominal.quality);
   const int32_t nrows = f->k * nominal.up;
   const std::size_t taps = static_cast<std::size_t>(f->taps);
+  // Plain allocations that report failure: nothing here may throw, since the
+  // caller returns through the C interface.
   auto* scratch = static_cast<int64_t*>(
       std::calloc((static_cast<std::size_t>(nrows) + 3) * taps, sizeof(int64_t)));
-  if (scratch == nullptr) {
+  auto* spare = static_cast<int16_t*>(std::calloc(taps * 2, sizeof(int16_t)));
+  if (scratch == nullptr || spare == nullptr) {
+    std::free(scratch);
+    std::free(spare);
     return false;
   }
   int64_t* v = scratch;
   int64_t* q = scratch + taps;
   int64_t* full = scratch + 2 * taps;  // nrows + 1 rows of coefficients
-  std::vector<int16_t> spare(taps * 2);
   HqTable t = nominal;
   t.up = nrows;
   t.down = f->k * nominal.down;
@@ -254,8 +257,7 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
     t.lo_bits = k;
     ok = true;
     for (int32_t p = 0; p <= nrows && ok; ++p) {
-      int16_t* row =
-          p < nrows ? f->rows + static_cast<std::size_t>(p) * f->row_stride : spare.data();
+      int16_t* row = p < nrows ? f->rows + static_cast<std::size_t>(p) * f->row_stride : spare;
       phase_values(pr, t, p, v);
       ok = quantise(t, v, q, row, f->parts == 2 ? row + taps : nullptr);
       std::memcpy(full + static_cast<std::size_t>(p) * taps, q, taps * sizeof(int64_t));
@@ -282,6 +284,7 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
     }
   }
   std::free(scratch);
+  std::free(spare);
   return ok;
 }
 

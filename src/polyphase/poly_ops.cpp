@@ -120,6 +120,7 @@ int32_t table_describe(const void* state, ZirResamplerInfo* info) {
   info->delay_num = 2 * s->taps * s->up_factor - 1;
   info->delay_den = 2 * s->down_factor;
   info->block_multiple = s->channels == 2 ? 2 : 1;
+  info->process_block_multiple = info->block_multiple;
   info->max_block = RES_MAX_BLOCK_FRAMES;
   // Its own bytes plus the shared schedule it uses, as the high-quality
   // engine counts its shared table.
@@ -189,6 +190,7 @@ int32_t deleg_describe(const void* state, ZirResamplerInfo* info) {
   info->delay_num = info->up;
   info->delay_den = info->down;
   info->block_multiple = 1;
+  info->process_block_multiple = 1;
   info->max_block = RES_MAX_BLOCK_FRAMES;
   info->allocated_bytes = sizeof(NewResamplerState) + linear_src_allocated_bytes(l) +
                           (s->deleg_channels == 2 ? static_cast<uint64_t>(kMaxBlockValues) *

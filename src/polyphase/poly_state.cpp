@@ -84,9 +84,9 @@ void release_buffers(NewResamplerState* s) {
 }
 
 // The table-driven form, or nullptr when the pair or an allocation does not
-// allow it.
+// allow it (*no_memory tells the second).
 NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_t channels,
-                                       int32_t bit_width, int32_t wide_out) {
+                                       int32_t bit_width, int32_t wide_out, bool* no_memory) {
   const bool lib_open = resampler_open_ext_lib();
   const RateTableEntry* row = RES_ra_init_resampler_rat(in_rate, out_rate, lib_open);
   if (row == nullptr) {
@@ -98,6 +98,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
   auto* s = static_cast<NewResamplerState*>(std::calloc(1, sizeof(NewResamplerState)));
   if (s == nullptr ||
       init_resample_fraction(in_rate, out_rate, channels, &f) != FractionResult::kOk) {
+    *no_memory = s == nullptr;
     std::free(s);
     ext_lib_close_if_unused();
     return nullptr;
@@ -117,6 +118,7 @@ NewResamplerState* create_table_driven(int32_t in_rate, int32_t out_rate, int32_
     s->work_buf = static_cast<int16_t*>(std::calloc(kWorkBufValues, sizeof(int16_t)));
   }
   if (s->wide_buf == nullptr && s->work_buf == nullptr) {
+    *no_memory = true;
     std::free(s);
     ext_lib_close_if_unused();
     return nullptr;
@@ -174,20 +176,33 @@ NewResamplerState* create_delegating(int32_t in_rate, int32_t out_rate, int32_t 
 }
 
 }  // namespace
+
+NewResamplerState* poly_create(int32_t in_rate, int32_t out_rate, int32_t channels,
+                               int32_t bit_width, int32_t wide_out, bool* no_memory) {
+  *no_memory = false;
+  if (in_rate < out_rate && (channels == 1 || channels == 2) && is_valid_bit_width(bit_width)) {
+    NewResamplerState* s =
+        create_table_driven(in_rate, out_rate, channels, bit_width, wide_out, no_memory);
+    if (s != nullptr || *no_memory) {
+      return s;
+    }
+  }
+  return create_delegating(in_rate, out_rate, channels, bit_width, wide_out);
+}
+
 }  // namespace res
 
 extern "C" {
 
 NewResamplerState* RES_new_resampler_create(int32_t in_rate, int32_t out_rate, int32_t channels,
                                             int32_t bit_width, int32_t wide_out) {
-  if (in_rate < out_rate && (channels == 1 || channels == 2) &&
-      res::is_valid_bit_width(bit_width)) {
-    if (NewResamplerState* s =
-            res::create_table_driven(in_rate, out_rate, channels, bit_width, wide_out)) {
-      return s;
-    }
-  }
-  return res::create_delegating(in_rate, out_rate, channels, bit_width, wide_out);
+  bool no_memory = false;
+  NewResamplerState* s =
+      res::poly_create(in_rate, out_rate, channels, bit_width, wide_out, &no_memory);
+  // This entry falls back to the linear form whatever kept the table-driven one from being made.
+  return s != nullptr || !no_memory
+             ? s
+             : res::create_delegating(in_rate, out_rate, channels, bit_width, wide_out);
 }
 
 void RES_new_resampler_free(NewResamplerState* state) {

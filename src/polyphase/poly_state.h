@@ -46,6 +46,12 @@ inline void interleave_planar(Out* dst, const In* in, int32_t n, Conv conv) {
 // rule, row 63 for the single-entry 48000/48000 table.
 void reset_phase(NewResamplerState* s);
 
+// RES_new_resampler_create, except that a table-driven pair whose state
+// cannot be allocated gives nullptr with *no_memory set instead of a linear
+// converter (the public create returns NULL when memory runs out).
+NewResamplerState* poly_create(int32_t in_rate, int32_t out_rate, int32_t channels,
+                               int32_t bit_width, int32_t wide_out, bool* no_memory);
+
 }  // namespace res
 
 #endif

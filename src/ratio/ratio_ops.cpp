@@ -133,6 +133,8 @@ int32_t ratio_describe(const void* state, ZirResamplerInfo* info) {
   // A stereo decimator takes whole output periods; every stereo count must
   // be even for the output bound.
   info->block_multiple = s->channels == 2 ? (m.down > 1 ? m.down : 2) : 1;
+  // Process itself takes any length but a stereo decimator's whole periods.
+  info->process_block_multiple = s->channels == 2 && m.down > 1 ? m.down : 1;
   info->max_block = RES_MAX_BLOCK_FRAMES;
   info->allocated_bytes =
       sizeof(Resampler2xState) + (static_cast<uint64_t>(s->hist_count) +

@@ -492,6 +492,10 @@ int main(int argc, char** argv) {
   test_refusal(&unknown_field, "converter mulo_default: unknown field speed");
   static const stream_setup nine = {"mulo", 44100, 9, 4410, NULL};
   test_refusal(&nine, "converter mulo refuses 44100 Hz -> 48000 Hz, 9 channels: 9 channels");
+  static const stream_setup nine_default = {"mulo_default", 44100, 9, 4410, NULL};
+  test_refusal(&nine_default,
+               "converter mulo_default refuses 44100 Hz -> 48000 Hz, 9 channels: "
+               "9 channels: the default routes take 1 or 2");
   char cmd[300];
   snprintf(cmd, sizeof(cmd), "rm -rf '%s'", tmpdir);
   if (system(cmd) != 0) {

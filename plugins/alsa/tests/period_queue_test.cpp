@@ -366,7 +366,10 @@ TEST(PeriodQueue, RefusesWhatTheQualityDoesNotConvert) {
       {{44100, 48000, 6, MULO_PQ_DEFAULT, 441, 480}, "do not convert 44100 Hz to 48000 Hz with 6"},
       {{96000, 48000, 1, MULO_PQ_DEFAULT, 960, 480}, "do not convert 96000 Hz to 48000 Hz"},
       {{44100, 64000, 1, MULO_PQ_DEFAULT, 441, 640}, "do not convert 44100 Hz to 64000 Hz"},
-      {{44100, 48000, 0, MULO_PQ_DEFAULT, 441, 480}, "0 channels: the converters take 1 to 8"},
+      // The default routes take mono and stereo; the quality levels 1 to 8 channels.
+      {{44100, 48000, 0, MULO_PQ_DEFAULT, 441, 480}, "0 channels: the default routes take 1 or 2"},
+      {{44100, 48000, 9, MULO_PQ_DEFAULT, 441, 480}, "9 channels: the default routes take 1 or 2"},
+      {{44100, 48000, 0, MULO_PQ_MEDIUM, 441, 480}, "0 channels: the converters take 1 to 8"},
       {{44100, 48000, 9, MULO_PQ_HIGH, 441, 480}, "9 channels: the converters take 1 to 8"},
       {{44100, 48000, 1, MULO_PQ_DEFAULT, 0, 480}, "not a stream"},
   };
