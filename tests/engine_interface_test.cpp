@@ -68,7 +68,8 @@ void toy_free(void* s) {
 }
 
 const res::ResEngineOps kToyOps = {"toy",     toy_process,  toy_max_output, toy_min_input,
-                                   toy_reset, toy_describe, toy_free,       nullptr};
+                                   toy_reset, toy_describe, toy_free,       nullptr,
+                                   true};
 
 ToyState* make_toy(bool* freed) {
   auto* s = static_cast<ToyState*>(std::calloc(1, sizeof(ToyState)));

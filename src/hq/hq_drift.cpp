@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "hq/hq_drift.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <numeric>
 
@@ -9,7 +11,17 @@
 namespace res {
 namespace {
 
-HqFine* g_fines = nullptr;  // guarded by the library's mutex
+// The shared fine tables, under a lock of their own (held at create and free).
+pthread_mutex_t g_fines_mutex = PTHREAD_MUTEX_INITIALIZER;
+HqFine* g_fines = nullptr;  // guarded by g_fines_mutex
+
+class FinesLock {
+ public:
+  FinesLock() { pthread_mutex_lock(&g_fines_mutex); }
+  ~FinesLock() { pthread_mutex_unlock(&g_fines_mutex); }
+  FinesLock(const FinesLock&) = delete;
+  FinesLock& operator=(const FinesLock&) = delete;
+};
 
 // Fine rows per lower-rate period: linear interpolation between rows this
 // close leaves its images of a passband-edge tone near -110 dB (HIGH) and
@@ -26,6 +38,7 @@ int32_t hq_fine_k(const HqTable& t) {
 }
 
 const HqFine* hq_fine_acquire(const HqTable& nominal) {
+  FinesLock lock;
   for (HqFine* f = g_fines; f != nullptr; f = f->next) {
     if (f->up == nominal.up && f->down == nominal.down && f->quality == nominal.quality) {
       ++f->refs;
@@ -66,6 +79,7 @@ const HqFine* hq_fine_acquire(const HqTable& nominal) {
 }
 
 void hq_fine_release(const HqFine* fine) {
+  FinesLock lock;
   for (HqFine** link = &g_fines; *link != nullptr; link = &(*link)->next) {
     if (*link == fine) {
       HqFine* f = *link;

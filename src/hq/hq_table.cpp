@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "hq/hq_table.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,7 +15,18 @@ namespace {
 
 constexpr std::size_t kHqRowAlign = 64;
 
-HqTable* g_tables = nullptr;  // guarded by the library's mutex
+// The shared tables and their counts, under a lock of their own: taken when
+// a converter is made or freed, never while one converts.
+pthread_mutex_t g_tables_mutex = PTHREAD_MUTEX_INITIALIZER;
+HqTable* g_tables = nullptr;  // guarded by g_tables_mutex
+
+class TablesLock {
+ public:
+  TablesLock() { pthread_mutex_lock(&g_tables_mutex); }
+  ~TablesLock() { pthread_mutex_unlock(&g_tables_mutex); }
+  TablesLock(const TablesLock&) = delete;
+  TablesLock& operator=(const TablesLock&) = delete;
+};
 
 int64_t ceil_div(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
@@ -198,6 +211,7 @@ void hq_table_destroy(HqTable* t) {
 
 const HqTable* hq_table_acquire(int32_t up, int32_t down, int32_t quality, bool* no_memory) {
   *no_memory = false;
+  TablesLock lock;
   for (HqTable* t = g_tables; t != nullptr; t = t->next) {
     if (t->up == up && t->down == down && t->quality == quality) {
       ++t->refs;
@@ -215,6 +229,7 @@ const HqTable* hq_table_acquire(int32_t up, int32_t down, int32_t quality, bool*
 }
 
 void hq_table_release(const HqTable* table) {
+  TablesLock lock;
   for (HqTable** link = &g_tables; *link != nullptr; link = &(*link)->next) {
     if (*link == table) {
       HqTable* t = *link;
