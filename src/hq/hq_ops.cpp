@@ -117,8 +117,8 @@ void op_free(void* s) { hq_free(conv(s)); }
 
 // No process-wide mutex: the tables have their own lock (held at create and
 // free only) and every other call guards its own converter.
-const ResEngineOps g_res_hq_ops = {"high-quality", op_process,  op_max_output,       op_min_input,
-                                   op_reset,       op_describe, op_free,             op_set_ratio_adjust,
+const ResEngineOps g_res_hq_ops = {"high-quality", op_process,  op_max_output, op_min_input,
+                                   op_reset,       op_describe, op_free,       op_set_ratio_adjust,
                                    false};
 
 bool hq_route_match(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
