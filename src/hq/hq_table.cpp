@@ -258,7 +258,10 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   int64_t* q = scratch + taps;
   int64_t* full = scratch + 2 * taps;  // nrows + 1 rows of coefficients
   std::vector<int16_t> spare(taps * 2);
-  HqTable t = nominal;
+  // Only the design fields: the shared table's count and link change under
+  // the tables' lock while this runs.
+  HqTable t{};
+  t.quality = nominal.quality;
   t.up = nrows;
   t.down = f->k * nominal.down;
   t.taps = f->taps;
