@@ -1,27 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "hq/hq_drift.h"
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <numeric>
 
+#include "core/res_shared_cache.h"
 #include "hq/hq_prototype.h"
 
 namespace res {
 namespace {
 
-// The shared fine tables, under a lock of their own (held at create and free).
-pthread_mutex_t g_fines_mutex = PTHREAD_MUTEX_INITIALIZER;
-HqFine* g_fines = nullptr;  // guarded by g_fines_mutex
-
-class FinesLock {
- public:
-  FinesLock() { pthread_mutex_lock(&g_fines_mutex); }
-  ~FinesLock() { pthread_mutex_unlock(&g_fines_mutex); }
-  FinesLock(const FinesLock&) = delete;
-  FinesLock& operator=(const FinesLock&) = delete;
-};
+SharedCache<HqFine> g_fines;  // the fine rows of each nominal table
 
 // Fine rows per lower-rate period: linear interpolation between rows this
 // close leaves its images of a passband-edge tone near -110 dB (HIGH) and
@@ -37,14 +26,15 @@ int32_t hq_fine_k(const HqTable& t) {
   return span >= want ? 1 : (want + span - 1) / span;
 }
 
-const HqFine* hq_fine_acquire(const HqTable& nominal) {
-  FinesLock lock;
-  for (HqFine* f = g_fines; f != nullptr; f = f->next) {
-    if (f->up == nominal.up && f->down == nominal.down && f->quality == nominal.quality) {
-      ++f->refs;
-      return f;
-    }
-  }
+namespace {
+
+void fine_destroy(HqFine* f) {
+  std::free(f->rows);
+  std::free(f);
+}
+
+// The fine rows of a nominal table, outside the list; nullptr when memory runs out.
+HqFine* fine_build(const HqTable& nominal) {
   auto* f = static_cast<HqFine*>(std::calloc(1, sizeof(HqFine)));
   if (f == nullptr) {
     return nullptr;
@@ -68,30 +58,23 @@ const HqFine* hq_fine_acquire(const HqTable& nominal) {
   f->rows = static_cast<int16_t*>(std::calloc(values, sizeof(int16_t)));
   f->bytes = sizeof(HqFine) + values * sizeof(int16_t);
   if (f->rows == nullptr || !hq_fine_fill(nominal, f)) {
-    std::free(f->rows);
-    std::free(f);
+    fine_destroy(f);
     return nullptr;
   }
-  f->refs = 1;
-  f->next = g_fines;
-  g_fines = f;
   return f;
 }
 
-void hq_fine_release(const HqFine* fine) {
-  FinesLock lock;
-  for (HqFine** link = &g_fines; *link != nullptr; link = &(*link)->next) {
-    if (*link == fine) {
-      HqFine* f = *link;
-      if (--f->refs == 0) {
-        *link = f->next;
-        std::free(f->rows);
-        std::free(f);
-      }
-      return;
-    }
-  }
+}  // namespace
+
+const HqFine* hq_fine_acquire(const HqTable& nominal) {
+  return g_fines.acquire(
+      [&](const HqFine& f) {
+        return f.up == nominal.up && f.down == nominal.down && f.quality == nominal.quality;
+      },
+      [&] { return fine_build(nominal); });
 }
+
+void hq_fine_release(const HqFine* fine) { g_fines.release(fine, fine_destroy); }
 
 HqStep hq_adjusted_step(int32_t up, int32_t down, int32_t ppb) {
   // M 2^32 10^9 / D units, D = 10^9 + ppb: q = M 10^9 / D exactly, then the

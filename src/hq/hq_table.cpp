@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "hq/hq_table.h"
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "core/res_shared_cache.h"
 #include "hq/hq_drift.h"
 #include "hq/hq_prototype.h"
 
@@ -15,18 +14,7 @@ namespace {
 
 constexpr std::size_t kHqRowAlign = 64;
 
-// The shared tables and their counts, under a lock of their own: taken when
-// a converter is made or freed, never while one converts.
-pthread_mutex_t g_tables_mutex = PTHREAD_MUTEX_INITIALIZER;
-HqTable* g_tables = nullptr;  // guarded by g_tables_mutex
-
-class TablesLock {
- public:
-  TablesLock() { pthread_mutex_lock(&g_tables_mutex); }
-  ~TablesLock() { pthread_mutex_unlock(&g_tables_mutex); }
-  TablesLock(const TablesLock&) = delete;
-  TablesLock& operator=(const TablesLock&) = delete;
-};
+SharedCache<HqTable> g_tables;  // every converter's nominal rows
 
 int64_t ceil_div(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
@@ -211,36 +199,12 @@ void hq_table_destroy(HqTable* t) {
 
 const HqTable* hq_table_acquire(int32_t up, int32_t down, int32_t quality, bool* no_memory) {
   *no_memory = false;
-  TablesLock lock;
-  for (HqTable* t = g_tables; t != nullptr; t = t->next) {
-    if (t->up == up && t->down == down && t->quality == quality) {
-      ++t->refs;
-      return t;
-    }
-  }
-  HqTable* t = hq_table_build(up, down, quality, no_memory);
-  if (t == nullptr) {
-    return nullptr;
-  }
-  t->refs = 1;
-  t->next = g_tables;
-  g_tables = t;
-  return t;
+  return g_tables.acquire(
+      [&](const HqTable& t) { return t.up == up && t.down == down && t.quality == quality; },
+      [&] { return hq_table_build(up, down, quality, no_memory); });
 }
 
-void hq_table_release(const HqTable* table) {
-  TablesLock lock;
-  for (HqTable** link = &g_tables; *link != nullptr; link = &(*link)->next) {
-    if (*link == table) {
-      HqTable* t = *link;
-      if (--t->refs == 0) {
-        *link = t->next;
-        hq_table_destroy(t);
-      }
-      return;
-    }
-  }
-}
+void hq_table_release(const HqTable* table) { g_tables.release(table, hq_table_destroy); }
 
 // Fine rows (hq_drift.h): the nominal rows' design at k L phases, on the
 // nominal window or (late) one whose newest frame is one after it, rows

@@ -55,7 +55,8 @@ bool hq_table_shape(int32_t up, int32_t down, int32_t quality, HqTable* shape);
 
 // The shared table of L/M at the quality (taking one reference), or nullptr
 // when it is refused (limits) or memory runs out; *no_memory tells which.
-// The list of shared tables has a lock of its own, held only inside these two.
+// The list of shared tables has a lock of its own (core/res_shared_cache.h),
+// held only inside these two.
 const HqTable* hq_table_acquire(int32_t up, int32_t down, int32_t quality, bool* no_memory);
 void hq_table_release(const HqTable* table);
 
