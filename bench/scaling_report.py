@@ -59,11 +59,18 @@ def section(context, best, errors):
         "Converters of ZIR_Resampler_CreateEx at MEDIUM and HIGH take no process-wide "
         f"mutex (bar: at least {BAR}x for T = 2, 4, 8); the default converters run one at "
         "a time on the process-wide mutex, as they always have.")
-    cpus = context.get("num_cpus")
-    if cpus:
+    machine = []
+    if context.get("date"):
+        machine.append(f"run {context['date']}")
+    if context.get("num_cpus"):
+        machine.append(f"{context['num_cpus']} CPUs")
+    loads = context.get("load_avg")
+    if loads:
+        machine.append("load average " + ", ".join(f"{v:.2f}" for v in loads))
+    if machine:
         lines.append("")
-        lines.append(f"Measured with {cpus} CPUs reported by the machine "
-                     f"({context.get('host_name', 'host')}, shared with other work while it ran).")
+        lines.append("Machine: " + "; ".join(machine) + ". The best of the repetitions counts, "
+                     "which is the least disturbed by other load on the machine.")
     lines.append("")
     header = ["converters"] + [f"{t} thread{'s' if t > 1 else ''}" for t in THREADS]
     lines.append("| " + " | ".join(header) + " |")
