@@ -15,7 +15,10 @@
  *    the period ratio, without slips);
  *  - the converter given as a compound ({ name ... }) reaches _open_conf;
  *  - a channel count the chosen quality does not take, or an unknown field
- *    of the compound, is refused with one line on alsa-lib's error path.
+ *    of the compound, is refused with one line on alsa-lib's error path;
+ *  - the library's lines leave on alsa-lib's error path while a PCM of the
+ *    module is open, and reach the host's own handler again after the last
+ *    one closes.
  *
  * Usage: alsa_pcm_test MODULE_PATH (alsa-lib must find the module through
  * ALSA_PLUGIN_DIR).
