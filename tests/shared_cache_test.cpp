@@ -82,11 +82,12 @@ TEST(SharedCache, FailedBuildsAndStrayReleasesLeaveTheListAsItWas) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->refs, 1);
   // nullptr and a table the list never held are ignored.
-  Table stray{5, 1, nullptr};
+  auto* stray = new Table{5, 1, nullptr};
   put(cache, nullptr, n);
-  put(cache, &stray, n);
+  put(cache, stray, n);
   EXPECT_EQ(n.destroyed.load(), 0);
-  EXPECT_EQ(stray.refs, 1);
+  EXPECT_EQ(stray->refs, 1);
+  delete stray;
   EXPECT_EQ(listed(cache), 1);
   put(cache, t, n);
   EXPECT_EQ(n.destroyed.load(), 1);
