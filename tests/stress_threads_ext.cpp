@@ -6,6 +6,10 @@
 // several threads open, count and close the external library under the
 // library's mutex. Every stream's output must equal the same stream run
 // alone, and afterwards no reference and no mapping of the library remain.
+// MEDIUM and HIGH converters, which take no process-wide mutex, also run
+// whole lives (create, adjust, reset, bounds, report, destroy) on many
+// threads while others switch the log handler, and one of them is called
+// from two threads at once to show that its calls run one after the other.
 //
 // Run under ThreadSanitizer (tsan preset) this is the race check; in the
 // other builds it checks the results.
