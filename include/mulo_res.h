@@ -9,9 +9,24 @@
  * interleaved channels. All counts are frames: one frame is one sample of
  * every channel, so a stereo block of n frames holds 2n int16 values.
  *
- * Thread safety: every function may be called from any thread. Calls into the
- * engines are serialised on one process-wide mutex, so converters never run at
- * the same time; a single converter must still be used by one stream in order.
+ * Thread safety: every function may be called from any thread. Calls on the
+ * converters of ZIR_Resampler_Create (and of ZIR_Resampler_CreateEx at
+ * ZIR_QUALITY_DEFAULT) are serialised on one process-wide mutex, so no two of
+ * them ever run at the same time. Converters of ZIR_Resampler_CreateEx at
+ * ZIR_QUALITY_MEDIUM and ZIR_QUALITY_HIGH take no process-wide mutex: each
+ * runs in parallel with every other converter (their shared tables have a
+ * lock of their own, held only while one is made or destroyed), and a
+ * default converter and one of these never wait for each other.
+ *
+ * A single converter belongs to one stream, used by one thread at a time in
+ * order. Calling one converter from two threads at the same time is the
+ * caller's error. The two calls then run one after the other (a default
+ * converter's on the process-wide mutex, a MEDIUM or HIGH converter's on a
+ * guard of its own, which costs one atomic operation when uncontended):
+ * memory stays sound and each call does exactly what it does alone, but
+ * which block comes first in the stream is left to chance.
+ * ZIR_Resampler_Destroy must not overlap any other call on the same
+ * converter.
  */
 #ifndef MULO_RES_H
 #define MULO_RES_H
@@ -166,8 +181,18 @@ RES_API const char* ZIR_Resampler_StrError(int32_t code);
  * feed) to fn(user, line) instead of standard error; fn NULL restores
  * standard error. The handler may be called from any thread that calls the
  * library, one line at a time; it must not call back into the library.
+ * Setting and reading the handler are safe at any time from any thread: a
+ * line goes wholly to the handler in force before or after the change.
  */
 RES_API void ZIR_Resampler_SetLogHandler(void (*fn)(void* user, const char* line), void* user);
+
+/*
+ * The handler and user pointer in force, as the last SetLogHandler left them
+ * (both NULL while lines go to standard error), read together. Either
+ * pointer may be NULL when the caller does not want that value. A module that
+ * sets its own handler for a while can give the previous one back with it.
+ */
+RES_API void ZIR_Resampler_GetLogHandler(void (**fn)(void* user, const char* line), void** user);
 
 /* Quality levels of ZIR_Resampler_CreateEx. */
 #define ZIR_QUALITY_DEFAULT 0 /* exactly ZIR_Resampler_Create */

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Benchmarks this library against the peer resamplers and writes the table to
-# docs/performance.md (and prints it), and its largest-block rows into README.md.
+# docs/performance.md (and prints it), and its largest-block rows into README.md;
+# then the throughput of 1, 2, 4 and 8 threads with a converter each (default,
+# MEDIUM and HIGH converters) as the scaling section of docs/performance.md.
 #
 # Installs the peers' -dev packages and Google Benchmark when missing,
 # configures a Release build with the benchmarks in build-bench/, runs every
@@ -38,6 +40,12 @@ fi
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$build/bench.json" --benchmark_out_format=json "$@" >&2
 python3 bench/report.py "$build/bench.json" docs/performance.md
+# T = 1, 2, 4, 8 threads, each its own converter: the scaling table, as a
+# section of docs/performance.md. Every repetition is kept; the best counts.
+"$build/bench/mulo_res_bench_threads" \
+  --benchmark_repetitions=3 --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$build/bench_threads.json" --benchmark_out_format=json >&2
+python3 bench/scaling_report.py "$build/bench_threads.json" docs/performance.md
 python3 bench/update_readme.py docs/performance.md README.md
 # The long-run count of adjusted converters (10^8 input frames per case).
 "$build/bench/mulo_res_drift_count" | tee "$build/drift_count.txt"

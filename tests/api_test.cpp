@@ -227,4 +227,103 @@ TEST(ApiConcurrency, EngineCallsOfTwoConvertersNeverOverlap) {
   EXPECT_EQ(a, alone);
 }
 
+// Which converters take the process-wide mutex: every call of a default
+// converter takes it exactly once, a MEDIUM or HIGH converter's never (from
+// create to destroy), whichever public name the call goes through.
+std::atomic<long> g_locked_calls{0};
+void count_locked(bool entering) {
+  if (entering) {
+    g_locked_calls.fetch_add(1);
+  }
+}
+
+TEST(ApiConcurrency, OnlyDefaultConvertersTakeTheProcessWideMutex) {
+  struct Case {
+    int32_t in_rate, out_rate, channels, quality;
+    long locked_calls;  // create, 2 bounds, process, min input, reset, info, adjust, destroy
+  } cases[] = {
+      {8000, 16000, 2, ZIR_QUALITY_DEFAULT, 9},   // integer ratio
+      {44100, 48000, 1, ZIR_QUALITY_DEFAULT, 9},  // polyphase
+      {48000, 44100, 2, ZIR_QUALITY_DEFAULT, 9},  // linear
+      {48000, 16000, 1, ZIR_QUALITY_MEDIUM, 0},   // high-quality
+      {44100, 48000, 2, ZIR_QUALITY_HIGH, 0},     //
+      {48000, 48000, 8, ZIR_QUALITY_HIGH, 0},     // high-quality copy
+      {11025, 192000, 3, ZIR_QUALITY_MEDIUM, 0},  //
+  };
+  const Samples in = res_test::random_samples(8 * 2048, 9);
+  Samples out(8 * (24 * 2048 + 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in_rate << "->" << c.out_rate << " q" << c.quality);
+    g_locked_calls = 0;
+    res::testing::set_engine_probe(count_locked);
+    ResamplerHandle h =
+        ZIR_Resampler_CreateEx(c.in_rate, c.out_rate, c.channels, c.quality, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_GE(ZIR_Resampler_GetMaxOutputNum(h, 1024), 0);
+    EXPECT_GE(zir_resample_get_max_output_num(h, 1024), 0);
+    EXPECT_GE(ZIR_Resampler_Process(h, in.data(), 1024, out.data()), 0);
+    EXPECT_GE(ZIR_Resampler_GetMinInputNum(h, 100), 0);
+    EXPECT_EQ(ZIR_Resampler_Reset(h), 0);
+    ZirResamplerInfo info{};
+    info.struct_size = sizeof info;
+    EXPECT_EQ(ZIR_Resampler_GetInfo(h, &info), 0);
+    const int32_t adjust = ZIR_Resampler_SetRatioAdjust(h, 1000);
+    EXPECT_EQ(adjust, c.quality == ZIR_QUALITY_DEFAULT ? RES_ERR_NOT_ADJUSTABLE : 0);
+    ZIR_Resampler_Destroy(h);
+    res::testing::set_engine_probe(nullptr);
+    EXPECT_EQ(g_locked_calls.load(), c.locked_calls);
+  }
+}
+
+// A default converter's call holds the process-wide mutex while another
+// thread makes, runs, adjusts and destroys a HIGH converter: the HIGH
+// converter's calls all finish inside that one default call. (A HIGH call
+// that took the mutex would wait for it; the deadline only turns that into
+// a failure instead of a hang, and is no speed bound.)
+std::atomic<bool> g_hold_once{false};
+std::atomic<bool> g_opt_in_done{false};
+std::atomic<bool> g_done_while_held{false};
+void hold_until_opt_in_done(bool entering) {
+  if (!entering || !g_hold_once.exchange(false)) {
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!g_opt_in_done.load() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  g_done_while_held = g_opt_in_done.load();
+}
+
+TEST(ApiConcurrency, OptInConvertersNeverWaitForADefaultOne) {
+  const Samples in = res_test::random_samples(2 * 2048, 10);
+  ResamplerHandle def = ZIR_Resampler_Create(44100, 48000, 2);
+  ASSERT_NE(def, nullptr);
+  Samples def_out(2 * 2300);
+  g_opt_in_done = false;
+  g_done_while_held = false;
+  g_hold_once = true;
+  res::testing::set_engine_probe(hold_until_opt_in_done);
+  std::thread holder([&] { ZIR_Resampler_Process(def, in.data(), 2048, def_out.data()); });
+  // Wait until the default call holds the mutex.
+  while (g_hold_once.load()) {
+    std::this_thread::yield();
+  }
+  Samples opt_out(2 * 6200);
+  int32_t produced = -1;
+  ResamplerHandle h = ZIR_Resampler_CreateEx(44100, 48000, 2, ZIR_QUALITY_HIGH, nullptr);
+  if (h != nullptr) {
+    ZIR_Resampler_SetRatioAdjust(h, -2000);
+    produced = ZIR_Resampler_Process(h, in.data(), 2048, opt_out.data());
+    ZIR_Resampler_Reset(h);
+    ZIR_Resampler_Destroy(h);
+  }
+  g_opt_in_done = true;
+  holder.join();
+  res::testing::set_engine_probe(nullptr);
+  ZIR_Resampler_Destroy(def);
+  EXPECT_NE(h, nullptr);
+  EXPECT_GT(produced, 2048);
+  EXPECT_TRUE(g_done_while_held.load());
+}
+
 }  // namespace

@@ -553,4 +553,39 @@ TEST(PublicLogHandler, ReceivesTheLinesAndNullRestoresStandardError) {
   ZIR_Resampler_Destroy(h);
 }
 
+// GetLogHandler reads back the pair SetLogHandler left: a handler with its
+// own user pointer, or both NULL once standard error is back (a user pointer
+// given with a NULL handler is not kept). Either output may be NULL.
+void handler_one(void*, const char*) {}
+void handler_two(void*, const char*) {}
+
+TEST(PublicLog, GetLogHandlerReadsBackWhatWasSet) {
+  int a = 0, b = 0;
+  struct Case {
+    void (*fn)(void*, const char*);
+    void* user;
+    void (*want_fn)(void*, const char*);
+    void* want_user;
+  } const cases[] = {
+      {handler_one, &a, handler_one, &a},           {handler_two, &b, handler_two, &b},
+      {handler_two, nullptr, handler_two, nullptr}, {nullptr, &a, nullptr, nullptr},
+      {handler_one, &b, handler_one, &b},           {nullptr, nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    ZIR_Resampler_SetLogHandler(c.fn, c.user);
+    void (*fn)(void*, const char*) = handler_one;
+    void* user = &b;
+    ZIR_Resampler_GetLogHandler(&fn, &user);
+    EXPECT_EQ(fn, c.want_fn);
+    EXPECT_EQ(user, c.want_user);
+    void (*fn_only)(void*, const char*) = nullptr;
+    ZIR_Resampler_GetLogHandler(&fn_only, nullptr);
+    EXPECT_EQ(fn_only, c.want_fn);
+    void* user_only = &a;
+    ZIR_Resampler_GetLogHandler(nullptr, &user_only);
+    EXPECT_EQ(user_only, c.want_user);
+  }
+  ZIR_Resampler_GetLogHandler(nullptr, nullptr);
+}
+
 }  // namespace

@@ -8,11 +8,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mulo_res.h"
@@ -180,6 +182,73 @@ TEST(StressLifecycle, HighQualityConvertersLeaveNothingBehind) {
   EXPECT_EQ(open_files(), files_before);
   EXPECT_EQ(mapped_objects(), objects_before);
   RecordProperty("hq_lives", lives);
+}
+
+// MEDIUM and HIGH converters made, run and freed on many threads at once,
+// without the process-wide mutex: the tables two ratios share are built,
+// found and released by whichever thread comes first and last, while others
+// convert with them. Every life's output equals the same life alone, and
+// nothing stays behind (LeakSanitizer in the asan preset sees the tables).
+TEST(StressLifecycle, OptInConvertersLiveAndDieOnManyThreads) {
+  struct Life {
+    int32_t in_rate, out_rate, channels, quality;
+    std::vector<int16_t> expected;
+  };
+  std::vector<Life> lives = {
+      {48000, 16000, 1, ZIR_QUALITY_HIGH, {}},   {16000, 48000, 2, ZIR_QUALITY_HIGH, {}},
+      {96000, 32000, 2, ZIR_QUALITY_HIGH, {}},  // the table of 48000 -> 16000
+      {44100, 48000, 2, ZIR_QUALITY_MEDIUM, {}}, {88200, 96000, 1, ZIR_QUALITY_MEDIUM, {}},
+      {8000, 8000, 4, ZIR_QUALITY_MEDIUM, {}},   {22050, 8000, 8, ZIR_QUALITY_HIGH, {}},
+  };
+  const std::vector<int16_t> in = res_test::random_samples(8 * 2048, 79);
+  auto live = [&in](const Life& l, std::vector<int16_t>& got) {
+    got.clear();
+    ResamplerHandle h =
+        ZIR_Resampler_CreateEx(l.in_rate, l.out_rate, l.channels, l.quality, nullptr);
+    if (h == nullptr) {
+      return false;
+    }
+    std::vector<int16_t> out(static_cast<std::size_t>(l.channels) * (12 * 2048 + 1));
+    bool ok = true;
+    for (uint32_t n : {160u, 2048u, 0u, 7u}) {
+      const int32_t r = ZIR_Resampler_Process(h, in.data(), n, out.data());
+      ok = ok && r >= 0;
+      got.insert(got.end(), out.begin(), out.begin() + (r > 0 ? r * l.channels : 0));
+    }
+    ok = ok && ZIR_Resampler_SetRatioAdjust(h, 5000) == 0;
+    const int32_t r = ZIR_Resampler_Process(h, in.data(), 999, out.data());
+    got.insert(got.end(), out.begin(), out.begin() + (r > 0 ? r * l.channels : 0));
+    ZIR_Resampler_Destroy(h);
+    return ok && r > 0;
+  };
+  for (Life& l : lives) {
+    ASSERT_TRUE(live(l, l.expected)) << l.in_rate << "->" << l.out_rate;
+  }
+  const int files_before = open_files();
+  const std::set<std::string> objects_before = mapped_objects();
+  constexpr int kThreads = 12;
+  constexpr int kThreadRounds = 6;
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<int16_t> got;
+      for (int r = 0; r < kThreadRounds; ++r) {
+        for (std::size_t k = 0; k < lives.size(); ++k) {
+          const Life& l = lives[(k + static_cast<std::size_t>(t)) % lives.size()];
+          if (!live(l, got) || got != l.expected) {
+            bad.fetch_add(1);
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) {
+    th.join();
+  }
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(open_files(), files_before);
+  EXPECT_EQ(mapped_objects(), objects_before);
 }
 
 }  // namespace

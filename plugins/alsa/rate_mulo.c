@@ -15,6 +15,7 @@
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_rate.h>
 #include <errno.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -62,9 +63,56 @@ mulo_log(const char* fmt, ...) {
   mulo_log_line(NULL, line);
 }
 
+/*
+ * The library's log handler is the module's only while one of its PCMs is
+ * open: the first open keeps the host's handler and installs the module's,
+ * the last close gives the host's back (unless the host set another one
+ * meanwhile, which then stays). PCMs may open and close on any thread.
+ */
+static pthread_mutex_t mulo_log_mutex = PTHREAD_MUTEX_INITIALIZER;
+static unsigned mulo_open_count = 0;
+static void (*mulo_host_fn)(void*, const char*) = NULL;
+static void* mulo_host_user = NULL;
+
+static void mulo_log_take(void) {
+  pthread_mutex_lock(&mulo_log_mutex);
+  void (*fn)(void*, const char*) = NULL;
+  void* user = NULL;
+  ZIR_Resampler_GetLogHandler(&fn, &user);
+  if (fn != mulo_log_line) {
+    mulo_host_fn = fn;
+    mulo_host_user = user;
+    ZIR_Resampler_SetLogHandler(mulo_log_line, NULL);
+  }
+  ++mulo_open_count;
+  pthread_mutex_unlock(&mulo_log_mutex);
+}
+
+/* Gives the host's handler back if the module's is still in force. */
+static void mulo_log_restore_locked(void) {
+  void (*fn)(void*, const char*) = NULL;
+  ZIR_Resampler_GetLogHandler(&fn, NULL);
+  if (fn == mulo_log_line) {
+    ZIR_Resampler_SetLogHandler(mulo_host_fn, mulo_host_user);
+  }
+  mulo_host_fn = NULL;
+  mulo_host_user = NULL;
+}
+
+static void mulo_log_give_back(void) {
+  pthread_mutex_lock(&mulo_log_mutex);
+  if (mulo_open_count > 0 && --mulo_open_count == 0) {
+    mulo_log_restore_locked();
+  }
+  pthread_mutex_unlock(&mulo_log_mutex);
+}
+
 /* The handler must not outlive the module: alsa-lib may unload it while the library stays. */
 __attribute__((destructor)) static void mulo_unload(void) {
-  ZIR_Resampler_SetLogHandler(NULL, NULL);
+  pthread_mutex_lock(&mulo_log_mutex);
+  mulo_log_restore_locked();
+  mulo_open_count = 0;
+  pthread_mutex_unlock(&mulo_log_mutex);
 }
 
 static void mulo_free(void* obj) {
@@ -195,6 +243,7 @@ static int mulo_get_supported_formats(void* obj, uint64_t* in_formats, uint64_t*
 static void mulo_close(void* obj) {
   mulo_free(obj);
   free(obj);
+  mulo_log_give_back();
 }
 
 /*
@@ -240,7 +289,7 @@ static int mulo_open(unsigned int version, void** objp, snd_pcm_rate_ops_t* ops,
   }
   r->quality = quality;
   r->name = name;
-  ZIR_Resampler_SetLogHandler(mulo_log_line, NULL);
+  mulo_log_take();
   fill_ops(version, ops);
   *objp = r;
   return 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Public resampler interface: argument checks, the route to an engine, the
 // calls through each converter's operations table, and the process-wide mutex
-// held around every engine call.
+// held around every engine call of an engine whose table asks for it.
 #include <pthread.h>
 
 #include <atomic>
@@ -39,16 +39,24 @@ pthread_mutex_t g_res_mutex = PTHREAD_MUTEX_INITIALIZER;
 
 std::atomic<testing::EngineProbe> g_probe{nullptr};
 
-// Holds g_res_mutex for the duration of one engine call.
+// Holds g_res_mutex for the duration of one engine call; with take false
+// (an engine whose table says it needs no process-wide mutex) it holds
+// nothing: that engine guards its own converters.
 class EngineLock {
  public:
-  EngineLock() {
+  explicit EngineLock(bool take = true) : held_(take) {
+    if (!held_) {
+      return;
+    }
     pthread_mutex_lock(&g_res_mutex);
     if (auto probe = g_probe.load(std::memory_order_acquire)) {
       probe(true);
     }
   }
   ~EngineLock() {
+    if (!held_) {
+      return;
+    }
     if (auto probe = g_probe.load(std::memory_order_acquire)) {
       probe(false);
     }
@@ -56,6 +64,9 @@ class EngineLock {
   }
   EngineLock(const EngineLock&) = delete;
   EngineLock& operator=(const EngineLock&) = delete;
+
+ private:
+  bool held_;
 };
 
 // The operations table of a converter. A record that carries none (one not
@@ -91,7 +102,10 @@ bool is_accepted_in_rate(int32_t rate) {
 ResamplerHandle create_converter(int32_t in_rate, int32_t out_rate, int32_t channels,
                                  int32_t quality) {
   ResRoute route;
-  EngineLock lock;
+  // The defined routes (quality 0) make default converters, whose routing
+  // reads the external library's state, under the process-wide mutex; the
+  // engine of the other levels keeps its shared tables under its own lock.
+  EngineLock lock(quality == ZIR_QUALITY_DEFAULT);
   const ResRouteRow* row = find_route(in_rate, out_rate, channels, quality, &route);
   return row != nullptr ? row->create(in_rate, out_rate, channels, route) : nullptr;
 }
@@ -116,8 +130,9 @@ int32_t zir_resample_process(ResamplerHandle handle, const int16_t* in, uint32_t
   if (in_samps > RES_MAX_BLOCK_FRAMES) {
     return RES_ERR_INVALID_SAMPLES;
   }
-  res::EngineLock lock;
-  return res::ops_of(handle).process(handle, in, static_cast<int32_t>(in_samps), out);
+  const res::ResEngineOps& ops = res::ops_of(handle);
+  res::EngineLock lock(ops.process_wide_lock);
+  return ops.process(handle, in, static_cast<int32_t>(in_samps), out);
 }
 
 int32_t zir_resample_get_max_output_num(ResamplerHandle handle, uint32_t in_samps) {
@@ -127,16 +142,18 @@ int32_t zir_resample_get_max_output_num(ResamplerHandle handle, uint32_t in_samp
   if (handle == nullptr) {
     return RES_ERR_NULL_HANDLE;
   }
-  res::EngineLock lock;
-  return res::ops_of(handle).max_output(handle, static_cast<int32_t>(in_samps));
+  const res::ResEngineOps& ops = res::ops_of(handle);
+  res::EngineLock lock(ops.process_wide_lock);
+  return ops.max_output(handle, static_cast<int32_t>(in_samps));
 }
 
 void zir_resample_destroy(ResamplerHandle handle) {
   if (handle == nullptr) {
     return;
   }
-  res::EngineLock lock;
-  res::ops_of(handle).free(handle);
+  const res::ResEngineOps& ops = res::ops_of(handle);
+  res::EngineLock lock(ops.process_wide_lock);
+  ops.free(handle);
 }
 
 void zir_resampler_free(ResamplerHandle handle) {
@@ -180,8 +197,9 @@ int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
     return RES_ERR_INVALID_ARG;
   }
   ZirResamplerInfo full{};
-  res::EngineLock lock;
-  const int32_t rc = res::ops_of(handle).describe(handle, &full);
+  const res::ResEngineOps& ops = res::ops_of(handle);
+  res::EngineLock lock(ops.process_wide_lock);
+  const int32_t rc = ops.describe(handle, &full);
   if (rc != 0) {
     return rc;
   }
@@ -228,28 +246,42 @@ void ZIR_Resampler_SetLogHandler(void (*fn)(void* user, const char* line), void*
   res::set_log_handler(fn, user);
 }
 
+void ZIR_Resampler_GetLogHandler(void (**fn)(void* user, const char* line), void** user) {
+  res::LogHandler f = nullptr;
+  void* u = nullptr;
+  res::get_log_handler(&f, &u);
+  if (fn != nullptr) {
+    *fn = f;
+  }
+  if (user != nullptr) {
+    *user = u;
+  }
+}
+
 int32_t ZIR_Resampler_Reset(ResamplerHandle handle) {
   if (handle == nullptr) {
     return RES_ERR_NULL_HANDLE;
   }
-  res::EngineLock lock;
-  return res::ops_of(handle).reset(handle);
+  const res::ResEngineOps& ops = res::ops_of(handle);
+  res::EngineLock lock(ops.process_wide_lock);
+  return ops.reset(handle);
 }
 
 int32_t ZIR_Resampler_GetMinInputNum(ResamplerHandle handle, uint32_t out_frames) {
   if (handle == nullptr) {
     return RES_ERR_NULL_HANDLE;
   }
-  res::EngineLock lock;
-  return res::ops_of(handle).min_input(handle, out_frames);
+  const res::ResEngineOps& ops = res::ops_of(handle);
+  res::EngineLock lock(ops.process_wide_lock);
+  return ops.min_input(handle, out_frames);
 }
 
 int32_t ZIR_Resampler_SetRatioAdjust(ResamplerHandle handle, int32_t ppb) {
   if (handle == nullptr) {
     return RES_ERR_NULL_HANDLE;
   }
-  res::EngineLock lock;
   const res::ResEngineOps& ops = res::ops_of(handle);
+  res::EngineLock lock(ops.process_wide_lock);
   if (ops.set_ratio_adjust == nullptr) {
     return RES_ERR_NOT_ADJUSTABLE;
   }

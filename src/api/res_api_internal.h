@@ -23,9 +23,9 @@ extern const RatioRule g_res_ratio_rules[kRatioRuleCount];
 bool is_accepted_in_rate(int32_t rate);
 bool is_accepted_out_rate(int32_t rate);
 
-// Makes a converter through the route table (quality 0: the defined routes),
-// holding the process-wide mutex; nullptr when no route serves the request
-// or the engine refuses.
+// Makes a converter through the route table (quality 0: the defined routes,
+// made holding the process-wide mutex; the other levels without it); nullptr
+// when no route serves the request or the engine refuses.
 ResamplerHandle create_converter(int32_t in_rate, int32_t out_rate, int32_t channels,
                                  int32_t quality);
 

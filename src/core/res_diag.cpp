@@ -10,8 +10,11 @@ namespace res {
 namespace {
 
 // Where lines go: the handler set by ZIR_Resampler_SetLogHandler, or
-// standard error while none is set. Guarded by its own mutex, so a line is
-// never split between two handlers and the handler sees one line at a time.
+// standard error while none is set. The pair is guarded by its own mutex,
+// taken only to set or read it and to write a line (never by a conversion
+// that writes none), so a reader always sees a handler with its own user
+// pointer, a line is never split between two handlers and the handler sees
+// one line at a time.
 pthread_mutex_t g_log_mutex = PTHREAD_MUTEX_INITIALIZER;
 LogHandler g_log_fn = nullptr;
 void* g_log_user = nullptr;
@@ -22,6 +25,13 @@ void set_log_handler(LogHandler fn, void* user) {
   pthread_mutex_lock(&g_log_mutex);
   g_log_fn = fn;
   g_log_user = fn != nullptr ? user : nullptr;
+  pthread_mutex_unlock(&g_log_mutex);
+}
+
+void get_log_handler(LogHandler* fn, void** user) {
+  pthread_mutex_lock(&g_log_mutex);
+  *fn = g_log_fn;
+  *user = g_log_user;
   pthread_mutex_unlock(&g_log_mutex);
 }
 

@@ -21,6 +21,9 @@ void diag(const DiagSite& site, const char* text, ...);
 using LogHandler = void (*)(void* user, const char* line);
 // nullptr restores standard error.
 void set_log_handler(LogHandler fn, void* user);
+// The handler and user pointer in force, both nullptr while lines go to
+// standard error; read together, as one set_log_handler left them.
+void get_log_handler(LogHandler* fn, void** user);
 
 }  // namespace res
 

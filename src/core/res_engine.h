@@ -49,6 +49,11 @@ struct ResEngineOps {
   // adjustment in parts per billion, already checked against the range: 0
   // or a code, and nothing changes on a code.
   int32_t (*set_ratio_adjust)(void* state, int32_t ppb);
+  // True: every call of this engine runs under the process-wide mutex (the
+  // default converters, which never run at the same time). False: the engine
+  // keeps its shared tables under a lock of its own and serialises the calls
+  // on one converter itself, so its converters run in parallel.
+  bool process_wide_lock;
 };
 
 // The leading part of every converter record.

@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "core/res_shared_cache.h"
 #include "hq/hq_prototype.h"
 
 namespace res {
 namespace {
 
-HqFine* g_fines = nullptr;  // guarded by the library's mutex
+SharedCache<HqFine> g_fines;  // the fine rows of each nominal table
 
 // Fine rows per lower-rate period: linear interpolation between rows this
 // close leaves its images of a passband-edge tone near -110 dB (HIGH) and
@@ -25,13 +26,15 @@ int32_t hq_fine_k(const HqTable& t) {
   return span >= want ? 1 : (want + span - 1) / span;
 }
 
-const HqFine* hq_fine_acquire(const HqTable& nominal) {
-  for (HqFine* f = g_fines; f != nullptr; f = f->next) {
-    if (f->up == nominal.up && f->down == nominal.down && f->quality == nominal.quality) {
-      ++f->refs;
-      return f;
-    }
-  }
+namespace {
+
+void fine_destroy(HqFine* f) {
+  std::free(f->rows);
+  std::free(f);
+}
+
+// The fine rows of a nominal table, outside the list; nullptr when memory runs out.
+HqFine* fine_build(const HqTable& nominal) {
   auto* f = static_cast<HqFine*>(std::calloc(1, sizeof(HqFine)));
   if (f == nullptr) {
     return nullptr;
@@ -55,29 +58,23 @@ const HqFine* hq_fine_acquire(const HqTable& nominal) {
   f->rows = static_cast<int16_t*>(std::calloc(values, sizeof(int16_t)));
   f->bytes = sizeof(HqFine) + values * sizeof(int16_t);
   if (f->rows == nullptr || !hq_fine_fill(nominal, f)) {
-    std::free(f->rows);
-    std::free(f);
+    fine_destroy(f);
     return nullptr;
   }
-  f->refs = 1;
-  f->next = g_fines;
-  g_fines = f;
   return f;
 }
 
-void hq_fine_release(const HqFine* fine) {
-  for (HqFine** link = &g_fines; *link != nullptr; link = &(*link)->next) {
-    if (*link == fine) {
-      HqFine* f = *link;
-      if (--f->refs == 0) {
-        *link = f->next;
-        std::free(f->rows);
-        std::free(f);
-      }
-      return;
-    }
-  }
+}  // namespace
+
+const HqFine* hq_fine_acquire(const HqTable& nominal) {
+  return g_fines.acquire(
+      [&](const HqFine& f) {
+        return f.up == nominal.up && f.down == nominal.down && f.quality == nominal.quality;
+      },
+      [&] { return fine_build(nominal); });
 }
+
+void hq_fine_release(const HqFine* fine) { g_fines.release(fine, fine_destroy); }
 
 HqStep hq_adjusted_step(int32_t up, int32_t down, int32_t ppb) {
   // M 2^32 10^9 / D units, D = 10^9 + ppb: q = M 10^9 / D exactly, then the

@@ -61,7 +61,8 @@ int32_t hq_fine_k(const HqTable& t);
 bool hq_fine_fill(const HqTable& nominal, HqFine* f);
 
 // The shared fine table of a nominal table (one reference), nullptr when
-// memory runs out. Callers hold the library's mutex.
+// memory runs out. The list has a lock of its own (core/res_shared_cache.h),
+// held only inside these two.
 const HqFine* hq_fine_acquire(const HqTable& nominal);
 void hq_fine_release(const HqFine* f);
 

@@ -59,10 +59,18 @@ struct HqConverter {
   int32_t copying;  // equal rates at the nominal ratio: a plain copy
   int32_t started;  // a frame went in since create or reset
   int32_t adjust_ppb;
+  // 1 while a public call works on this converter (hq_ops.cpp): calls on
+  // one converter from several threads wait for each other. It fills the
+  // padding before step_rem, so the record keeps its size.
+  int32_t busy;  // read and written only with atomic operations
   uint64_t step_rem;
   uint64_t step_den;
   uint64_t pos_rem;
 };
+// The guard costs no space.
+static_assert(alignof(uint64_t) < 8 ||
+                  offsetof(HqConverter, step_rem) == offsetof(HqConverter, busy) + sizeof(int32_t),
+              "busy sits in the padding after adjust_ppb");
 
 // Why a create failed.
 enum class HqStatus : int32_t {
@@ -96,9 +104,9 @@ struct HqFacts {
 // (kOk when only memory could still fail).
 HqStatus hq_check(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality);
 
-// Callers of create, free and reset hold the library's mutex (the shared
-// tables have no lock of their own); process and the bounds touch only the
-// converter and read its table.
+// Create and free take the shared tables' own lock (hq_table.h, hq_drift.h)
+// and never the library's mutex; reset, process and the bounds touch only the
+// converter and read its tables.
 HqConverter* hq_create(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
                        HqStatus* status);
 void hq_free(HqConverter* s);

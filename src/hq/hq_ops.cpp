@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 #include "api/res_routes.h"
 #include "hq/hq_drift.h"
@@ -16,20 +17,46 @@ namespace {
 HqConverter* conv(void* s) { return static_cast<HqConverter*>(s); }
 const HqConverter* conv(const void* s) { return static_cast<const HqConverter*>(s); }
 
+// Held for one public call on a converter. These converters run without the
+// library's mutex, so a caller that uses one converter from two threads at
+// once (a caller's error) would otherwise have them write the same history:
+// the second call waits for the first instead. Uncontended it is one atomic
+// exchange and one store; contended it yields, since only a misuse gets there.
+class CallGuard {
+ public:
+  explicit CallGuard(const void* s) : busy_(&const_cast<HqConverter*>(conv(s))->busy) {
+    while (__atomic_exchange_n(busy_, 1, __ATOMIC_ACQUIRE) != 0) {
+      while (__atomic_load_n(busy_, __ATOMIC_RELAXED) != 0) {
+        std::this_thread::yield();
+      }
+    }
+  }
+  ~CallGuard() { __atomic_store_n(busy_, 0, __ATOMIC_RELEASE); }
+  CallGuard(const CallGuard&) = delete;
+  CallGuard& operator=(const CallGuard&) = delete;
+
+ private:
+  int32_t* busy_;
+};
+
 int32_t op_process(void* s, const int16_t* in, int32_t in_frames, int16_t* out) {
+  CallGuard guard(s);
   return hq_process(conv(s), in, in_frames, out);
 }
 
 int32_t op_max_output(const void* s, int32_t in_frames) {
+  CallGuard guard(s);
   return hq_output_count(conv(s), in_frames);
 }
 
 int32_t op_min_input(const void* s, uint32_t out_frames) {
+  CallGuard guard(s);
   const int64_t n = hq_min_input(conv(s), out_frames);
   return n > INT32_MAX ? RES_ERR_INVALID_SAMPLES : static_cast<int32_t>(n);
 }
 
 int32_t op_reset(void* s) {
+  CallGuard guard(s);
   hq_reset(conv(s));
   return 0;
 }
@@ -56,6 +83,7 @@ void describe_adjust(const HqConverter* c, const HqFacts& f, ZirResamplerInfo* i
 }
 
 int32_t op_describe(const void* s, ZirResamplerInfo* info) {
+  CallGuard guard(s);
   const HqConverter* c = conv(s);
   HqFacts f;
   hq_describe(c, &f);
@@ -79,14 +107,20 @@ int32_t op_describe(const void* s, ZirResamplerInfo* info) {
   return 0;
 }
 
-int32_t op_set_ratio_adjust(void* s, int32_t ppb) { return hq_set_adjust(conv(s), ppb); }
+int32_t op_set_ratio_adjust(void* s, int32_t ppb) {
+  CallGuard guard(s);
+  return hq_set_adjust(conv(s), ppb);
+}
 
 void op_free(void* s) { hq_free(conv(s)); }
 
 }  // namespace
 
+// No process-wide mutex: the tables have their own lock (held at create and
+// free only) and every other call guards its own converter.
 const ResEngineOps g_res_hq_ops = {"high-quality", op_process,  op_max_output, op_min_input,
-                                   op_reset,       op_describe, op_free,       op_set_ratio_adjust};
+                                   op_reset,       op_describe, op_free,       op_set_ratio_adjust,
+                                   false};
 
 bool hq_route_match(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
                     ResRoute* route) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/res_shared_cache.h"
 #include "hq/hq_drift.h"
 #include "hq/hq_prototype.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr std::size_t kHqRowAlign = 64;
 
-HqTable* g_tables = nullptr;  // guarded by the library's mutex
+SharedCache<HqTable> g_tables;  // every converter's nominal rows
 
 int64_t ceil_div(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
@@ -197,34 +198,12 @@ void hq_table_destroy(HqTable* t) {
 
 const HqTable* hq_table_acquire(int32_t up, int32_t down, int32_t quality, bool* no_memory) {
   *no_memory = false;
-  for (HqTable* t = g_tables; t != nullptr; t = t->next) {
-    if (t->up == up && t->down == down && t->quality == quality) {
-      ++t->refs;
-      return t;
-    }
-  }
-  HqTable* t = hq_table_build(up, down, quality, no_memory);
-  if (t == nullptr) {
-    return nullptr;
-  }
-  t->refs = 1;
-  t->next = g_tables;
-  g_tables = t;
-  return t;
+  return g_tables.acquire(
+      [&](const HqTable& t) { return t.up == up && t.down == down && t.quality == quality; },
+      [&] { return hq_table_build(up, down, quality, no_memory); });
 }
 
-void hq_table_release(const HqTable* table) {
-  for (HqTable** link = &g_tables; *link != nullptr; link = &(*link)->next) {
-    if (*link == table) {
-      HqTable* t = *link;
-      if (--t->refs == 0) {
-        *link = t->next;
-        hq_table_destroy(t);
-      }
-      return;
-    }
-  }
-}
+void hq_table_release(const HqTable* table) { g_tables.release(table, hq_table_destroy); }
 
 // Fine rows (hq_drift.h): the nominal rows' design at k L phases, on the
 // nominal window or (late) one whose newest frame is one after it, rows
@@ -246,7 +225,10 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   int64_t* v = scratch;
   int64_t* q = scratch + taps;
   int64_t* full = scratch + 2 * taps;  // nrows + 1 rows of coefficients
-  HqTable t = nominal;
+  // Only the design fields: the shared table's count and link change under
+  // the tables' lock while this runs.
+  HqTable t{};
+  t.quality = nominal.quality;
   t.up = nrows;
   t.down = f->k * nominal.down;
   t.taps = f->taps;

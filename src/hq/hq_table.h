@@ -55,8 +55,8 @@ bool hq_table_shape(int32_t up, int32_t down, int32_t quality, HqTable* shape);
 
 // The shared table of L/M at the quality (taking one reference), or nullptr
 // when it is refused (limits) or memory runs out; *no_memory tells which.
-// Callers hold the library's mutex: the list of shared tables has no lock of
-// its own.
+// The list of shared tables has a lock of its own (core/res_shared_cache.h),
+// held only inside these two.
 const HqTable* hq_table_acquire(int32_t up, int32_t down, int32_t quality, bool* no_memory);
 void hq_table_release(const HqTable* table);
 

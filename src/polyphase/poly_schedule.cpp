@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/res_shared_cache.h"
 #include "polyphase/poly_state.h"
 #include "polyphase/poly_walk.h"
 
 namespace res {
 namespace {
 
-PolySchedule* g_schedules = nullptr;  // guarded by the callers' serialisation
+SharedCache<PolySchedule> g_schedules;  // one schedule per rate table and factors
 
 // Largest period a schedule is built for (the built-in and external tables
 // have at most 640 outputs a period).
@@ -91,6 +92,11 @@ PolySchedule* build(const int16_t* filttab, const uint32_t* steps, int32_t up, i
   return sc;
 }
 
+void schedule_destroy(PolySchedule* sc) {
+  sc->~PolySchedule();
+  std::free(sc);
+}
+
 }  // namespace
 
 const PolySchedule* poly_schedule_acquire(const NewResamplerState* s) {
@@ -99,53 +105,25 @@ const PolySchedule* poly_schedule_acquire(const NewResamplerState* s) {
       s->down_factor < 1 || (s->taps != 8 && s->taps != 16)) {
     return nullptr;
   }
-  for (PolySchedule* sc = g_schedules; sc != nullptr; sc = sc->next) {
-    if (sc->filttab == s->filttab && sc->steps == s->nextphasetab && sc->up == s->up_factor &&
-        sc->down == s->down_factor && sc->taps == s->taps) {
-      ++sc->refs;
-      return sc;
-    }
-  }
-  PolySchedule* sc = build(s->filttab, s->nextphasetab, s->up_factor, s->down_factor, s->taps);
-  if (sc == nullptr) {
-    return nullptr;
-  }
-  sc->refs = 1;
-  sc->next = g_schedules;
-  g_schedules = sc;
-  return sc;
+  return g_schedules.acquire(
+      [s](const PolySchedule& sc) {
+        return sc.filttab == s->filttab && sc.steps == s->nextphasetab && sc.up == s->up_factor &&
+               sc.down == s->down_factor && sc.taps == s->taps;
+      },
+      [s] { return build(s->filttab, s->nextphasetab, s->up_factor, s->down_factor, s->taps); });
 }
 
-void poly_schedule_release(const PolySchedule* sc) {
-  if (sc == nullptr) {
-    return;
-  }
-  for (PolySchedule** link = &g_schedules; *link != nullptr; link = &(*link)->next) {
-    if (*link == sc) {
-      PolySchedule* found = *link;
-      if (--found->refs == 0) {
-        *link = found->next;
-        found->~PolySchedule();
-        std::free(found);
-      }
-      return;
-    }
-  }
-}
+void poly_schedule_release(const PolySchedule* sc) { g_schedules.release(sc, schedule_destroy); }
 
 namespace testing {
 int32_t poly_schedule_count() {
   int32_t n = 0;
-  for (const PolySchedule* sc = g_schedules; sc != nullptr; sc = sc->next) {
-    ++n;
-  }
+  g_schedules.for_each([&n](const PolySchedule&) { ++n; });
   return n;
 }
 std::size_t poly_schedule_bytes() {
   std::size_t n = 0;
-  for (const PolySchedule* sc = g_schedules; sc != nullptr; sc = sc->next) {
-    n += sc->bytes;
-  }
+  g_schedules.for_each([&n](const PolySchedule& sc) { n += sc.bytes; });
   return n;
 }
 }  // namespace testing

@@ -14,9 +14,8 @@
 // no reversal and no phase step to decode, and its sum is the walk's (32-bit
 // sums wrap modulo 2^32, so the order of the products does not matter).
 //
-// Built at create and at reconfiguration with integers only; the list of
-// shared schedules has no lock of its own: callers serialise every create,
-// reconfiguration and free (the public layer holds its global mutex).
+// Built at create and at reconfiguration with integers only, and shared
+// through a list with a lock of its own (core/res_shared_cache.h).
 #ifndef MULO_RES_POLYPHASE_SCHEDULE_H
 #define MULO_RES_POLYPHASE_SCHEDULE_H
 

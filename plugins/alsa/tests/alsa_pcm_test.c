@@ -15,7 +15,10 @@
  *    the period ratio, without slips);
  *  - the converter given as a compound ({ name ... }) reaches _open_conf;
  *  - a channel count the chosen quality does not take, or an unknown field
- *    of the compound, is refused with one line on alsa-lib's error path.
+ *    of the compound, is refused with one line on alsa-lib's error path;
+ *  - the library's lines leave on alsa-lib's error path while a PCM of the
+ *    module is open, and reach the host's own handler again after the last
+ *    one closes.
  *
  * Usage: alsa_pcm_test MODULE_PATH (alsa-lib must find the module through
  * ALSA_PLUGIN_DIR).
@@ -376,6 +379,75 @@ static void test_refusal(const stream_setup* s, const char* line) {
   close_pcm(&o);
 }
 
+/* ---- the host's log handler ---- */
+static int host_lines = 0;
+static int host_tag;
+static void host_line(void* user, const char* line) {
+  (void)line;
+  if (user == &host_tag) {
+    ++host_lines;
+  }
+}
+
+/* One diagnostic line of the library: a stereo bound of an odd block. */
+static void library_line(void) {
+  ResamplerHandle h = ZIR_Resampler_Create(44100, 48000, 2);
+  CHECK(h != NULL, "a stereo converter");
+  CHECK(ZIR_Resampler_GetMaxOutputNum(h, 441) == RES_ERR_INVALID_SAMPLES, "odd stereo bound");
+  ZIR_Resampler_Destroy(h);
+}
+
+/*
+ * A host that set its own handler gets the library's lines back once the
+ * module's last PCM closes; while a PCM is open they leave on alsa-lib's
+ * error path.
+ */
+static void test_host_log_handler(void) {
+  char path_a[300], path_b[300];
+  snprintf(path_a, sizeof(path_a), "%s/log_a.raw", tmpdir);
+  snprintf(path_b, sizeof(path_b), "%s/log_b.raw", tmpdir);
+  static const stream_setup a = {"mulo", 44100, 2, 441, NULL};
+  static const stream_setup b = {"mulo_default", 16000, 1, 1000, NULL};
+  ZIR_Resampler_SetLogHandler(host_line, &host_tag);
+  host_lines = 0;
+  library_line();
+  CHECK(host_lines == 1, "before any PCM: %d host lines, expected 1", host_lines);
+
+  snd_lib_error_set_handler(capture_error);
+  opened oa, ob;
+  CHECK(open_pcm(&oa, &a, path_a) == 0, "open %s", a.converter);
+  CHECK(open_pcm(&ob, &b, path_b) == 0, "open %s", b.converter);
+  last_error[0] = 0;
+  library_line();
+  CHECK(host_lines == 1, "two PCMs open: the host got the line");
+  CHECK(strstr(last_error, "in_samps(441) chans(2)") != NULL,
+        "two PCMs open: alsa-lib's error path got '%s'", last_error);
+  close_pcm(&oa);
+  last_error[0] = 0;
+  library_line();
+  CHECK(host_lines == 1, "one PCM still open: the host got the line");
+  CHECK(strstr(last_error, "in_samps(441) chans(2)") != NULL,
+        "one PCM still open: alsa-lib's error path got '%s'", last_error);
+  close_pcm(&ob);
+  last_error[0] = 0;
+  library_line();
+  snd_lib_error_set_handler(NULL);
+  CHECK(host_lines == 2, "after the last close: %d host lines, expected 2", host_lines);
+  CHECK(last_error[0] == 0, "after the last close: alsa-lib's error path got '%s'", last_error);
+  void (*fn)(void*, const char*) = NULL;
+  void* user = NULL;
+  ZIR_Resampler_GetLogHandler(&fn, &user);
+  CHECK(fn == host_line && user == &host_tag, "the host's handler is back");
+
+  /* A handler the host sets while a PCM is open stays after it closes. */
+  CHECK(open_pcm(&oa, &a, path_a) == 0, "open %s", a.converter);
+  ZIR_Resampler_SetLogHandler(host_line, NULL);
+  close_pcm(&oa);
+  ZIR_Resampler_GetLogHandler(&fn, &user);
+  CHECK(fn == host_line && user == NULL, "a handler set while open was replaced at close");
+  ZIR_Resampler_SetLogHandler(NULL, NULL);
+}
+
 /* ---- protocol versions ---- */
 static void test_versions(const char* module) {
   void* h = dlopen(module, RTLD_NOW);
@@ -456,6 +528,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   test_versions(argv[1]);
+  test_host_log_handler();
   static const stream_setup exact[] = {
       {"mulo_default", 44100, 1, 441, NULL},
       {"mulo_default", 44100, 2, 1323, NULL},
