@@ -365,11 +365,24 @@ static GstFlowReturn gst_mulo_resample_transform(GstBaseTransform* trans, GstBuf
     return GST_FLOW_ERROR;
   }
   gst_buffer_set_size(outbuf, (gssize)(n * bytes_per_frame(self)));
-  if (n == 0) {
-    return GST_BASE_TRANSFORM_FLOW_DROPPED;
+  if (n > 0) {
+    stamp(self, outbuf, (guint64)n);
   }
-  stamp(self, outbuf, (guint64)n);
   return GST_FLOW_OK;
+}
+
+/* An input that completes no output frame pushes nothing. (A dropped
+ * buffer would mark the next output as a discontinuity.) */
+static GstFlowReturn gst_mulo_resample_generate_output(GstBaseTransform* trans,
+                                                       GstBuffer** outbuf) {
+  const GstFlowReturn ret =
+      GST_BASE_TRANSFORM_CLASS(gst_mulo_resample_parent_class)->generate_output(trans, outbuf);
+  if (ret == GST_FLOW_OK && *outbuf != NULL && !gst_base_transform_is_passthrough(trans) &&
+      gst_buffer_get_size(*outbuf) == 0) {
+    gst_buffer_unref(*outbuf);
+    *outbuf = NULL;
+  }
+  return ret;
 }
 
 static gboolean gst_mulo_resample_sink_event(GstBaseTransform* trans, GstEvent* event) {
@@ -528,6 +541,7 @@ static void gst_mulo_resample_class_init(GstMuloResampleClass* klass) {
   trans_class->set_caps = GST_DEBUG_FUNCPTR(gst_mulo_resample_set_caps);
   trans_class->before_transform = GST_DEBUG_FUNCPTR(gst_mulo_resample_before_transform);
   trans_class->transform = GST_DEBUG_FUNCPTR(gst_mulo_resample_transform);
+  trans_class->generate_output = GST_DEBUG_FUNCPTR(gst_mulo_resample_generate_output);
   trans_class->sink_event = GST_DEBUG_FUNCPTR(gst_mulo_resample_sink_event);
   trans_class->query = GST_DEBUG_FUNCPTR(gst_mulo_resample_query);
   trans_class->stop = GST_DEBUG_FUNCPTR(gst_mulo_resample_stop);
