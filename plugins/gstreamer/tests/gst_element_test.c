@@ -356,6 +356,99 @@ GST_START_TEST(test_flush_equals_fresh) {
 }
 GST_END_TEST;
 
+/* A flushing seek in a real pipeline: audiotestsrc feeds a tee, one branch
+ * through the element, one straight to a sink. From the seek on, the
+ * element's output is a fresh converter's aligned stream of exactly what the
+ * other branch received, starting at the seek position. */
+typedef struct {
+  Pcm pcm;
+  GstClockTime first_pts;
+} Collected;
+
+static GstPadProbeReturn collect_probe(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  (void)pad;
+  Collected* c = data;
+  if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (c->pcm.frames == 0) c->first_pts = GST_BUFFER_PTS(buf);
+    GstMapInfo map;
+    if (gst_buffer_map(buf, &map, GST_MAP_READ)) {
+      pcm_append(&c->pcm, (const int16_t*)map.data,
+                 (int64_t)(map.size / (gsize)(c->pcm.channels * 2)));
+      gst_buffer_unmap(buf, &map);
+    }
+  } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
+    /* what came before the seek does not count */
+    g_free(c->pcm.data);
+    c->pcm.data = NULL;
+    c->pcm.frames = 0;
+    c->first_pts = GST_CLOCK_TIME_NONE;
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+static void probe_sink(GstElement* pipeline, const char* name, Collected* c) {
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), name);
+  fail_unless(sink != NULL);
+  GstPad* pad = gst_element_get_static_pad(sink, "sink");
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH, collect_probe,
+                    c, NULL);
+  gst_object_unref(pad);
+  gst_object_unref(sink);
+}
+
+static void wait_for(GstElement* pipeline, GstMessageType type) {
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* msg = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, type | GST_MESSAGE_ERROR);
+  fail_unless(msg != NULL, "timed out");
+  fail_unless(GST_MESSAGE_TYPE(msg) == type, "pipeline error: %" GST_PTR_FORMAT, msg);
+  gst_message_unref(msg);
+  gst_object_unref(bus);
+}
+
+GST_START_TEST(test_seek_equals_fresh) {
+  static const struct {
+    const char* quality;
+    int quality_id, in_rate, out_rate, channels;
+  } cases[] = {{"high", ZIR_QUALITY_HIGH, 44100, 48000, 2},
+               {"default", ZIR_QUALITY_DEFAULT, 48000, 8000, 2}};
+  for (guint k = 0; k < G_N_ELEMENTS(cases); ++k) {
+    gchar* desc = g_strdup_printf(
+        "audiotestsrc wave=square freq=997 volume=0.6 samplesperbuffer=1001 ! " CAPS_FMT
+        " ! tee name=t ! queue ! muloresample quality=%s ! audio/x-raw,rate=%d ! fakesink "
+        "name=conv sync=false t. ! queue ! fakesink name=raw sync=false",
+        cases[k].in_rate, cases[k].channels, cases[k].quality, cases[k].out_rate);
+    GError* err = NULL;
+    GstElement* pipeline = gst_parse_launch(desc, &err);
+    g_free(desc);
+    fail_unless(pipeline != NULL && err == NULL, "%s", err ? err->message : "");
+    Collected conv = {{NULL, 0, cases[k].channels}, GST_CLOCK_TIME_NONE};
+    Collected raw = {{NULL, 0, cases[k].channels}, GST_CLOCK_TIME_NONE};
+    probe_sink(pipeline, "conv", &conv);
+    probe_sink(pipeline, "raw", &raw);
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    wait_for(pipeline, GST_MESSAGE_ASYNC_DONE);
+    const GstClockTime start = GST_SECOND + 7 * GST_MSECOND, stop = 2 * GST_SECOND;
+    fail_unless(gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME,
+                                 GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE, GST_SEEK_TYPE_SET,
+                                 start, GST_SEEK_TYPE_SET, stop));
+    wait_for(pipeline, GST_MESSAGE_ASYNC_DONE);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    wait_for(pipeline, GST_MESSAGE_EOS);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    fail_unless(raw.pcm.frames > cases[k].in_rate / 2, "%" G_GINT64_FORMAT " frames after the seek",
+                raw.pcm.frames);
+    fail_unless_equals_uint64(conv.first_pts, raw.first_pts);
+    Pcm want = library_aligned(&raw.pcm, cases[k].in_rate, cases[k].out_rate, cases[k].quality_id);
+    assert_same_pcm(&conv.pcm, &want, "after the seek");
+    pcm_free(&want);
+    pcm_free(&conv.pcm);
+    pcm_free(&raw.pcm);
+    gst_object_unref(pipeline);
+  }
+}
+GST_END_TEST;
+
 /* A discontinuity ends the stream before it like an end of stream (its
  * whole aligned length comes out) and starts a fresh converter. */
 GST_START_TEST(test_discont_drains_and_restarts) {
@@ -681,6 +774,7 @@ static Suite* mulo_resample_suite(void) {
   tcase_add_loop_test(tc, test_channels_equal_library, 0, 16);
   tcase_add_test(tc, test_timestamps_continuous);
   tcase_add_test(tc, test_flush_equals_fresh);
+  tcase_add_test(tc, test_seek_equals_fresh);
   tcase_add_test(tc, test_discont_drains_and_restarts);
   tcase_add_test(tc, test_renegotiation);
   tcase_add_test(tc, test_latency_and_properties);
