@@ -194,6 +194,9 @@ static int32_t process(MuloGstStream* s, int32_t frames) {
   const int64_t skipped = s->skip < n ? s->skip : n;
   s->skip -= skipped;
   const int64_t keep = n - skipped;
+  if (keep == 0) {
+    return 0;
+  }
   if (!reserve_pending(s, keep)) {
     return RES_ERR_OUT_OF_MEMORY;
   }

@@ -14,18 +14,28 @@
 #   installed BUILD_DIR PLUGIN_DIR: installs the build into a temporary
 #     prefix; the plugin sits in PLUGIN_DIR below it (as configured), loads
 #     the installed library through its run path, and converts from there.
-#   sanitized QUALITY CHANNELS IN_RATE OUT_RATE: the pipeline with the
-#     sanitizer runtimes preloaded (an instrumented plugin in an
-#     uninstrumented gst-launch-1.0): no report.
 # Environment: GST_PLUGIN_PATH, GST_REGISTRY (set by the test), MULO_GST_REF
 # (the mulo_gst_ref helper), MULO_GST_TOOL (zir-resample), MULO_GST_PRELOAD
-# (sanitizer runtimes, for sanitized).
+# (optional: the sanitizer runtimes gst-launch-1.0 and gst-inspect-1.0 need
+# to load an instrumented plugin; their own leaks are not checked, the check
+# harness test covers the element's).
 set -euo pipefail
 mode=$1
 shift
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# The registry is scanned in the process itself, so that a preloaded
+# sanitizer runtime also serves the scan.
 export GST_REGISTRY_FORK=no
+
+gst() {
+  if [ -n "${MULO_GST_PRELOAD:-}" ]; then
+    LD_PRELOAD=$MULO_GST_PRELOAD ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$@"
+  else
+    "$@"
+  fi
+}
 
 fail() {
   echo "FAIL: $*"
@@ -39,9 +49,9 @@ source=(audiotestsrc wave=square freq=997 volume=0.6 samplesperbuffer=1023 num-b
 
 case "$mode" in
   inspect)
-    out=$(gst-inspect-1.0 mulores) || fail "gst-inspect-1.0 does not find the plugin"
+    out=$(gst gst-inspect-1.0 mulores) || fail "gst-inspect-1.0 does not find the plugin"
     grep -q "muloresample" <<<"$out" || fail "the plugin does not list muloresample: $out"
-    out=$(gst-inspect-1.0 muloresample) || fail "gst-inspect-1.0 does not find the element"
+    out=$(gst gst-inspect-1.0 muloresample) || fail "gst-inspect-1.0 does not find the element"
     for want in 'quality *: ' 'Enum "GstMuloResampleQuality" Default: 2, "high"' \
       '(0): default' '(1): medium' '(2): high' 'adjust-ppm *: ' \
       'changeable in NULL, READY, PAUSED or PLAYING state' 'Range: *-10000 - *10000 Default: *0' \
@@ -54,9 +64,9 @@ $out"
   tool)
     quality=$1 channels=$2 in_rate=$3 out_rate=$4 ppm=${5:-0}
     caps=$(source_caps "$quality" "$channels" "$in_rate")
-    gst-launch-1.0 -q "${source[@]}" ! "$caps" ! wavenc ! filesink location="$tmp/in.wav" ||
+    gst gst-launch-1.0 -q "${source[@]}" ! "$caps" ! wavenc ! filesink location="$tmp/in.wav" ||
       fail "the input pipeline failed"
-    gst-launch-1.0 -q "${source[@]}" ! "$caps" ! muloresample quality="$quality" adjust-ppm="$ppm" \
+    gst gst-launch-1.0 -q "${source[@]}" ! "$caps" ! muloresample quality="$quality" adjust-ppm="$ppm" \
       ! "audio/x-raw,rate=$out_rate" ! wavenc ! filesink location="$tmp/out.wav" ||
       fail "the pipeline through muloresample failed"
     adjust=()
@@ -79,7 +89,7 @@ $out"
     reason=$("$MULO_GST_REF" refusal "$quality" "$in_rate" "$out_rate" "$channels") ||
       fail "the library accepts this format"
     caps=$(source_caps "$quality" "$channels" "$in_rate")
-    if gst-launch-1.0 "${source[@]}" ! "$caps" ! muloresample quality="$quality" \
+    if gst gst-launch-1.0 "${source[@]}" ! "$caps" ! muloresample quality="$quality" \
       ! "audio/x-raw,rate=$out_rate" ! fakesink >"$tmp/log" 2>&1; then
       fail "the pipeline ran: $(cat "$tmp/log")"
     fi
@@ -113,21 +123,9 @@ $out"
     lib=$(env -u LD_LIBRARY_PATH ldd "$plugin" | awk '/libmulo_RES.so/ {print $3}')
     case $lib in "$tmp/prefix"/*) ;; *) fail "the installed plugin loads libmulo_RES from '$lib'" ;; esac
     export GST_PLUGIN_PATH=$tmp/prefix/$plugin_rel GST_REGISTRY=$tmp/registry.bin
-    gst-inspect-1.0 muloresample >/dev/null || fail "gst-inspect-1.0 does not load the installed plugin"
-    gst-launch-1.0 -q "${source[@]}" ! "$(source_caps high 2 44100)" ! muloresample \
+    gst gst-inspect-1.0 muloresample >/dev/null || fail "gst-inspect-1.0 does not load the installed plugin"
+    gst gst-launch-1.0 -q "${source[@]}" ! "$(source_caps high 2 44100)" ! muloresample \
       ! audio/x-raw,rate=48000 ! fakesink || fail "the installed plugin does not convert"
-    ;;
-  sanitized)
-    quality=$1 channels=$2 in_rate=$3 out_rate=$4
-    caps=$(source_caps "$quality" "$channels" "$in_rate")
-    # The leak check of an uninstrumented host would report GLib's and
-    # gst-launch-1.0's own allocations; the check harness test covers leaks.
-    LD_PRELOAD=$MULO_GST_PRELOAD ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 gst-launch-1.0 -q "${source[@]}" \
-      ! "$caps" ! muloresample quality="$quality" ! "audio/x-raw,rate=$out_rate" \
-      ! wavenc ! filesink location="$tmp/out.wav" >"$tmp/log" 2>&1 ||
-      fail "sanitized pipeline: $(cat "$tmp/log")"
-    if grep -q "runtime error\|AddressSanitizer" "$tmp/log"; then fail "$(cat "$tmp/log")"; fi
     ;;
   *)
     fail "unknown mode $mode"
