@@ -297,7 +297,15 @@ static gboolean gst_mulo_resample_set_caps(GstBaseTransform* trans, GstCaps* inc
   }
   close_stream(self);
   const int32_t rc = mulo_gst_stream_open(&self->stream, in_rate, out_rate, channels, quality);
+  if (rc != 0 && self->refused_in_rate == in_rate && self->refused_out_rate == out_rate &&
+      self->refused_channels == channels && self->refused_quality == quality) {
+    return FALSE; /* negotiation retried the same refused format: one error is enough */
+  }
   if (rc != 0) {
+    self->refused_in_rate = in_rate;
+    self->refused_out_rate = out_rate;
+    self->refused_channels = channels;
+    self->refused_quality = quality;
     GST_ELEMENT_ERROR(self, CORE, NEGOTIATION,
                       ("libmulo_RES does not convert %d Hz to %d Hz with %d channel%s at "
                        "quality %s: %s",
@@ -308,6 +316,7 @@ static gboolean gst_mulo_resample_set_caps(GstBaseTransform* trans, GstCaps* inc
     return FALSE;
   }
   self->open = TRUE;
+  self->refused_in_rate = 0;
   self->in_rate = in_rate;
   self->out_rate = out_rate;
   self->channels = channels;
@@ -438,6 +447,7 @@ static gboolean gst_mulo_resample_query(GstBaseTransform* trans, GstPadDirection
 static gboolean gst_mulo_resample_stop(GstBaseTransform* trans) {
   GstMuloResample* self = GST_MULO_RESAMPLE(trans);
   close_stream(self);
+  self->refused_in_rate = 0;
   publish_state(self, FALSE);
   return TRUE;
 }

@@ -43,6 +43,11 @@ struct _GstMuloResample {
   GstClockTime t0;       /* time of the first input frame since the start */
   guint64 out_offset;    /* output frames pushed since the start */
   gboolean need_discont; /* the next output buffer starts a new stream */
+  /* The format last refused (in_rate 0: none), reported once. */
+  gint refused_in_rate;
+  gint refused_out_rate;
+  gint refused_channels;
+  gint refused_quality;
 };
 
 G_END_DECLS

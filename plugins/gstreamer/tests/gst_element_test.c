@@ -122,16 +122,25 @@ static Pcm library_aligned(const Pcm* in, int in_rate, int out_rate, int quality
                         aligned_frames(in->frames, in_rate, out_rate));
 }
 
-static GstHarness* make_harness(int quality, int in_rate, int out_rate, int channels) {
+/* A harness around the element at `quality` between the two rates; with a
+ * bus (may be NULL) that sees the element's messages from the start. */
+static GstHarness* make_harness_on_bus(int quality, int in_rate, int out_rate, int channels,
+                                       GstBus* bus) {
   GstHarness* h = gst_harness_new("muloresample");
+  if (bus != NULL) gst_element_set_bus(h->element, bus);
   g_object_set(h->element, "quality", quality, NULL);
   gchar* in_caps = g_strdup_printf(CAPS_FMT, in_rate, channels);
   gchar* out_caps = g_strdup_printf(CAPS_FMT, out_rate, channels);
-  gst_harness_set_src_caps_str(h, in_caps);
+  /* downstream first, as a capsfilter is there before data flows */
   gst_harness_set_sink_caps_str(h, out_caps);
+  gst_harness_set_src_caps_str(h, in_caps);
   g_free(in_caps);
   g_free(out_caps);
   return h;
+}
+
+static GstHarness* make_harness(int quality, int in_rate, int out_rate, int channels) {
+  return make_harness_on_bus(quality, in_rate, out_rate, channels, NULL);
 }
 
 /* Pushes `frames` frames from `first` in buffers whose lengths cycle through
@@ -616,9 +625,8 @@ GST_START_TEST(test_refusal) {
       ZIR_Resampler_CreateEx(c->in_rate, c->out_rate, c->channels, c->quality, &err);
   fail_unless(probe == NULL && err == c->code, "the library's answer changed: %s",
               ZIR_Resampler_StrError(err));
-  GstHarness* h = make_harness(c->quality, c->in_rate, c->out_rate, c->channels);
   GstBus* bus = gst_bus_new();
-  gst_element_set_bus(h->element, bus);
+  GstHarness* h = make_harness_on_bus(c->quality, c->in_rate, c->out_rate, c->channels, bus);
   Pcm in = make_signal(100, c->channels, c->in_rate, 1);
   GstBuffer* buf = gst_buffer_new_memdup(in.data, (gsize)(in.frames * c->channels * 2));
   fail_unless_equals_int(gst_harness_push(h, buf), GST_FLOW_NOT_NEGOTIATED);
@@ -637,6 +645,11 @@ GST_START_TEST(test_refusal) {
   g_free(debug);
   gst_message_unref(msg);
   fail_unless_equals_int(gst_harness_buffers_received(h), 0);
+  /* negotiation retries the same format: still one error */
+  fail_unless_equals_int(gst_harness_push(h, gst_buffer_new_memdup(in.data, 4)),
+                         GST_FLOW_NOT_NEGOTIATED);
+  msg = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+  fail_unless(msg == NULL, "a second error: %" GST_PTR_FORMAT, msg);
   gst_element_set_bus(h->element, NULL);
   gst_object_unref(bus);
   pcm_free(&in);
@@ -741,9 +754,8 @@ GST_START_TEST(test_adjust_default_warns) {
   const int sizes[] = {441};
   Pcm in = make_signal(4410, 2, 44100, 41);
   Pcm want = library_aligned(&in, 44100, 48000, ZIR_QUALITY_DEFAULT);
-  GstHarness* h = make_harness(ZIR_QUALITY_DEFAULT, 44100, 48000, 2);
   GstBus* bus = gst_bus_new();
-  gst_element_set_bus(h->element, bus);
+  GstHarness* h = make_harness_on_bus(ZIR_QUALITY_DEFAULT, 44100, 48000, 2, bus);
   g_object_set(h->element, "adjust-ppm", 100.0, NULL);
   push_frames(h, &in, 0, in.frames, 44100, 0, sizes, 1, TRUE);
   push_eos(h);
