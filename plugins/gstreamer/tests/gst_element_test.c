@@ -490,6 +490,34 @@ static GstCaps* caps_of(int rate, int channels) {
   return caps;
 }
 
+/* What arrives downstream, as runs of frames under one caps. */
+typedef struct {
+  int n;
+  int rate[8];
+  int channels[8];
+  int64_t frames[8];
+} CapsRuns;
+
+static GstPadProbeReturn caps_runs_probe(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  (void)pad;
+  CapsRuns* r = data;
+  if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+    fail_unless(r->n > 0, "a buffer before any caps");
+    r->frames[r->n - 1] += (int64_t)(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)) /
+                                     (gsize)(r->channels[r->n - 1] * 2));
+  } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_CAPS) {
+    GstCaps* caps;
+    gst_event_parse_caps(GST_PAD_PROBE_INFO_EVENT(info), &caps);
+    const GstStructure* st = gst_caps_get_structure(caps, 0);
+    fail_unless(r->n < 8);
+    fail_unless(gst_structure_get_int(st, "rate", &r->rate[r->n]));
+    fail_unless(gst_structure_get_int(st, "channels", &r->channels[r->n]));
+    r->frames[r->n] = 0;
+    r->n++;
+  }
+  return GST_PAD_PROBE_OK;
+}
+
 /* New caps in the middle of a stream: upstream changes rate and channel
  * count, then downstream asks for another output rate. Each part is the
  * library's aligned stream of its own format; the buffers of each part carry
@@ -503,8 +531,11 @@ GST_START_TEST(test_renegotiation) {
   Pcm want_b = library_aligned(&b, 32000, 48000, ZIR_QUALITY_HIGH);
   Pcm want_c = library_aligned(&c, 32000, 16000, ZIR_QUALITY_HIGH);
   GstHarness* h = gst_harness_new("muloresample");
-  gst_harness_set_src_caps(h, caps_of(44100, 2));
+  CapsRuns runs = {0};
+  gst_pad_add_probe(h->sinkpad, GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                    caps_runs_probe, &runs, NULL);
   gst_harness_set_sink_caps_str(h, "audio/x-raw,rate=48000");
+  gst_harness_set_src_caps(h, caps_of(44100, 2));
   push_frames(h, &a, 0, a.frames, 44100, 0, sizes, 2, TRUE);
   gst_harness_set_src_caps(h, caps_of(32000, 1));
   Pcm got_a = pull_all(h, 2, NULL);
@@ -521,6 +552,15 @@ GST_START_TEST(test_renegotiation) {
   fail_unless(gst_caps_is_equal(now, expect), "output caps %" GST_PTR_FORMAT, now);
   gst_caps_unref(now);
   gst_caps_unref(expect);
+  /* each stream's tail went out under its own caps */
+  fail_unless_equals_int(runs.n, 3);
+  const int64_t run_frames[3] = {want_a.frames, want_b.frames - want_c.frames, want_c.frames};
+  const int run_rate[3] = {48000, 48000, 16000}, run_channels[3] = {2, 1, 1};
+  for (int k = 0; k < 3; ++k) {
+    fail_unless(runs.rate[k] == run_rate[k] && runs.channels[k] == run_channels[k],
+                "caps %d: %d Hz, %d channels", k, runs.rate[k], runs.channels[k]);
+    fail_unless_equals_int64(runs.frames[k], run_frames[k]);
+  }
   pcm_free(&got_a);
   pcm_free(&got_bc);
   pcm_free(&want_a);
