@@ -132,6 +132,10 @@ static GstFlowReturn drain(GstMuloResample* self) {
     return flow;
   }
   const int64_t most = mulo_gst_stream_max_drain(&self->stream);
+  if (most <= 0) {
+    /* the aligned length is out already */
+    return restart(self) ? flow : GST_FLOW_ERROR;
+  }
   GstBuffer* buf = gst_buffer_new_allocate(NULL, (gsize)(most * bytes_per_frame(self)), NULL);
   GstMapInfo map;
   if (buf == NULL || !gst_buffer_map(buf, &map, GST_MAP_WRITE)) {

@@ -265,6 +265,46 @@ GST_START_TEST(test_channels_equal_library) {
 }
 GST_END_TEST;
 
+/* Streams of a few frames: the aligned length can be 0 (nothing is pushed,
+ * the end of stream still goes through) and the last frames are padded. */
+GST_START_TEST(test_short_streams) {
+  static const struct {
+    int quality, in_rate, out_rate, channels;
+  } cases[] = {{ZIR_QUALITY_DEFAULT, 48000, 8000, 2},
+               {ZIR_QUALITY_DEFAULT, 16000, 24000, 2},
+               {ZIR_QUALITY_HIGH, 8000, 192000, 1},
+               {ZIR_QUALITY_MEDIUM, 192000, 8000, 3}};
+  const int sizes[] = {1};
+  for (guint k = 0; k < G_N_ELEMENTS(cases); ++k) {
+    for (int64_t frames = 1; frames <= 13; ++frames) {
+      const int in_rate = cases[k].in_rate, out_rate = cases[k].out_rate, ch = cases[k].channels;
+      Pcm in = make_signal(frames, ch, in_rate, (guint32)frames);
+      Pcm want = library_aligned(&in, in_rate, out_rate, cases[k].quality);
+      GstHarness* h = make_harness(cases[k].quality, in_rate, out_rate, ch);
+      push_frames(h, &in, 0, in.frames, in_rate, 0, sizes, 1, TRUE);
+      push_eos(h);
+      Pcm got = pull_all(h, ch, NULL);
+      gchar* what =
+          g_strdup_printf("%" G_GINT64_FORMAT " frames %d -> %d Hz", frames, in_rate, out_rate);
+      assert_same_pcm(&got, &want, what);
+      g_free(what);
+      GstEvent* ev = gst_harness_try_pull_event(h);
+      gboolean eos = FALSE;
+      while (ev != NULL) {
+        eos = eos || GST_EVENT_TYPE(ev) == GST_EVENT_EOS;
+        gst_event_unref(ev);
+        ev = gst_harness_try_pull_event(h);
+      }
+      fail_unless(eos, "no end of stream after %" G_GINT64_FORMAT " frames", frames);
+      pcm_free(&got);
+      pcm_free(&want);
+      pcm_free(&in);
+      gst_harness_teardown(h);
+    }
+  }
+}
+GST_END_TEST;
+
 /* ---- timestamps ---- */
 
 /* Output buffers join without a gap or overlap from the first input's time
@@ -824,6 +864,7 @@ static Suite* mulo_resample_suite(void) {
   tcase_set_timeout(tc, 120);
   tcase_add_loop_test(tc, test_stream_equals_library, 0, G_N_ELEMENTS(stream_cases));
   tcase_add_loop_test(tc, test_channels_equal_library, 0, 16);
+  tcase_add_test(tc, test_short_streams);
   tcase_add_test(tc, test_timestamps_continuous);
   tcase_add_test(tc, test_flush_equals_fresh);
   tcase_add_test(tc, test_seek_equals_fresh);
