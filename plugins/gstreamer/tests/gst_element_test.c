@@ -25,6 +25,7 @@ static void pcm_free(Pcm* p) {
 }
 
 static void pcm_append(Pcm* p, const int16_t* data, int64_t frames) {
+  if (frames <= 0) return;
   p->data = g_realloc(p->data, (gsize)(p->frames + frames) * (gsize)p->channels * 2);
   memcpy(p->data + p->frames * p->channels, data, (gsize)frames * (gsize)p->channels * 2);
   p->frames += frames;
