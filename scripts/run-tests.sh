@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh build-essential cmake pkg-config libsndfile1-dev libgtest-dev libgmock-dev \
   g++-arm-linux-gnueabihf gcc-arm-linux-gnueabihf qemu-user \
   g++-aarch64-linux-gnu gcc-aarch64-linux-gnu \
-  valgrind clang clang-format libclang-rt-14-dev libasound2-dev alsa-utils
+  valgrind clang clang-format libclang-rt-14-dev libasound2-dev alsa-utils \
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 echo "== sources"
 scripts/check-format.sh
 scripts/check-spdx.sh
