@@ -1,0 +1,57 @@
+# SPDX-License-Identifier: MIT
+"""Every engine kind gives the library's own stream bit for bit.
+
+The reference is zir-resample --raw: the C interface's stream for the input,
+blocks of a given length, the last one padded with silence. The tool finds
+libmulo_RES_ext.so through its run path; the tests run with the same library
+on LD_LIBRARY_PATH, so both make the same converters.
+"""
+
+import numpy as np
+import pytest
+
+import mulo_res
+from conftest import needs_tool, run_tool, signal, stream
+
+# (in, out, channels, quality, engine kind the pair must land on, tool block)
+ENGINES = [
+    (48000, 48000, 2, "default", "copy", 480),
+    (16000, 32000, 1, "default", "integer-ratio", 160),
+    (8000, 48000, 2, "default", "integer-ratio", 80),
+    (48000, 8000, 2, "default", "integer-ratio", 474),  # stereo decimator: multiples of 6
+    (32000, 8000, 1, "default", "integer-ratio", 320),
+    (44100, 48000, 1, "default", "polyphase", 441),
+    (12000, 16000, 2, "default", "polyphase", 120),
+    (8000, 11025, 1, "default", "polyphase", 80),  # a row of libmulo_RES_ext.so
+    (11025, 8000, 1, "default", "linear", 110),
+    (22050, 8000, 2, "default", "linear", 220),
+    (44100, 48000, 2, "medium", "high-quality", 441),
+    (96000, 44100, 3, "high", "high-quality", 960),
+    (8000, 192000, 1, "high", "high-quality", 80),
+]
+
+
+@needs_tool
+@pytest.mark.parametrize("in_rate,out_rate,channels,quality,kind,block", ENGINES)
+def test_stream_equals_c_stream(tmp_path, in_rate, out_rate, channels, quality, kind, block):
+    x = signal(3 * in_rate // 10 + 7, channels, seed=in_rate + out_rate)
+    r = mulo_res.Resampler(in_rate, out_rate, channels, quality)
+    assert r.info["engine_kind"] == kind
+    ref = run_tool(tmp_path, x, in_rate, out_rate, quality, ["--raw", "-b", str(block)])
+    # Python calls of lengths unrelated to the tool's blocks.
+    got = stream(r, x, [1000, 3, 2049, 0, 517])
+    assert got.dtype == np.int16 and got.shape[1] == channels
+    np.testing.assert_array_equal(got, ref)
+    # The whole-signal call gives the same stream.
+    np.testing.assert_array_equal(mulo_res.resample(x, in_rate, out_rate, quality, aligned=False), ref)
+
+
+@pytest.mark.parametrize("in_rate,out_rate,channels,quality,kind,block", ENGINES)
+def test_reset_gives_a_fresh_stream(in_rate, out_rate, channels, quality, kind, block):
+    x = signal(in_rate // 20 + 5, channels, seed=3)
+    r = mulo_res.Resampler(in_rate, out_rate, channels, quality)
+    first = stream(r, x, [777])
+    r.process(signal(999, channels, seed=4)[:-1])  # leaves history and kept frames behind
+    r.reset()
+    assert r.pending_frames == 0
+    np.testing.assert_array_equal(stream(r, x, [777]), first)
