@@ -3,53 +3,60 @@
 
 #include <Python.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "mulo_res.h"
 
 namespace mulo_py {
 namespace {
 
-std::atomic<bool> g_active{false};
+std::mutex g_mutex;
+std::vector<std::string> g_lines;  // written by the library, not yet logged
 
-void on_line(void*, const char* line) {
-  if (!g_active.load() || !Py_IsInitialized() || _Py_IsFinalizing()) {
-    std::fputs(line, stderr);
-    return;
-  }
-  const PyGILState_STATE gil = PyGILState_Ensure();
-  std::size_t len = std::strlen(line);
-  if (len > 0 && line[len - 1] == '\n') --len;
+void keep_line(void*, const char* line) {
+  std::string text(line);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  g_lines.push_back(std::move(text));
+}
+
+void log_lines(const std::vector<std::string>& lines) {
   PyObject* logging = PyImport_ImportModule("logging");
   PyObject* logger =
       logging != nullptr ? PyObject_CallMethod(logging, "getLogger", "s", "mulo_res") : nullptr;
-  PyObject* text = PyUnicode_DecodeUTF8(line, static_cast<Py_ssize_t>(len), "replace");
-  PyObject* done = logger != nullptr && text != nullptr
-                       ? PyObject_CallMethod(logger, "warning", "sO", "%s", text)
-                       : nullptr;
-  if (done == nullptr) {
-    // A failing handler must not leave an exception set on this thread.
-    PyErr_WriteUnraisable(nullptr);
+  for (const std::string& line : lines) {
+    if (logger == nullptr) break;
+    PyObject* done = PyObject_CallMethod(logger, "warning", "ss", "%s", line.c_str());
+    if (done == nullptr) PyErr_WriteUnraisable(logger);
+    Py_XDECREF(done);
   }
-  Py_XDECREF(done);
-  Py_XDECREF(text);
+  if (logger == nullptr) PyErr_WriteUnraisable(nullptr);
   Py_XDECREF(logger);
   Py_XDECREF(logging);
-  PyGILState_Release(gil);
 }
 
 }  // namespace
 
-void install_log_bridge() {
-  g_active.store(true);
-  ZIR_Resampler_SetLogHandler(&on_line, nullptr);
+void install_log_bridge() { ZIR_Resampler_SetLogHandler(&keep_line, nullptr); }
+
+void emit_pending_lines() {
+  std::vector<std::string> lines;
+  {
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_lines.empty()) return;
+    lines.swap(g_lines);
+  }
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  log_lines(lines);
+  PyErr_Restore(type, value, traceback);
 }
 
 void remove_log_bridge() {
-  g_active.store(false);
-  ZIR_Resampler_SetLogHandler(nullptr, nullptr);
+  Py_BEGIN_ALLOW_THREADS ZIR_Resampler_SetLogHandler(nullptr, nullptr);
+  Py_END_ALLOW_THREADS emit_pending_lines();
 }
 
 }  // namespace mulo_py

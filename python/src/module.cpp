@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The extension module mulo_res._mulo_res: numpy arrays in and out of the
 // converters of converter.h. Every call into the library runs with the GIL
-// released (see log_bridge.h).
+// released, and the library's lines of the call are logged after it (see
+// log_bridge.h).
 #include <dlfcn.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -46,6 +47,16 @@ struct Frames {
 };
 
 [[noreturn]] void value_error(const std::string& what) { throw py::value_error(what); }
+
+// Runs f with the GIL released, then logs the library's lines of the call.
+template <typename F>
+auto without_gil(F&& f) {
+  struct Emit {
+    ~Emit() { emit_pending_lines(); }
+  } emit;  // destroyed last: the GIL is back by then
+  py::gil_scoped_release release;
+  return f();
+}
 
 SampleType sample_type(const py::array& a) {
   const py::dtype dt = a.dtype();
@@ -151,8 +162,8 @@ int32_t quality_value(const std::string& name) {
 
 std::unique_ptr<Converter> make_converter(int32_t in_rate, int32_t out_rate, int32_t channels,
                                           int32_t quality) {
-  py::gil_scoped_release release;
-  return std::make_unique<Converter>(in_rate, out_rate, channels, quality);
+  return without_gil(
+      [&] { return std::make_unique<Converter>(in_rate, out_rate, channels, quality); });
 }
 
 const char* engine_kind(int32_t id) {
@@ -184,42 +195,32 @@ class PyResampler {
     log_clipped(f.clipped);
     last_ = {f.type, f.ndim};
     std::vector<int16_t> out;
-    {
-      py::gil_scoped_release release;
-      conv_->feed(f.data(), f.frames, &out);
-    }
+    without_gil([&] { conv_->feed(f.data(), f.frames, &out); });
     return make_output(out, f.type, f.ndim, conv_->channels());
   }
 
   // The frames kept back, padded; in the dtype and shape of the last block.
   py::array flush() {
     std::vector<int16_t> out;
-    {
-      py::gil_scoped_release release;
-      conv_->flush(&out);
-    }
+    without_gil([&] { conv_->flush(&out); });
     return make_output(out, last_.type, last_.ndim, conv_->channels());
   }
 
   void reset() {
-    py::gil_scoped_release release;
-    conv_->reset();
+    without_gil([&] { conv_->reset(); });
     clipped_ = 0;
   }
 
   void set_ratio_adjust(int32_t ppb) {
-    py::gil_scoped_release release;
-    conv_->set_ratio_adjust(ppb);
+    without_gil([&] { conv_->set_ratio_adjust(ppb); });
   }
 
   int32_t max_output(int64_t frames) {
-    py::gil_scoped_release release;
-    return conv_->max_output(frames);
+    return without_gil([&] { return conv_->max_output(frames); });
   }
 
   ZirResamplerInfo raw_info() {
-    py::gil_scoped_release release;
-    return conv_->info();
+    return without_gil([&] { return conv_->info(); });
   }
 
   py::dict info() {
@@ -258,8 +259,13 @@ class PyResampler {
   }
 
   void close() {
-    py::gil_scoped_release release;
-    conv_->close();
+    without_gil([&] { conv_->close(); });
+  }
+
+  // A converter being finalised may wait for the library's mutex: without
+  // the GIL, so that the thread converting meanwhile can finish.
+  ~PyResampler() {
+    without_gil([&] { conv_.reset(); });
   }
 
   bool closed() { return conv_->closed(); }
@@ -284,12 +290,10 @@ py::array resample(const py::handle& x, int32_t in_rate, int32_t out_rate,
   const int32_t q = quality_value(quality);
   Frames f = read_frames(x, -1);
   log_clipped(f.clipped);
-  std::vector<int16_t> out;
-  {
-    py::gil_scoped_release release;
+  std::vector<int16_t> out = without_gil([&] {
     Converter c(in_rate, out_rate, f.channels, q);
-    out = convert_whole(c, f.data(), f.frames, aligned);
-  }
+    return convert_whole(c, f.data(), f.frames, aligned);
+  });
   return make_output(out, f.type, f.ndim, f.channels);
 }
 
@@ -384,12 +388,6 @@ PYBIND11_MODULE(_mulo_res, m) {
         return false;
       });
 
-  {
-    py::gil_scoped_release release;
-    install_log_bridge();
-  }
-  py::module_::import("atexit").attr("register")(py::cpp_function([]() {
-    py::gil_scoped_release release;
-    remove_log_bridge();
-  }));
+  without_gil([] { install_log_bridge(); });
+  py::module_::import("atexit").attr("register")(py::cpp_function([]() { remove_log_bridge(); }));
 }
