@@ -19,22 +19,23 @@ cp "$src/../CMakeLists.txt" "$work/tree/CMakeLists.txt"
 rm -rf "$work/tree/python/build" "$work/tree/python/"*.egg-info
 
 check='
-import hashlib, sys
+import hashlib
 import numpy as np
 import mulo_res
 x = (np.sin(np.arange(4410) * 0.05) * 20000).astype(np.int16)
 y = np.stack([x, x[::-1]], axis=1)
 out = [mulo_res.resample(x, 44100, 48000, q) for q in ("default", "medium", "high")]
 out.append(mulo_res.resample(y, 48000, 16000, "default", aligned=False))
+print(mulo_res.library_path())
 print(mulo_res.__version__, hashlib.sha256(b"".join(o.tobytes() for o in out)).hexdigest())
-print(mulo_res.library_path(), file=sys.stderr)
 '
-expected=$(cd "$work" && PYTHONPATH="$MULO_RES_BUILD_DIR/python" "$py" -c "$check" 2>/dev/null)
+expected=$(cd "$work" && PYTHONPATH="$MULO_RES_BUILD_DIR/python" "$py" -c "$check" 2>/dev/null | sed 1d)
 
 verify() {  # venv, how it was installed
-  local venv=$1 how=$2 got lib
-  got=$(cd "$work" && env -u LD_LIBRARY_PATH -u PYTHONPATH "$venv/bin/python" -c "$check" 2>"$work/lib.txt")
-  lib=$(cat "$work/lib.txt")
+  local venv=$1 how=$2 out got lib
+  out=$(cd "$work" && env -u LD_LIBRARY_PATH -u PYTHONPATH "$venv/bin/python" -c "$check" 2>/dev/null)
+  lib=$(echo "$out" | sed -n 1p)
+  got=$(echo "$out" | sed 1d)
   case "$lib" in
     "$venv"/*) ;;
     *)
