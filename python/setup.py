@@ -48,7 +48,9 @@ def pkg_config(*args):
 def library_settings():
     build_dir = os.environ.get("MULO_RES_BUILD_DIR")
     if build_dir:
-        build_dir = os.path.abspath(build_dir)
+        if not os.path.isabs(build_dir):
+            # pip runs this script in a directory of its choosing.
+            fail(f"MULO_RES_BUILD_DIR={build_dir} must be an absolute path")
         if not os.path.exists(os.path.join(build_dir, SONAME)):
             fail(f"MULO_RES_BUILD_DIR={build_dir} holds no {SONAME}; build the library first")
         return {
@@ -84,9 +86,12 @@ class BuildWithLibrary(build_ext):
 
     def run(self):
         super().run()
+        target = os.path.join(os.path.dirname(self.get_ext_fullpath("mulo_res._mulo_res")), SONAME)
         if LIB["bundle"]:
-            target = os.path.dirname(self.get_ext_fullpath("mulo_res._mulo_res"))
-            shutil.copy2(os.path.realpath(LIB["bundle"]), os.path.join(target, SONAME))
+            shutil.copy2(os.path.realpath(LIB["bundle"]), target)
+        elif os.path.exists(target):
+            # Left by an earlier build against a build tree: not this package's library.
+            os.remove(target)
 
 
 def c_string(text):

@@ -55,3 +55,18 @@ def test_reset_gives_a_fresh_stream(in_rate, out_rate, channels, quality, kind, 
     r.reset()
     assert r.pending_frames == 0
     np.testing.assert_array_equal(stream(r, x, [777]), first)
+
+
+@needs_tool
+@pytest.mark.parametrize("in_rate,out_rate,channels,quality,ppm", [
+    (44100, 48000, 2, "medium", "1234.567"),
+    (48000, 44100, 1, "high", "-250"),
+    (16000, 16000, 1, "high", "10000"),
+])
+def test_adjusted_stream_equals_c_stream(tmp_path, in_rate, out_rate, channels, quality, ppm):
+    x = signal(in_rate // 2, channels, seed=8)
+    ref = run_tool(tmp_path, x, in_rate, out_rate, quality,
+                   ["--raw", "-b", str(in_rate // 100), "--adjust-ppm", ppm])
+    r = mulo_res.Resampler(in_rate, out_rate, channels, quality)
+    r.set_ratio_adjust(round(float(ppm) * 1000))
+    np.testing.assert_array_equal(stream(r, x, [1, 2048, 999]), ref)
