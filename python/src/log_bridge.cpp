@@ -12,14 +12,24 @@
 namespace mulo_py {
 namespace {
 
+// Lines of callers other than this module (another binding of the library in
+// the process) wait for this module's next call; past this many, further
+// lines are counted instead of kept.
+constexpr std::size_t kMaxKept = 1000;
+
 std::mutex g_mutex;
 std::vector<std::string> g_lines;  // written by the library, not yet logged
+std::size_t g_dropped = 0;         // lines past kMaxKept
 
 void keep_line(void*, const char* line) {
   std::string text(line);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   const std::lock_guard<std::mutex> lock(g_mutex);
-  g_lines.push_back(std::move(text));
+  if (g_lines.size() < kMaxKept) {
+    g_lines.push_back(std::move(text));
+  } else {
+    ++g_dropped;
+  }
 }
 
 void log_lines(const std::vector<std::string>& lines) {
@@ -47,6 +57,10 @@ void emit_pending_lines() {
     const std::lock_guard<std::mutex> lock(g_mutex);
     if (g_lines.empty()) return;
     lines.swap(g_lines);
+    if (g_dropped > 0) {
+      lines.push_back(std::to_string(g_dropped) + " more lines of the library were not kept");
+      g_dropped = 0;
+    }
   }
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);

@@ -7,11 +7,14 @@ libmulo_RES_ext.so through its run path; the tests run with the same library
 on LD_LIBRARY_PATH, so both make the same converters.
 """
 
+import re
+import subprocess
+
 import numpy as np
 import pytest
 
 import mulo_res
-from conftest import needs_tool, run_tool, signal, stream
+from conftest import needs_tool, run_tool, signal, stream, tool_path
 
 # (in, out, channels, quality, engine kind the pair must land on, tool block)
 ENGINES = [
@@ -70,3 +73,25 @@ def test_adjusted_stream_equals_c_stream(tmp_path, in_rate, out_rate, channels, 
     r = mulo_res.Resampler(in_rate, out_rate, channels, quality)
     r.set_ratio_adjust(round(float(ppm) * 1000))
     np.testing.assert_array_equal(stream(r, x, [1, 2048, 999]), ref)
+
+
+@needs_tool
+@pytest.mark.parametrize("in_rate,out_rate,channels,quality,kind,block", ENGINES)
+def test_info_agrees_with_the_tool(tmp_path, in_rate, out_rate, channels, quality, kind, block):
+    import soundfile
+
+    src = tmp_path / "in.wav"
+    soundfile.write(src, np.zeros((10, channels), np.int16), in_rate, subtype="PCM_16")
+    text = subprocess.run([tool_path(), "--info", "--quality", quality, "-r", str(out_rate),
+                           str(src)], check=True, capture_output=True, text=True).stdout
+    said = dict(re.findall(r"^(\S+):\s+(.*)$", text, re.M))
+    info = mulo_res.Resampler(in_rate, out_rate, channels, quality).info
+    assert said["L/M"] == f"{info['up']}/{info['down']}"
+    assert said["taps"] == info["filter"]
+    delay = mulo_res.Resampler(in_rate, out_rate, channels, quality).delay
+    assert said["delay"] == f"{delay:.4f} output frames"
+    assert delay == info["delay_num"] / info["delay_den"]
+    g = info["granularity"]
+    assert said["block"].endswith("any length" if g == 1 else f"a multiple of {g}")
+    assert info["in_rate"] == in_rate and info["out_rate"] == out_rate
+    assert info["channels"] == channels and info["bytes"] > 0
