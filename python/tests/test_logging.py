@@ -88,3 +88,30 @@ def test_a_handler_may_release_converters():
     out = subprocess.run([sys.executable, "-c", DROP], check=True, capture_output=True, text=True,
                          timeout=60)
     assert out.stdout == "0\n"
+
+
+def test_lines_of_other_callers_wait_for_the_next_call(log_records):
+    # Another user of the library in this process (here through ctypes) writes
+    # lines while no call of this module runs: they are logged at its next
+    # call, the first thousand of them, then how many more there were.
+    import ctypes
+
+    lib = ctypes.CDLL(mulo_res.library_path())
+    lib.ZIR_Resampler_Create.restype = ctypes.c_void_p
+    lib.ZIR_Resampler_Create.argtypes = [ctypes.c_int32] * 3
+    lib.ZIR_Resampler_GetMaxOutputNum.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
+    lib.ZIR_Resampler_Destroy.argtypes = [ctypes.c_void_p]
+    h = lib.ZIR_Resampler_Create(44100, 48000, 2)
+    try:
+        for _ in range(1005):
+            assert lib.ZIR_Resampler_GetMaxOutputNum(h, 3) < 0  # odd on two channels
+    finally:
+        lib.ZIR_Resampler_Destroy(h)
+    assert log_records == []
+    mulo_res.Resampler(48000, 16000, 1, "default").close()
+    lines = [r.getMessage() for r in log_records]
+    assert len(lines) == 1001
+    assert set(lines[:1000]) == {
+        "[Func]:resampler_get_max_output_num_core [Line]:1633 [Info]:"
+        "resampler_get_max_output_num_core line[1633] error  in_samps(3) chans(2)"}
+    assert lines[1000] == "5 more lines of the library were not kept"
