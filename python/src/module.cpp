@@ -237,6 +237,7 @@ class PyResampler {
     d["taps"] = ri.taps;
     d["up"] = ri.up;
     d["down"] = ri.down;
+    d["delay"] = static_cast<double>(ri.delay_num) / ri.delay_den;
     d["delay_num"] = ri.delay_num;
     d["delay_den"] = ri.delay_den;
     d["block_multiple"] = ri.block_multiple;

@@ -90,7 +90,7 @@ def test_info_agrees_with_the_tool(tmp_path, in_rate, out_rate, channels, qualit
     assert said["taps"] == info["filter"]
     delay = mulo_res.Resampler(in_rate, out_rate, channels, quality).delay
     assert said["delay"] == f"{delay:.4f} output frames"
-    assert delay == info["delay_num"] / info["delay_den"]
+    assert delay == info["delay"] == info["delay_num"] / info["delay_den"]
     g = info["granularity"]
     assert said["block"].endswith("any length" if g == 1 else f"a multiple of {g}")
     assert info["in_rate"] == in_rate and info["out_rate"] == out_rate
