@@ -364,17 +364,36 @@ PYBIND11_MODULE(_mulo_res, m) {
       },
       py::arg("x"), "The 16-bit samples the converters see for x, and how many were clipped.");
   m.def("resample", &resample, py::arg("x"), py::arg("in_rate"), py::arg("out_rate"),
-        py::arg("quality") = "high", py::arg("aligned") = true);
+        py::arg("quality") = "high", py::arg("aligned") = true,
+        "Converts a whole signal of shape (frames,) or (frames, channels), int16, float32 or\n"
+        "float64. aligned=True: the delay removed and silence fed after the input, giving\n"
+        "round(frames * out_rate / in_rate) frames as zir-resample writes them; aligned=False:\n"
+        "the converter's stream as it comes. The result has the input's dtype and shape.");
 
-  py::class_<PyResampler>(m, "Resampler")
+  py::class_<PyResampler>(m, "Resampler",
+                          "A streaming converter: Resampler(in_rate, out_rate, channels, "
+                          "quality='high').")
       .def(py::init<int32_t, int32_t, int32_t, const std::string&>(), py::arg("in_rate"),
            py::arg("out_rate"), py::arg("channels"), py::arg("quality") = "high")
-      .def("process", &PyResampler::process, py::arg("block"))
-      .def("flush", &PyResampler::flush)
-      .def("reset", &PyResampler::reset)
-      .def("set_ratio_adjust", &PyResampler::set_ratio_adjust, py::arg("ppb"))
-      .def("max_output_frames", &PyResampler::max_output, py::arg("in_frames"))
-      .def("close", &PyResampler::close)
+      .def("process", &PyResampler::process, py::arg("block"),
+           "Converts any number of frames; frames of an incomplete block are kept for the next\n"
+           "call. Returns the output frames in the block's dtype and shape.")
+      .def("flush", &PyResampler::flush,
+           "Converts the kept frames, padded with silence to a block the converter accepts.")
+      .def("reset", &PyResampler::reset,
+           "Back to a fresh converter's state: history, kept frames and ratio adjustment.")
+      .def("set_ratio_adjust", &PyResampler::set_ratio_adjust, py::arg("ppb"),
+           "Moves the ratio by ppb parts per billion (medium and high quality only).")
+      .def("max_output_frames", &PyResampler::max_output, py::arg("in_frames"),
+           "The library's bound of the output of one block of in_frames (0 to 2048) frames.")
+      .def("close", &PyResampler::close, "Releases the converter; later calls raise ValueError.")
+      .def("__repr__",
+           [](PyResampler& self) {
+             return "<mulo_res.Resampler " + std::to_string(self.in_rate()) + " -> " +
+                    std::to_string(self.out_rate()) + " Hz, " + std::to_string(self.channels()) +
+                    (self.channels() == 1 ? " channel" : " channels") +
+                    (self.closed() ? ", closed>" : ">");
+           })
       .def_property_readonly("closed", &PyResampler::closed)
       .def_property_readonly("info", &PyResampler::info)
       .def_property_readonly("delay", &PyResampler::delay)
