@@ -55,7 +55,25 @@ def churn(count, block):
 bytes_of = {}
 
 
-def test_no_leak_over_100000_converters():
+@pytest.fixture
+def lines_dropped():
+    """The library's lines are logged and dropped, not kept by pytest's capture."""
+    import logging
+
+    logger = logging.getLogger("mulo_res")
+    handler = logging.NullHandler()
+    logger.addHandler(handler)
+    logger.propagate = False
+    try:
+        yield
+    finally:
+        logger.propagate = True
+        logger.removeHandler(handler)
+
+
+def test_no_leak_over_100000_converters(lines_dropped):
+    # Without libmulo_RES_ext.so on the loader's path every polyphase create
+    # writes a line; those records must not count as a leak.
     block = signal(96, 2, seed=1)
     for spec in KINDS:
         bytes_of[spec] = mulo_res.Resampler(*spec).info["bytes"]
@@ -122,6 +140,9 @@ def test_the_gil_is_released_while_converting():
     # With a switch interval far longer than the test, a thread holding the
     # GIL keeps it until it gives it up itself. The counting thread gives it
     # up on every round; the main thread only if the conversion releases it.
+    # Whether the counting thread is scheduled within one conversion depends
+    # on the machine's load, so the conversion is repeated until it was; with
+    # the GIL held it never is.
     x = signal(48000 * 5, 2, seed=3)
     ticks = []
     done = threading.Event()
@@ -134,11 +155,15 @@ def test_the_gil_is_released_while_converting():
     interval = sys.getswitchinterval()
     sys.setswitchinterval(1000.0)
     t = threading.Thread(target=count)
+    during = 0
     try:
         t.start()
-        before = len(ticks)
-        mulo_res.resample(x, 48000, 44100, "high")
-        during = len(ticks) - before
+        for _ in range(500):
+            before = len(ticks)
+            mulo_res.resample(x, 48000, 44100, "high")
+            during = len(ticks) - before
+            if during > 0:
+                break
     finally:
         done.set()
         t.join()
