@@ -102,6 +102,10 @@ def test_lines_of_other_callers_wait_for_the_next_call(log_records):
     lib.ZIR_Resampler_GetMaxOutputNum.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
     lib.ZIR_Resampler_Destroy.argtypes = [ctypes.c_void_p]
     h = lib.ZIR_Resampler_Create(44100, 48000, 2)
+    # Without libmulo_RES_ext.so on the loader's path the create writes a
+    # line of its own: logged by this call and set aside.
+    mulo_res.Resampler(48000, 16000, 1, "default").close()
+    log_records.clear()
     try:
         for _ in range(1005):
             assert lib.ZIR_Resampler_GetMaxOutputNum(h, 3) < 0  # odd on two channels
