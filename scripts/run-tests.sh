@@ -13,7 +13,9 @@ scripts/deps.sh build-essential cmake pkg-config libsndfile1-dev libgtest-dev li
   g++-aarch64-linux-gnu gcc-aarch64-linux-gnu \
   valgrind clang clang-format libclang-rt-14-dev libasound2-dev alsa-utils \
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-venv python3-pip \
+  python3-setuptools python3-wheel python3-soundfile python3-dask python3-distributed
 echo "== sources"
 scripts/check-format.sh
 scripts/check-spdx.sh
