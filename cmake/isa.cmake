@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The instruction sets this build compiles kernel forms for: one set of
-# MULO_RES_HAVE_* facts that the source lists (src/*/sources.cmake), the stubs
-# of absent forms and the CPU detection (src/core/res_cpu.cpp, through the
-# compile definitions below) all read. A form the build lacks is never chosen.
+# MULO_RES_HAVE_* facts that the source lists (src/*/sources.cmake) and the
+# list of forms (MULO_RES_KERNEL_FORMS in src/core/res_cpu.h, through the
+# compile definitions below) read. A form the build lacks is never chosen.
 #
 #   MULO_RES_HAVE_SSE2  x86 (32- and 64-bit); units get MULO_RES_SSE2_FLAGS
 #   MULO_RES_HAVE_AVX2  x86; units get MULO_RES_AVX2_FLAGS, used when the CPU reports AVX2

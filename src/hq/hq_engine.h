@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "core/res_engine.h"
+#include "core/res_form_sets.h"
 #include "hq/hq_table.h"
 
 namespace res {
@@ -113,16 +114,14 @@ int32_t hq_output_count(const HqConverter* s, int32_t in_frames);
 int64_t hq_min_input(const HqConverter* s, uint32_t out_frames);
 void hq_describe(const HqConverter* s, HqFacts* facts);
 
-// Block functions of each kernel form; nullptr when the build lacks it. The
-// drift forms convert positions between rows (hq_drift.h).
-HqBlockFn hq_block_scalar(int32_t parts);
-HqBlockFn hq_block_sse2(int32_t parts);
-HqBlockFn hq_block_avx2(int32_t parts);
-HqBlockFn hq_block_neon(int32_t parts);
-HqBlockFn hq_drift_block_scalar(int32_t parts);
-HqBlockFn hq_drift_block_sse2(int32_t parts);
-HqBlockFn hq_drift_block_avx2(int32_t parts);
-HqBlockFn hq_drift_block_neon(int32_t parts);
+// The block functions of one kernel form (registered per form through
+// core/res_form_sets.h), indexed by the table's parts - 1 (1 or 2). The drift
+// functions convert positions between rows (hq_drift.h).
+struct HqBlockSet {
+  HqBlockFn block[2];
+  HqBlockFn drift[2];
+};
+MULO_RES_DECLARE_FORM_SETS(HqBlockSet)
 
 }  // namespace res
 

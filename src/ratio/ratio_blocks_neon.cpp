@@ -1116,20 +1116,6 @@ constexpr RatioBlockFn kStereo6 = staged_stereo_block<6, block_mono<6>>;
 constexpr RatioBlockFn kStereo6 = decim6_a32<2>;
 #endif
 
-const RatioBlockSet kNeonSet = {{
-    {nullptr, nullptr},
-    {block_mono<1>, staged_stereo_block<1, block_mono<1>>},
-    {block_mono<2>, kStereo2},
-    {block_mono<3>, block_stereo<3>},
-    {block_mono<4>, block_stereo<4>},
-    {block_mono<5>, staged_stereo_block<5, block_mono<5>>},
-    {block_mono<6>, kStereo6},
-}};
-
-}  // namespace
-
-const RatioBlockSet* ratio_blocks_neon() { return &kNeonSet; }
-
 // 32 values a step (two 16-value loads and stores on A32, one 32-value load
 // and store on A64), then 8 at a time and the last few one by one.
 void stage_block_neon(int16_t* dst, const int16_t* src, int32_t values) {
@@ -1168,5 +1154,22 @@ void stage_block_neon(int16_t* dst, const int16_t* src, int32_t values) {
     dst[v] = src[v];
   }
 }
+
+const RatioBlockSet kNeonSet = {
+    {
+        {nullptr, nullptr},
+        {block_mono<1>, staged_stereo_block<1, block_mono<1>>},
+        {block_mono<2>, kStereo2},
+        {block_mono<3>, block_stereo<3>},
+        {block_mono<4>, block_stereo<4>},
+        {block_mono<5>, staged_stereo_block<5, block_mono<5>>},
+        {block_mono<6>, kStereo6},
+    },
+    stage_block_neon,
+};
+
+}  // namespace
+
+MULO_RES_REGISTER_FORM_SET(RatioBlockSet, kFormNeon, kNeonSet)
 
 }  // namespace res

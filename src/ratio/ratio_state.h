@@ -21,6 +21,9 @@ namespace res {
 // of output frames. One such function exists per mode, channel count and
 // kernel form; all forms give identical values.
 using RatioBlockFn = int32_t (*)(const int16_t* work, int32_t in_frames, int16_t* out);
+// Copies `values` int16 values of the caller's block (which never overlaps the
+// converter's buffer) to dst, behind the history.
+using RatioStageFn = void (*)(int16_t* dst, const int16_t* src, int32_t values);
 }  // namespace res
 
 struct Resampler2xState {
@@ -50,12 +53,12 @@ struct Resampler2xState {
   int32_t kernel_form;  // res::KernelForm chosen at create
   const res::ResEngineOps* ops;
   res::RatioBlockFn block;  // the mode's block function in kernel_form, bound at create
+  res::RatioStageFn stage;  // kernel_form's block staging, bound at create
   // Room that gives the record the size of a NewResamplerState.
   int32_t unused_ext_ref;
   int32_t unused_deleg_channels;
   int32_t unused_deleg_bit_width;
   int32_t unused_deleg_wide_out;
-  void* unused_deleg_buf;
   int32_t unused_steps_follow_rule;
   const void* unused_schedule;
 };
