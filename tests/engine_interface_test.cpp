@@ -67,8 +67,8 @@ void toy_free(void* s) {
   std::free(s);
 }
 
-const res::ResEngineOps kToyOps = {"toy",     toy_process,  toy_max_output, toy_min_input,
-                                   toy_reset, toy_describe, toy_free,       nullptr};
+const res::ResEngineOps kToyOps = {toy_process,  toy_max_output, toy_min_input, toy_reset,
+                                   toy_describe, toy_free,       nullptr};
 
 ToyState* make_toy(bool* freed) {
   auto* s = static_cast<ToyState*>(std::calloc(1, sizeof(ToyState)));

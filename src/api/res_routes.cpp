@@ -3,14 +3,14 @@
 #include "api/res_routes.h"
 
 #include <cstdio>
-#include <iterator>
 
-#include "api/res_api_internal.h"
+#include "hq/hq_engine.h"
 #include "hq/hq_ops.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_ratio.h"
 #include "polyphase/poly_ops.h"
 #include "polyphase/poly_record.h"
+#include "ratio/ratio_rules.h"
 #include "ratio/ratio_state.h"
 
 // The two records of the defined routes have one size.
@@ -19,9 +19,16 @@ static_assert(sizeof(Resampler2xState) == sizeof(NewResamplerState), "records di
 namespace res {
 namespace {
 
+// The checks of the defined routing: the accepted rates, then mono or stereo.
+int32_t default_refusal(int32_t in_rate, int32_t out_rate, int32_t channels) {
+  if (!is_accepted_in_rate(in_rate) || !is_accepted_out_rate(out_rate)) {
+    return RES_ERR_UNSUPPORTED_RATE;
+  }
+  return channels == 1 || channels == 2 ? 0 : RES_ERR_INVALID_CHANNELS;
+}
+
 bool accepted(int32_t in_rate, int32_t out_rate, int32_t channels) {
-  return is_accepted_in_rate(in_rate) && is_accepted_out_rate(out_rate) &&
-         (channels == 1 || channels == 2);
+  return default_refusal(in_rate, out_rate, channels) == 0;
 }
 
 bool match_copy(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
@@ -83,6 +90,20 @@ ResamplerHandle create_polyphase(int32_t in_rate, int32_t out_rate, int32_t chan
 }
 
 template <int32_t kQuality>
+int32_t refusal_hq(int32_t in_rate, int32_t out_rate, int32_t channels) {
+  switch (hq_check(in_rate, out_rate, channels, kQuality)) {
+    case HqStatus::kBadRate:
+      return RES_ERR_UNSUPPORTED_RATE;
+    case HqStatus::kBadChannels:
+      return RES_ERR_INVALID_CHANNELS;
+    case HqStatus::kBadPair:
+      return RES_ERR_UNSUPPORTED_RATIO;
+    default:
+      return 0;
+  }
+}
+
+template <int32_t kQuality>
 bool match_hq(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
   return hq_route_match(in_rate, out_rate, channels, kQuality, route);
 }
@@ -92,20 +113,33 @@ ResamplerHandle create_hq(int32_t in_rate, int32_t out_rate, int32_t channels, c
   return hq_route_create(in_rate, out_rate, channels, kQuality);
 }
 
-}  // namespace
-
 const ResRouteRow g_res_routes[] = {
-    {0, ZIR_ENGINE_COPY, "copy", match_copy, create_copy},
-    {0, ZIR_ENGINE_RATIO, "integer-ratio rule", match_rule, create_rule},
-    {0, ZIR_ENGINE_POLYPHASE, "polyphase good row", match_poly_row<false>, create_polyphase},
-    {0, ZIR_ENGINE_POLYPHASE, "polyphase mid row", match_poly_row<true>, create_polyphase},
-    {0, ZIR_ENGINE_LINEAR, "linear interpolation", match_linear, create_polyphase},
-    {ZIR_QUALITY_MEDIUM, ZIR_ENGINE_HQ, "high-quality MEDIUM", match_hq<ZIR_QUALITY_MEDIUM>,
-     create_hq<ZIR_QUALITY_MEDIUM>},
-    {ZIR_QUALITY_HIGH, ZIR_ENGINE_HQ, "high-quality HIGH", match_hq<ZIR_QUALITY_HIGH>,
+    {0, ZIR_ENGINE_COPY, default_refusal, match_copy, create_copy},
+    {0, ZIR_ENGINE_RATIO, default_refusal, match_rule, create_rule},
+    {0, ZIR_ENGINE_POLYPHASE, default_refusal, match_poly_row<false>, create_polyphase},
+    {0, ZIR_ENGINE_POLYPHASE, default_refusal, match_poly_row<true>, create_polyphase},
+    {0, ZIR_ENGINE_LINEAR, default_refusal, match_linear, create_polyphase},
+    {ZIR_QUALITY_MEDIUM, ZIR_ENGINE_HQ, refusal_hq<ZIR_QUALITY_MEDIUM>,
+     match_hq<ZIR_QUALITY_MEDIUM>, create_hq<ZIR_QUALITY_MEDIUM>},
+    {ZIR_QUALITY_HIGH, ZIR_ENGINE_HQ, refusal_hq<ZIR_QUALITY_HIGH>, match_hq<ZIR_QUALITY_HIGH>,
      create_hq<ZIR_QUALITY_HIGH>},
 };
-const std::size_t g_res_route_count = std::size(g_res_routes);
+
+// How far a refusal code gets through a row's checks (rates, channels, pair).
+int refusal_stage(int32_t code) {
+  switch (code) {
+    case RES_ERR_UNSUPPORTED_RATE:
+      return 0;
+    case RES_ERR_INVALID_CHANNELS:
+      return 1;
+    case RES_ERR_UNSUPPORTED_RATIO:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+}  // namespace
 
 const ResRouteRow* find_route(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
                               ResRoute* route) {
@@ -118,11 +152,36 @@ const ResRouteRow* find_route(int32_t in_rate, int32_t out_rate, int32_t channel
   return nullptr;
 }
 
+int32_t route_refusal(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality) {
+  int32_t furthest = RES_ERR_UNSUPPORTED_RATE;  // of the asked quality's rows
+  int32_t furthest_any = RES_ERR_UNSUPPORTED_RATE;
+  bool has_rows = false;
+  for (const ResRouteRow& row : g_res_routes) {
+    const int32_t code = row.refusal(in_rate, out_rate, channels);
+    if (refusal_stage(code) > refusal_stage(furthest_any)) {
+      furthest_any = code;
+    }
+    if (row.quality == quality) {
+      has_rows = true;
+      if (refusal_stage(code) > refusal_stage(furthest)) {
+        furthest = code;
+      }
+    }
+  }
+  if (!has_rows) {
+    return refusal_stage(furthest_any) >= refusal_stage(RES_ERR_UNSUPPORTED_RATIO)
+               ? RES_ERR_INVALID_QUALITY
+               : furthest_any;
+  }
+  return furthest;
+}
+
 const ResRouteRow* find_route_of_engine(int32_t in_rate, int32_t out_rate, int32_t channels,
-                                        int32_t engine_id, ResRoute* route) {
+                                        int32_t quality, int32_t engine_id, ResRoute* route) {
   for (const ResRouteRow& row : g_res_routes) {
     *route = ResRoute{};
-    if (row.engine_id == engine_id && row.match(in_rate, out_rate, channels, route)) {
+    if (row.quality == quality && row.engine_id == engine_id &&
+        row.match(in_rate, out_rate, channels, route)) {
       return &row;
     }
   }

@@ -10,6 +10,7 @@
 #include "core/res_diag.h"
 #include "mulo_res.h"
 #include "mulo_res_vqe.h"
+#include "ratio/ratio_rules.h"
 
 // The host reads the records by their places on the 32-bit target: the
 // entries right behind the 28-byte name, len the fifth word of a frame record.

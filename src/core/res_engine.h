@@ -30,7 +30,6 @@ constexpr int32_t kEngineRatio = 1;
 constexpr int32_t kEnginePolyphase = 0;
 
 struct ResEngineOps {
-  const char* name;
   // Converts one block of in_frames interleaved frames (at most 2048); the
   // result is the number of output frames or a RES_ERR_* code.
   int32_t (*process)(void* state, const int16_t* in, int32_t in_frames, int16_t* out);

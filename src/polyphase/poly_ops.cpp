@@ -231,13 +231,11 @@ const char* coefficient_name(const int16_t* filttab) {
 // process, the bound and free are the engine's exported functions, which
 // tell the two forms apart themselves.
 const ResEngineOps g_res_polyphase_ops = {
-    "polyphase", poly_process,   poly_max_output, table_min_input,
-    table_reset, table_describe, poly_free,       nullptr,
+    poly_process, poly_max_output, table_min_input, table_reset, table_describe, poly_free, nullptr,
 };
 
 const ResEngineOps g_res_delegating_ops = {
-    "polyphase (linear)", poly_process,   poly_max_output, deleg_min_input,
-    deleg_reset,          deleg_describe, poly_free,       nullptr,
+    poly_process, poly_max_output, deleg_min_input, deleg_reset, deleg_describe, poly_free, nullptr,
 };
 
 int32_t poly_route_row(int32_t in_rate, int32_t out_rate, bool mid, char* text, std::size_t size) {

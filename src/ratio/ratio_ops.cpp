@@ -146,8 +146,8 @@ void ratio_free(void* state) { RES_resampler2x_free(static_cast<Resampler2xState
 }  // namespace
 
 const ResEngineOps g_res_ratio_ops = {
-    "integer-ratio", ratio_process,  ratio_max_output, ratio_min_input,
-    ratio_reset,     ratio_describe, ratio_free,       nullptr,
+    ratio_process,  ratio_max_output, ratio_min_input, ratio_reset,
+    ratio_describe, ratio_free,       nullptr,
 };
 
 }  // namespace res

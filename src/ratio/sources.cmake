@@ -2,6 +2,7 @@
 list(APPEND MULO_RES_SOURCES
   src/ratio/ratio_engine.cpp
   src/ratio/ratio_ops.cpp
+  src/ratio/ratio_rules.cpp
   src/ratio/ratio_blocks_scalar.cpp
   src/ratio/ratio_kernels.cpp)
 
