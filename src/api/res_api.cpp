@@ -14,8 +14,6 @@
 #include "core/res_engine.h"
 #include "mulo_res.h"
 #include "mulo_res_ratio.h"
-#include "polyphase/poly_ops.h"
-#include "ratio/ratio_engine.h"
 
 namespace res {
 
@@ -45,20 +43,8 @@ class EngineLock {
   EngineLock& operator=(const EngineLock&) = delete;
 };
 
-// The operations table of a converter. A record that carries none (one not
-// made by an engine's create) is read by its engine_kind: 1 is the
-// integer-ratio engine, anything else the polyphase engine, whose use_linear
-// tells its two forms apart.
-const ResEngineOps& ops_of(ResamplerHandle handle) {
-  if (const ResEngineOps* ops = record_ops(handle)) {
-    return *ops;
-  }
-  const SharedHeader h = read_header(handle);
-  if (h.engine_kind == kEngineRatio) {
-    return g_res_ratio_ops;
-  }
-  return h.use_linear != 0 ? g_res_delegating_ops : g_res_polyphase_ops;
-}
+// The operations table of a converter: every engine's create sets it.
+const ResEngineOps& ops_of(ResamplerHandle handle) { return *record_ops(handle); }
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "core/res_cpu.h"
@@ -89,6 +91,18 @@ std::vector<res::KernelForm> simd_forms() {
     }
   }
   return forms;
+}
+
+void* zeroed_record(std::size_t bytes, const res::ResEngineOps* ops) {
+  if (bytes < sizeof(res::ResRecordHead)) {
+    return nullptr;
+  }
+  void* record = std::calloc(1, bytes);
+  if (record != nullptr) {
+    std::memcpy(static_cast<unsigned char*>(record) + offsetof(res::ResRecordHead, ops), &ops,
+                sizeof ops);
+  }
+  return record;
 }
 
 }  // namespace res_test
