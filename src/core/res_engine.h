@@ -24,8 +24,8 @@
 
 namespace res {
 
-// engine_kind of an integer-ratio record; every other value is read as the
-// polyphase engine by a record that carries no operations table.
+// engine_kind of the integer-ratio and polyphase records (the fixed fields
+// existing callers read); the public layer dispatches on `ops` only.
 constexpr int32_t kEngineRatio = 1;
 constexpr int32_t kEnginePolyphase = 0;
 
@@ -94,7 +94,7 @@ inline SharedHeader read_header(const void* state) {
                       read_head_field<int32_t>(state, offsetof(ResRecordHead, engine_kind))};
 }
 
-// The operations table a record carries; nullptr for a record made without one.
+// The operations table a record carries (every engine's create sets it).
 inline const ResEngineOps* record_ops(const void* state) {
   return read_head_field<const ResEngineOps*>(state, offsetof(ResRecordHead, ops));
 }

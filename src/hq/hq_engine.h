@@ -11,12 +11,12 @@
 // Each output advances the position by step = M / L input frames, held as
 // step_int whole frames plus step_frac units. At the nominal ratio
 // step_frac = (M mod L) * 2^32, so sub stays 0 and every output lands exactly
-// on a row. A ratio scaled by (1 + e) with |e| up to a few percent and a
-// resolution of 10^-9 is a step of the same form (the unit is at most
-// 2^-32 / L of a frame, far below 10^-9 of the step M / L), advanced by the
-// same integer additions; such a mode would take its coefficients between
-// rows phase and phase + 1 by sub, with the same tables. The bounds below
-// already read step and sub in general.
+// on a row. The ratio adjustment (hq_drift.h) scales the ratio by (1 + e)
+// with |e| up to 1% at a resolution of 10^-9: a step of the same form (the
+// unit is at most 2^-32 / L of a frame, far below 10^-9 of the step M / L),
+// advanced by the same integer additions, whose outputs take their
+// coefficients between rows phase and phase + 1 by sub. The bounds below read
+// step and sub in general.
 #ifndef MULO_RES_HQ_ENGINE_H
 #define MULO_RES_HQ_ENGINE_H
 

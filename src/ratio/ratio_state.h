@@ -4,8 +4,8 @@
 // Laid out like a NewResamplerState, with which it shares its size: in_rate,
 // out_rate, mode, channels, use_linear and engine_kind stand at the places of
 // res::ResRecordHead, and hist_len, hist_count, work_buf and write_pos at the
-// polyphase record's taps, hist_count, work_buf and write_pos. Every other
-// place stays zero.
+// polyphase record's taps, hist_count, work_buf and write_pos. The unused_*
+// places stay zero.
 #ifndef MULO_RES_RATIO_STATE_H
 #define MULO_RES_RATIO_STATE_H
 
