@@ -13,9 +13,6 @@
 #include "ratio/ratio_rules.h"
 #include "ratio/ratio_state.h"
 
-// The two records of the defined routes have one size.
-static_assert(sizeof(Resampler2xState) == sizeof(NewResamplerState), "records differ in size");
-
 namespace res {
 namespace {
 

@@ -9,10 +9,10 @@
 // to its engine's constant operations table, set at create. The public
 // functions and the host module reach every engine through that table only.
 //
-// The two records of the integer-ratio and polyphase engines name their own
-// fields in the room; their headers check every shared place against this
-// one. A new engine embeds ResRecordHead as its first member and puts its own
-// fields after it.
+// The polyphase record names its own fields in the room (the places they
+// always had); the integer-ratio record leaves it opaque. Both headers check
+// every shared place against this one. A new engine embeds ResRecordHead as
+// its first member and puts its own fields after it.
 #ifndef MULO_RES_CORE_ENGINE_H
 #define MULO_RES_CORE_ENGINE_H
 

@@ -46,7 +46,7 @@ Resampler2xState* RES_resampler2x_create(int32_t in_rate, int32_t out_rate, int3
   if (mode < 0 || mode >= kRatioModes) {
     return nullptr;
   }
-  auto* s = static_cast<Resampler2xState*>(std::calloc(1, sizeof(Resampler2xState)));
+  auto* s = static_cast<Resampler2xState*>(std::calloc(1, res::kRatioRecordBytes));
   if (s == nullptr) {
     return nullptr;
   }

@@ -135,9 +135,9 @@ int32_t ratio_describe(const void* state, ZirResamplerInfo* info) {
   info->block_multiple = s->channels == 2 ? (m.down > 1 ? m.down : 2) : 1;
   info->max_block = RES_MAX_BLOCK_FRAMES;
   info->allocated_bytes =
-      sizeof(Resampler2xState) + (static_cast<uint64_t>(s->hist_count) +
-                                  static_cast<uint64_t>(s->channels) * kBlockRoomFrames) *
-                                     sizeof(int16_t);
+      kRatioRecordBytes + (static_cast<uint64_t>(s->hist_count) +
+                           static_cast<uint64_t>(s->channels) * kBlockRoomFrames) *
+                              sizeof(int16_t);
   return 0;
 }
 
