@@ -85,9 +85,9 @@ std::vector<int16_t> random_samples(std::size_t count, uint32_t seed) {
 
 std::vector<res::KernelForm> simd_forms() {
   std::vector<res::KernelForm> forms;
-  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
-    if (res::form_available(f)) {
-      forms.push_back(f);
+  for (int32_t f = res::kFormScalar + 1; f < res::kFormCount; ++f) {
+    if (res::form_available(static_cast<res::KernelForm>(f))) {
+      forms.push_back(static_cast<res::KernelForm>(f));
     }
   }
   return forms;

@@ -40,7 +40,7 @@ class KernelFormGuard {
   KernelFormGuard& operator=(const KernelFormGuard&) = delete;
 };
 
-// The vector kernel forms (SSE2, AVX2, NEON) this build and CPU offer, each
+// The vector kernel forms of the list (res_cpu.h) this build and CPU offer, each
 // to be compared with the scalar form.
 std::vector<res::KernelForm> simd_forms();
 
