@@ -9,8 +9,8 @@
 // to its engine's constant operations table, set at create. The public
 // functions and the host module reach every engine through that table only.
 //
-// The polyphase record names its own fields in the room (the places they
-// always had); the integer-ratio record leaves it opaque. Both headers check
+// The polyphase record names its own fields in the room (its fixed layout);
+// the integer-ratio record leaves it opaque. Both headers check
 // every shared place against this one. A new engine embeds ResRecordHead as
 // its first member and puts its own fields after it.
 #ifndef MULO_RES_CORE_ENGINE_H
@@ -63,7 +63,7 @@ struct ResRecordHead {
   int32_t use_linear;   // polyphase record that only wraps a linear converter
   int32_t engine_kind;  // 1: integer-ratio record
   void* engine_ptr;
-  // Appended behind the fields above, which keep the places they always had:
+  // Behind the fixed places above:
   int32_t kernel_form;  // res::KernelForm chosen at create
   const ResEngineOps* ops;
 };
