@@ -61,26 +61,18 @@ ResamplerHandle create_rule(int32_t in_rate, int32_t out_rate, int32_t channels,
   return RES_resampler2x_create(in_rate, out_rate, g_res_ratio_rules[route.row].mode, channels);
 }
 
-template <bool kMid>
-bool match_poly_row(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
+// Every pair the copy and the rule rows leave: the polyphase engine's 16-bit
+// path, which takes the pair's good table row, its mid row (from the external
+// library, which only this create opens) or wraps a linear converter. The
+// converter names the route it took (its describe).
+bool match_polyphase(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
   if (!accepted(in_rate, out_rate, channels)) {
     return false;
   }
-  route->row = poly_route_row(in_rate, out_rate, kMid, route->text, sizeof route->text);
-  return route->row >= 0;
-}
-
-bool match_linear(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
-  if (!accepted(in_rate, out_rate, channels)) {
-    return false;
-  }
-  std::snprintf(route->text, sizeof route->text, "no table row for this pair");
+  std::snprintf(route->text, sizeof route->text, "polyphase table row or linear interpolation");
   return true;
 }
 
-// Every pair the copy and the rule rows leave: the polyphase engine's 16-bit
-// path, which picks its table row or wraps a linear converter itself (the mid
-// rows need the external library, which only this create opens).
 ResamplerHandle create_polyphase(int32_t in_rate, int32_t out_rate, int32_t channels,
                                  const ResRoute&) {
   return RES_new_resampler_create(in_rate, out_rate, channels, 16, 0);
@@ -113,9 +105,8 @@ ResamplerHandle create_hq(int32_t in_rate, int32_t out_rate, int32_t channels, c
 const ResRouteRow g_res_routes[] = {
     {0, ZIR_ENGINE_COPY, default_refusal, match_copy, create_copy},
     {0, ZIR_ENGINE_RATIO, default_refusal, match_rule, create_rule},
-    {0, ZIR_ENGINE_POLYPHASE, default_refusal, match_poly_row<false>, create_polyphase},
-    {0, ZIR_ENGINE_POLYPHASE, default_refusal, match_poly_row<true>, create_polyphase},
-    {0, ZIR_ENGINE_LINEAR, default_refusal, match_linear, create_polyphase},
+    // Its converters report ZIR_ENGINE_LINEAR when they wrap a linear converter.
+    {0, ZIR_ENGINE_POLYPHASE, default_refusal, match_polyphase, create_polyphase},
     {ZIR_QUALITY_MEDIUM, ZIR_ENGINE_HQ, refusal_hq<ZIR_QUALITY_MEDIUM>,
      match_hq<ZIR_QUALITY_MEDIUM>, create_hq<ZIR_QUALITY_MEDIUM>},
     {ZIR_QUALITY_HIGH, ZIR_ENGINE_HQ, refusal_hq<ZIR_QUALITY_HIGH>, match_hq<ZIR_QUALITY_HIGH>,
