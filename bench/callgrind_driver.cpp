@@ -57,20 +57,13 @@ __attribute__((noinline)) long long measured_run(ResamplerHandle h, const int16_
 namespace {
 
 bool parse_form(const char* s, res::KernelForm& form, bool& forced) {
-  static const struct {
-    const char* name;
-    res::KernelForm form;
-  } kForms[] = {{"scalar", res::kFormScalar},
-                {"sse2", res::kFormSse2},
-                {"avx2", res::kFormAvx2},
-                {"neon", res::kFormNeon}};
   forced = std::strcmp(s, "auto") != 0;
   if (!forced) {
     return true;
   }
-  for (const auto& f : kForms) {
-    if (std::strcmp(s, f.name) == 0) {
-      form = f.form;
+  for (int32_t f = res::kFormScalar; f < res::kFormCount; ++f) {
+    if (std::strcmp(s, res::form_name(static_cast<res::KernelForm>(f))) == 0) {
+      form = static_cast<res::KernelForm>(f);
       return true;
     }
   }

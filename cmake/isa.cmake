@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The instruction sets this build compiles kernel forms for: one set of
-# MULO_RES_HAVE_* facts that the source lists (src/*/sources.cmake), the stubs
-# of absent forms and the CPU detection (src/core/res_cpu.cpp, through the
-# compile definitions below) all read. A form the build lacks is never chosen.
+# MULO_RES_HAVE_* facts that the source lists (src/*/sources.cmake) and the
+# list of forms (MULO_RES_KERNEL_FORMS in src/core/res_cpu.h, through the
+# compile definitions below) read. A form the build lacks is never chosen.
 #
 #   MULO_RES_HAVE_SSE2  x86 (32- and 64-bit); units get MULO_RES_SSE2_FLAGS
 #   MULO_RES_HAVE_AVX2  x86; units get MULO_RES_AVX2_FLAGS, used when the CPU reports AVX2
@@ -15,6 +15,8 @@ set(MULO_RES_HAVE_NEON OFF)
 set(MULO_RES_SSE2_FLAGS "")
 set(MULO_RES_AVX2_FLAGS "-mavx2")
 set(MULO_RES_NEON_FLAGS "")
+# The ARM ABI of the NEON units that are written per ABI: a32 (ARMv7-A) or a64.
+set(MULO_RES_NEON_ABI "")
 
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" _mulo_res_cpu)
 if(MULO_RES_SIMD)
@@ -27,9 +29,11 @@ if(MULO_RES_SIMD)
     set(MULO_RES_SSE2_FLAGS "-msse2")
   elseif(_mulo_res_cpu MATCHES "^(aarch64|arm64)")
     set(MULO_RES_HAVE_NEON ON)
+    set(MULO_RES_NEON_ABI a64)
   elseif(_mulo_res_cpu MATCHES "^arm")
     set(MULO_RES_HAVE_NEON ON)
     set(MULO_RES_NEON_FLAGS "-mfpu=neon")
+    set(MULO_RES_NEON_ABI a32)
   endif()
 endif()
 message(STATUS "mulo_RES kernel forms: scalar, sse2 ${MULO_RES_HAVE_SSE2}, avx2 ${MULO_RES_HAVE_AVX2}, "

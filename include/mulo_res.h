@@ -233,20 +233,9 @@ RES_API ResamplerHandle ZIR_Resampler_CreateEx(int32_t in_rate, int32_t out_rate
 #define ZIR_RATIO_ADJUST_MAX_PPB 10000000
 RES_API int32_t ZIR_Resampler_SetRatioAdjust(ResamplerHandle handle, int32_t ppb);
 
-/* Internal twins of the four functions above; they behave exactly alike. */
-RES_API ResamplerHandle zir_resample_create(int32_t in_rate, int32_t out_rate, int32_t channels);
-RES_API int32_t zir_resample_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
-                                     int16_t* out);
-RES_API int32_t zir_resample_get_max_output_num(ResamplerHandle handle, uint32_t in_samps);
-RES_API void zir_resample_destroy(ResamplerHandle handle);
-
-/*
- * Releases a converter like ZIR_Resampler_Destroy but without taking the
- * mutex: the caller must make sure no other call of the library runs at the
- * same time. NULL is ignored.
- */
-RES_API void zir_resampler_free(ResamplerHandle handle);
-
 RES_EXTERN_C_END
+
+/* The lower-case twins kept for existing callers. */
+#include "mulo_res_compat.h"
 
 #endif

@@ -22,10 +22,10 @@
 #endif
 
 /* Error codes (int32; negative when read as signed). */
-#define RES_ERR_NULL_HANDLE ((int32_t)0x80000001u)       /* empty polyphase state */
-#define RES_ERR_NULL_BUFFER ((int32_t)0x80000002u)       /* empty input or output (polyphase) */
+#define RES_ERR_NULL_HANDLE ((int32_t)0x80000001u)       /* NULL handle or empty state */
+#define RES_ERR_NULL_BUFFER ((int32_t)0x80000002u)       /* NULL input or output buffer */
 #define RES_ERR_INVALID_SAMPLES ((int32_t)0x80000003u)   /* > 2048, negative, or odd in stereo */
-#define RES_ERR_INVALID_CHANNELS ((int32_t)0x80000005u)  /* channel count not 1 or 2 */
+#define RES_ERR_INVALID_CHANNELS ((int32_t)0x80000005u)  /* channels not 1..2 (1..8 MEDIUM/HIGH) */
 #define RES_ERR_INVALID_BIT_WIDTH ((int32_t)0x80000006u) /* bit width not 16, 18, 20, 24 */
 #define RES_ERR_PROCESS_FAIL ((int32_t)0x80000008u)      /* output bound failed in processing */
 #define RES_ERR_NULL_POINTER ((int32_t)0x80000009u) /* empty handle/in/out at the public call */

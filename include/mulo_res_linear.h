@@ -6,6 +6,9 @@
  * Counts are frames; samples are interleaved. Bit width 16 selects int16
  * samples, every other value int32 sample words. No lock is taken: a state
  * must not be used by two calls at once.
+ *
+ * The engine-level functions are the fixed surface kept for existing callers,
+ * not the place to start: new code uses the ZIR_Resampler_* calls of mulo_res.h.
  */
 #ifndef MULO_RES_LINEAR_H
 #define MULO_RES_LINEAR_H

@@ -10,6 +10,9 @@
  * These functions take no lock. The engine keeps process-wide values (the
  * external coefficient library and its reference count), so every create and
  * free must be serialised with every other call of the engine by the caller.
+ *
+ * The engine-level functions are the fixed surface kept for existing callers,
+ * not the place to start: new code uses the ZIR_Resampler_* calls of mulo_res.h.
  */
 #ifndef MULO_RES_POLYPHASE_H
 #define MULO_RES_POLYPHASE_H

@@ -5,6 +5,9 @@
  *
  * All counts are frames. Every refusal or failure is reported as a result of 0.
  * These functions take no lock: a state must not be used by two calls at once.
+ *
+ * The engine-level functions are the fixed surface kept for existing callers,
+ * not the place to start: new code uses the ZIR_Resampler_* calls of mulo_res.h.
  */
 #ifndef MULO_RES_RATIO_H
 #define MULO_RES_RATIO_H

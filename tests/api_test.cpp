@@ -11,6 +11,7 @@
 #include "api/res_api_internal.h"
 #include "mulo_res.h"
 #include "mulo_res_polyphase.h"
+#include "ratio/ratio_rules.h"
 #include "ratio/ratio_state.h"
 #include "support/test_support.h"
 

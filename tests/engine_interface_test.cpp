@@ -13,6 +13,7 @@
 #include "core/res_engine.h"
 #include "mulo_res.h"
 #include "mulo_res_vqe.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -67,17 +68,15 @@ void toy_free(void* s) {
   std::free(s);
 }
 
-const res::ResEngineOps kToyOps = {"toy",         toy_process, toy_max_output,
-                                   toy_min_input, toy_reset,   toy_describe,
-                                   toy_free,      nullptr,     true};
+const res::ResEngineOps kToyOps = {toy_process,  toy_max_output, toy_min_input, toy_reset,
+                                   toy_describe, toy_free,       nullptr,       true};
 
 ToyState* make_toy(bool* freed) {
-  auto* s = static_cast<ToyState*>(std::calloc(1, sizeof(ToyState)));
+  auto* s = static_cast<ToyState*>(res_test::zeroed_record(sizeof(ToyState), &kToyOps));
   s->head.in_rate = 96000;
   s->head.out_rate = 48000;
   s->head.channels = 1;
   s->head.engine_kind = 7;
-  s->head.ops = &kToyOps;
   s->freed = freed;
   return s;
 }

@@ -153,11 +153,11 @@ void expect_binding(const LinearSrcState* s, res::KernelForm form, Pair p, int32
   }
   ASSERT_NE(sc->run, nullptr);
   EXPECT_EQ(sc->period, p.out_rate / a);
-  res::linear::LinearRunFn vector_run = form == res::kFormSse2   ? res::linear::sse2_run(width, ch)
-                                        : form == res::kFormAvx2 ? res::linear::avx2_run(width, ch)
-                                        : form == res::kFormNeon ? res::linear::neon_run(width, ch)
-                                                                 : nullptr;
-  EXPECT_EQ(sc->run, vector_run != nullptr ? vector_run : res::linear::scalar_run(width, ch));
+  // The form's own loop where it has one for these values, else the scalar loop.
+  const res::linear::LinearFormSet* set = res::form_set<res::linear::LinearFormSet>(form);
+  ASSERT_NE(set, nullptr);
+  const res::linear::LinearRunFn form_run = set->run(width, ch);
+  EXPECT_EQ(sc->run, form_run != nullptr ? form_run : res::linear::scalar_run(width, ch));
 }
 
 TEST(LinearForms, EveryFormEqualsTheFrameLoop) {

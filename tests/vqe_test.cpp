@@ -15,6 +15,7 @@
 #include "api/res_api_internal.h"
 #include "mulo_res.h"
 #include "mulo_res_vqe.h"
+#include "polyphase/poly_ops.h"
 #include "polyphase/poly_record.h"
 #include "ratio/ratio_state.h"
 #include "support/test_support.h"
@@ -443,7 +444,7 @@ TEST(VqeFrameProcess, EmptyContextFrameOrDataGivesZero) {
 // A process call that returns an error code adds nothing and writes nothing.
 // A zero-filled polyphase state is one the engine refuses with a code.
 TEST(VqeFrameProcess, ErrorCodesAreNotCounted) {
-  void* refused = std::calloc(1, sizeof(NewResamplerState));
+  void* refused = res_test::zeroed_record(sizeof(NewResamplerState), &res::g_res_polyphase_ops);
   ASSERT_NE(refused, nullptr);
   Samples in(4096, 500);
   Samples out(64, 7);

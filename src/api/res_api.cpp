@@ -14,25 +14,10 @@
 #include "core/res_engine.h"
 #include "mulo_res.h"
 #include "mulo_res_ratio.h"
-#include "polyphase/poly_ops.h"
-#include "ratio/ratio_engine.h"
 
 namespace res {
 
-const RatioRule g_res_ratio_rules[kRatioRuleCount] = {
-    {8000, 16000, RES_RATIO_1X2},  {8000, 32000, RES_RATIO_1X4},  {8000, 48000, RES_RATIO_1X6},
-    {11025, 22050, RES_RATIO_1X2}, {11025, 44100, RES_RATIO_1X4}, {12000, 24000, RES_RATIO_1X2},
-    {12000, 48000, RES_RATIO_1X4}, {16000, 32000, RES_RATIO_1X2}, {22050, 44100, RES_RATIO_1X2},
-    {24000, 48000, RES_RATIO_1X2}, {16000, 8000, RES_RATIO_2X1},  {22050, 11025, RES_RATIO_2X1},
-    {24000, 12000, RES_RATIO_2X1}, {32000, 8000, RES_RATIO_4X1},  {32000, 16000, RES_RATIO_2X1},
-    {44100, 11025, RES_RATIO_4X1}, {44100, 22050, RES_RATIO_2X1}, {48000, 8000, RES_RATIO_6X1},
-    {48000, 12000, RES_RATIO_4X1}, {48000, 24000, RES_RATIO_2X1},
-};
-
 namespace {
-
-constexpr int32_t kOutRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-constexpr int32_t kExtraInRate = 64000;
 
 // Statically initialised, default attributes (not recursive), never destroyed.
 pthread_mutex_t g_res_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -69,35 +54,10 @@ class EngineLock {
   bool held_;
 };
 
-// The operations table of a converter. A record that carries none (one not
-// made by an engine's create) is read by its engine_kind: 1 is the
-// integer-ratio engine, anything else the polyphase engine, whose use_linear
-// tells its two forms apart.
-const ResEngineOps& ops_of(ResamplerHandle handle) {
-  if (const ResEngineOps* ops = record_ops(handle)) {
-    return *ops;
-  }
-  const SharedHeader h = read_header(handle);
-  if (h.engine_kind == kEngineRatio) {
-    return g_res_ratio_ops;
-  }
-  return h.use_linear != 0 ? g_res_delegating_ops : g_res_polyphase_ops;
-}
+// The operations table of a converter: every engine's create sets it.
+const ResEngineOps& ops_of(ResamplerHandle handle) { return *record_ops(handle); }
 
 }  // namespace
-
-bool is_accepted_out_rate(int32_t rate) {
-  for (int32_t r : kOutRates) {
-    if (r == rate) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool is_accepted_in_rate(int32_t rate) {
-  return rate == kExtraInRate || is_accepted_out_rate(rate);
-}
 
 ResamplerHandle create_converter(int32_t in_rate, int32_t out_rate, int32_t channels,
                                  int32_t quality) {
@@ -229,10 +189,12 @@ int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
     full.adj_delay_num = full.delay_num;
     full.adj_delay_den = full.delay_den;
   }
-  // The route that made it, unless the engine named its own.
+  // The route that made it, unless the engine named its own (the engines of
+  // the other levels do).
   res::ResRoute route;
-  if (full.route[0] == '\0' && res::find_route_of_engine(full.in_rate, full.out_rate, full.channels,
-                                                         full.engine_id, &route) != nullptr) {
+  if (full.route[0] == '\0' &&
+      res::find_route_of_engine(full.in_rate, full.out_rate, full.channels, ZIR_QUALITY_DEFAULT,
+                                full.engine_id, &route) != nullptr) {
     std::memcpy(full.route, route.text, sizeof full.route);
   }
   // Only what fits the caller's record; its own struct_size stays.

@@ -9,20 +9,6 @@
 
 namespace res {
 
-// One row of the rule table that routes a rate pair to the integer-ratio engine.
-struct RatioRule {
-  int32_t in_rate;
-  int32_t out_rate;
-  int32_t mode;  // RatioMode
-};
-
-constexpr int kRatioRuleCount = 20;
-extern const RatioRule g_res_ratio_rules[kRatioRuleCount];
-
-// True for the accepted input / output rates of the public interface.
-bool is_accepted_in_rate(int32_t rate);
-bool is_accepted_out_rate(int32_t rate);
-
 // Makes a converter through the route table (quality 0: the defined routes,
 // made holding the process-wide mutex; the other levels without it); nullptr
 // when no route serves the request or the engine refuses.

@@ -3,26 +3,30 @@
 #include "api/res_routes.h"
 
 #include <cstdio>
-#include <iterator>
 
-#include "api/res_api_internal.h"
+#include "hq/hq_engine.h"
 #include "hq/hq_ops.h"
 #include "mulo_res_polyphase.h"
 #include "mulo_res_ratio.h"
 #include "polyphase/poly_ops.h"
 #include "polyphase/poly_record.h"
 #include "polyphase/poly_state.h"
+#include "ratio/ratio_rules.h"
 #include "ratio/ratio_state.h"
-
-// The two records of the defined routes have one size.
-static_assert(sizeof(Resampler2xState) == sizeof(NewResamplerState), "records differ in size");
 
 namespace res {
 namespace {
 
+// The checks of the defined routing: the accepted rates, then mono or stereo.
+int32_t default_refusal(int32_t in_rate, int32_t out_rate, int32_t channels) {
+  if (!is_accepted_in_rate(in_rate) || !is_accepted_out_rate(out_rate)) {
+    return RES_ERR_UNSUPPORTED_RATE;
+  }
+  return channels == 1 || channels == 2 ? 0 : RES_ERR_INVALID_CHANNELS;
+}
+
 bool accepted(int32_t in_rate, int32_t out_rate, int32_t channels) {
-  return is_accepted_in_rate(in_rate) && is_accepted_out_rate(out_rate) &&
-         (channels == 1 || channels == 2);
+  return default_refusal(in_rate, out_rate, channels) == 0;
 }
 
 bool match_copy(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
@@ -58,30 +62,36 @@ ResamplerHandle create_rule(int32_t in_rate, int32_t out_rate, int32_t channels,
   return RES_resampler2x_create(in_rate, out_rate, g_res_ratio_rules[route.row].mode, channels);
 }
 
-template <bool kMid>
-bool match_poly_row(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
+// Every pair the copy and the rule rows leave: the polyphase engine's 16-bit
+// path, which takes the pair's good table row, its mid row (from the external
+// library, which only this create opens) or wraps a linear converter. The
+// converter names the route it took (its describe).
+bool match_polyphase(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
   if (!accepted(in_rate, out_rate, channels)) {
     return false;
   }
-  route->row = poly_route_row(in_rate, out_rate, kMid, route->text, sizeof route->text);
-  return route->row >= 0;
-}
-
-bool match_linear(int32_t in_rate, int32_t out_rate, int32_t channels, ResRoute* route) {
-  if (!accepted(in_rate, out_rate, channels)) {
-    return false;
-  }
-  std::snprintf(route->text, sizeof route->text, "no table row for this pair");
+  std::snprintf(route->text, sizeof route->text, "polyphase table row or linear interpolation");
   return true;
 }
 
-// Every pair the copy and the rule rows leave: the polyphase engine's 16-bit
-// path, which picks its table row or wraps a linear converter itself (the mid
-// rows need the external library, which only this create opens).
 ResamplerHandle create_polyphase(int32_t in_rate, int32_t out_rate, int32_t channels,
                                  const ResRoute&) {
   bool no_memory = false;
   return poly_create(in_rate, out_rate, channels, 16, 0, &no_memory);
+}
+
+template <int32_t kQuality>
+int32_t refusal_hq(int32_t in_rate, int32_t out_rate, int32_t channels) {
+  switch (hq_check(in_rate, out_rate, channels, kQuality)) {
+    case HqStatus::kBadRate:
+      return RES_ERR_UNSUPPORTED_RATE;
+    case HqStatus::kBadChannels:
+      return RES_ERR_INVALID_CHANNELS;
+    case HqStatus::kBadPair:
+      return RES_ERR_UNSUPPORTED_RATIO;
+    default:
+      return 0;
+  }
 }
 
 template <int32_t kQuality>
@@ -94,20 +104,32 @@ ResamplerHandle create_hq(int32_t in_rate, int32_t out_rate, int32_t channels, c
   return hq_route_create(in_rate, out_rate, channels, kQuality);
 }
 
-}  // namespace
-
 const ResRouteRow g_res_routes[] = {
-    {0, ZIR_ENGINE_COPY, "copy", match_copy, create_copy},
-    {0, ZIR_ENGINE_RATIO, "integer-ratio rule", match_rule, create_rule},
-    {0, ZIR_ENGINE_POLYPHASE, "polyphase good row", match_poly_row<false>, create_polyphase},
-    {0, ZIR_ENGINE_POLYPHASE, "polyphase mid row", match_poly_row<true>, create_polyphase},
-    {0, ZIR_ENGINE_LINEAR, "linear interpolation", match_linear, create_polyphase},
-    {ZIR_QUALITY_MEDIUM, ZIR_ENGINE_HQ, "high-quality MEDIUM", match_hq<ZIR_QUALITY_MEDIUM>,
-     create_hq<ZIR_QUALITY_MEDIUM>},
-    {ZIR_QUALITY_HIGH, ZIR_ENGINE_HQ, "high-quality HIGH", match_hq<ZIR_QUALITY_HIGH>,
+    {0, ZIR_ENGINE_COPY, default_refusal, match_copy, create_copy},
+    {0, ZIR_ENGINE_RATIO, default_refusal, match_rule, create_rule},
+    // Its converters report ZIR_ENGINE_LINEAR when they wrap a linear converter.
+    {0, ZIR_ENGINE_POLYPHASE, default_refusal, match_polyphase, create_polyphase},
+    {ZIR_QUALITY_MEDIUM, ZIR_ENGINE_HQ, refusal_hq<ZIR_QUALITY_MEDIUM>,
+     match_hq<ZIR_QUALITY_MEDIUM>, create_hq<ZIR_QUALITY_MEDIUM>},
+    {ZIR_QUALITY_HIGH, ZIR_ENGINE_HQ, refusal_hq<ZIR_QUALITY_HIGH>, match_hq<ZIR_QUALITY_HIGH>,
      create_hq<ZIR_QUALITY_HIGH>},
 };
-const std::size_t g_res_route_count = std::size(g_res_routes);
+
+// How far a refusal code gets through a row's checks (rates, channels, pair).
+int refusal_stage(int32_t code) {
+  switch (code) {
+    case RES_ERR_UNSUPPORTED_RATE:
+      return 0;
+    case RES_ERR_INVALID_CHANNELS:
+      return 1;
+    case RES_ERR_UNSUPPORTED_RATIO:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+}  // namespace
 
 const ResRouteRow* find_route(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
                               ResRoute* route) {
@@ -120,11 +142,36 @@ const ResRouteRow* find_route(int32_t in_rate, int32_t out_rate, int32_t channel
   return nullptr;
 }
 
+int32_t route_refusal(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality) {
+  int32_t furthest = RES_ERR_UNSUPPORTED_RATE;  // of the asked quality's rows
+  int32_t furthest_any = RES_ERR_UNSUPPORTED_RATE;
+  bool has_rows = false;
+  for (const ResRouteRow& row : g_res_routes) {
+    const int32_t code = row.refusal(in_rate, out_rate, channels);
+    if (refusal_stage(code) > refusal_stage(furthest_any)) {
+      furthest_any = code;
+    }
+    if (row.quality == quality) {
+      has_rows = true;
+      if (refusal_stage(code) > refusal_stage(furthest)) {
+        furthest = code;
+      }
+    }
+  }
+  if (!has_rows) {
+    return refusal_stage(furthest_any) >= refusal_stage(RES_ERR_UNSUPPORTED_RATIO)
+               ? RES_ERR_INVALID_QUALITY
+               : furthest_any;
+  }
+  return furthest;
+}
+
 const ResRouteRow* find_route_of_engine(int32_t in_rate, int32_t out_rate, int32_t channels,
-                                        int32_t engine_id, ResRoute* route) {
+                                        int32_t quality, int32_t engine_id, ResRoute* route) {
   for (const ResRouteRow& row : g_res_routes) {
     *route = ResRoute{};
-    if (row.engine_id == engine_id && row.match(in_rate, out_rate, channels, route)) {
+    if (row.quality == quality && row.engine_id == engine_id &&
+        row.match(in_rate, out_rate, channels, route)) {
       return &row;
     }
   }

@@ -10,6 +10,7 @@
 #include "core/res_diag.h"
 #include "mulo_res.h"
 #include "mulo_res_vqe.h"
+#include "ratio/ratio_rules.h"
 
 // The host reads the records by their places on the 32-bit target: the
 // entries right behind the 28-byte name, len the fifth word of a frame record.
@@ -150,7 +151,7 @@ int32_t zir_resampler_frame_process(ResVqeCtx* ctx, const VqeFrame* in_frame,
   // Pieces count frames: values on one channel, pairs of values on two. A
   // partial last frame is left alone, so nothing beyond the frames is read.
   // The channel count comes from init: a converter that only wraps a linear
-  // converter does not keep it in the header both engines share.
+  // converter does not keep it in the shared record head.
   const std::size_t channels = ctx->channels == 2 ? 2u : 1u;
   uint32_t remaining = in_frame->len / static_cast<uint32_t>(sizeof(int16_t) * channels);
   const int16_t* in = in_frame->data;

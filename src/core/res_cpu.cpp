@@ -14,10 +14,15 @@ namespace {
 std::atomic<int32_t> g_forced{kFormCount};
 
 KernelForm best_form() {
-  static const KernelForm best = form_available(kFormAvx2)   ? kFormAvx2
-                                 : form_available(kFormSse2) ? kFormSse2
-                                 : form_available(kFormNeon) ? kFormNeon
-                                                             : kFormScalar;
+  static const KernelForm best = [] {
+    KernelForm found = kFormScalar;
+    for (int32_t f = kFormScalar; f < kFormCount; ++f) {
+      if (form_available(static_cast<KernelForm>(f))) {
+        found = static_cast<KernelForm>(f);
+      }
+    }
+    return found;
+  }();
   return best;
 }
 
@@ -25,24 +30,11 @@ KernelForm best_form() {
 
 bool form_available(KernelForm form) {
   switch (form) {
-    case kFormScalar:
-      return true;
-    case kFormSse2:
-#if MULO_RES_HAVE_SSE2
-      return __builtin_cpu_supports("sse2");
-#else
-      return false;
-#endif
-    case kFormAvx2:
-#if MULO_RES_HAVE_AVX2
-      return __builtin_cpu_supports("avx2");
-#else
-      return false;
-#endif
-    case kFormNeon:
-      // ARMv7-A units are built with NEON and AArch64 always has it: the
-      // build's fact is the CPU's.
-      return MULO_RES_HAVE_NEON != 0;
+#define MULO_RES_FORM_AVAILABLE(arg, id, name, fact, check) \
+  case id:                                                  \
+    return (fact) && (check);
+    MULO_RES_KERNEL_FORMS(MULO_RES_FORM_AVAILABLE, _)
+#undef MULO_RES_FORM_AVAILABLE
     default:
       return false;
   }
@@ -58,14 +50,11 @@ KernelForm select_kernel_form() {
 
 const char* form_name(KernelForm form) {
   switch (form) {
-    case kFormScalar:
-      return "scalar";
-    case kFormSse2:
-      return "sse2";
-    case kFormAvx2:
-      return "avx2";
-    case kFormNeon:
-      return "neon";
+#define MULO_RES_FORM_NAME(arg, id, name, fact, check) \
+  case id:                                             \
+    return name;
+    MULO_RES_KERNEL_FORMS(MULO_RES_FORM_NAME, _)
+#undef MULO_RES_FORM_NAME
     default:
       return "?";
   }

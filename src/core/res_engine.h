@@ -9,10 +9,10 @@
 // to its engine's constant operations table, set at create. The public
 // functions and the host module reach every engine through that table only.
 //
-// The two records of the integer-ratio and polyphase engines name their own
-// fields in the room; their headers check every shared place against this
-// one. A new engine embeds ResRecordHead as its first member and puts its own
-// fields after it.
+// The polyphase record names its own fields in the room (its fixed layout);
+// the integer-ratio record leaves it opaque. Both headers check
+// every shared place against this one. A new engine embeds ResRecordHead as
+// its first member and puts its own fields after it.
 #ifndef MULO_RES_CORE_ENGINE_H
 #define MULO_RES_CORE_ENGINE_H
 
@@ -24,13 +24,12 @@
 
 namespace res {
 
-// engine_kind of an integer-ratio record; every other value is read as the
-// polyphase engine by a record that carries no operations table.
+// engine_kind of the integer-ratio and polyphase records (the fixed fields
+// existing callers read); the public layer dispatches on `ops` only.
 constexpr int32_t kEngineRatio = 1;
 constexpr int32_t kEnginePolyphase = 0;
 
 struct ResEngineOps {
-  const char* name;
   // Converts one block of in_frames interleaved frames (at most 2048); the
   // result is the number of output frames or a RES_ERR_* code.
   int32_t (*process)(void* state, const int16_t* in, int32_t in_frames, int16_t* out);
@@ -69,7 +68,7 @@ struct ResRecordHead {
   int32_t use_linear;   // polyphase record that only wraps a linear converter
   int32_t engine_kind;  // 1: integer-ratio record
   void* engine_ptr;
-  // Appended behind the fields above, which keep the places they always had:
+  // Behind the fixed places above:
   int32_t kernel_form;  // res::KernelForm chosen at create
   const ResEngineOps* ops;
 };
@@ -100,7 +99,7 @@ inline SharedHeader read_header(const void* state) {
                       read_head_field<int32_t>(state, offsetof(ResRecordHead, engine_kind))};
 }
 
-// The operations table a record carries; nullptr for a record made without one.
+// The operations table a record carries (every engine's create sets it).
 inline const ResEngineOps* record_ops(const void* state) {
   return read_head_field<const ResEngineOps*>(state, offsetof(ResRecordHead, ops));
 }

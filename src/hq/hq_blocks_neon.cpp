@@ -164,7 +164,8 @@ int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
 
 }  // namespace
 
-HqBlockFn hq_block_neon(int32_t parts) { return parts == 2 ? block2 : block1; }
-HqBlockFn hq_drift_block_neon(int32_t parts) { return parts == 2 ? drift2 : drift1; }
+const HqBlockSet kNeonSet = {{block1, block2}, {drift1, drift2}};
+
+MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormNeon, kNeonSet)
 
 }  // namespace res

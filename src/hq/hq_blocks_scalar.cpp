@@ -65,20 +65,8 @@ int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
 
 }  // namespace
 
-HqBlockFn hq_block_scalar(int32_t parts) { return parts == 2 ? block2 : block1; }
-HqBlockFn hq_drift_block_scalar(int32_t parts) { return parts == 2 ? drift2 : drift1; }
+const HqBlockSet kScalarSet = {{block1, block2}, {drift1, drift2}};
 
-#if !MULO_RES_HAVE_SSE2
-HqBlockFn hq_block_sse2(int32_t) { return nullptr; }
-#endif
-#if !MULO_RES_HAVE_AVX2
-HqBlockFn hq_block_avx2(int32_t) { return nullptr; }
-HqBlockFn hq_drift_block_sse2(int32_t) { return nullptr; }
-HqBlockFn hq_drift_block_avx2(int32_t) { return nullptr; }
-#endif
-#if !MULO_RES_HAVE_NEON
-HqBlockFn hq_block_neon(int32_t) { return nullptr; }
-HqBlockFn hq_drift_block_neon(int32_t) { return nullptr; }
-#endif
+MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormScalar, kScalarSet)
 
 }  // namespace res

@@ -6,48 +6,12 @@
 #include <cstring>
 #include <numeric>
 
-#include "core/res_cpu.h"
+#include "core/res_form_sets.h"
 #include "hq/hq_drift.h"
 #include "hq/hq_ops.h"
 
 namespace res {
 namespace {
-
-HqBlockFn block_of(int32_t form, int32_t parts) {
-  HqBlockFn fn = nullptr;
-  switch (form) {
-    case kFormSse2:
-      fn = hq_block_sse2(parts);
-      break;
-    case kFormAvx2:
-      fn = hq_block_avx2(parts);
-      break;
-    case kFormNeon:
-      fn = hq_block_neon(parts);
-      break;
-    default:
-      break;
-  }
-  return fn != nullptr ? fn : hq_block_scalar(parts);
-}
-
-HqBlockFn drift_block_of(int32_t form, int32_t parts) {
-  HqBlockFn fn = nullptr;
-  switch (form) {
-    case kFormSse2:
-      fn = hq_drift_block_sse2(parts);
-      break;
-    case kFormAvx2:
-      fn = hq_drift_block_avx2(parts);
-      break;
-    case kFormNeon:
-      fn = hq_drift_block_neon(parts);
-      break;
-    default:
-      break;
-  }
-  return fn != nullptr ? fn : hq_drift_block_scalar(parts);
-}
 
 void set_nominal_step(HqConverter* s) {
   const HqStep st = hq_adjusted_step(s->table->up, s->table->down, 0);
@@ -161,8 +125,9 @@ HqConverter* hq_create(int32_t in_rate, int32_t out_rate, int32_t channels, int3
   }
   s->buf = s->alloc + margin;
   s->bytes += values * sizeof(int16_t);
-  s->block = block_of(s->head.kernel_form, s->table->parts);
-  s->drift_block = drift_block_of(s->head.kernel_form, s->fine->parts);
+  const HqBlockSet& blocks = pick_form_set<HqBlockSet>(s->head.kernel_form);
+  s->block = blocks.block[s->table->parts == 2 ? 1 : 0];
+  s->drift_block = blocks.drift[s->fine->parts == 2 ? 1 : 0];
   s->unit = static_cast<uint64_t>(up) << 32;
   s->copying = up == down ? 1 : 0;
   set_nominal_step(s);

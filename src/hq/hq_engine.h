@@ -11,12 +11,12 @@
 // Each output advances the position by step = M / L input frames, held as
 // step_int whole frames plus step_frac units. At the nominal ratio
 // step_frac = (M mod L) * 2^32, so sub stays 0 and every output lands exactly
-// on a row. A ratio scaled by (1 + e) with |e| up to a few percent and a
-// resolution of 10^-9 is a step of the same form (the unit is at most
-// 2^-32 / L of a frame, far below 10^-9 of the step M / L), advanced by the
-// same integer additions; such a mode would take its coefficients between
-// rows phase and phase + 1 by sub, with the same tables. The bounds below
-// already read step and sub in general.
+// on a row. The ratio adjustment (hq_drift.h) scales the ratio by (1 + e)
+// with |e| up to 1% at a resolution of 10^-9: a step of the same form (the
+// unit is at most 2^-32 / L of a frame, far below 10^-9 of the step M / L),
+// advanced by the same integer additions, whose outputs take their
+// coefficients between rows phase and phase + 1 by sub. The bounds below read
+// step and sub in general.
 #ifndef MULO_RES_HQ_ENGINE_H
 #define MULO_RES_HQ_ENGINE_H
 
@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "core/res_engine.h"
+#include "core/res_form_sets.h"
 #include "hq/hq_table.h"
 
 namespace res {
@@ -121,16 +122,14 @@ int32_t hq_output_count(const HqConverter* s, int32_t in_frames);
 int64_t hq_min_input(const HqConverter* s, uint32_t out_frames);
 void hq_describe(const HqConverter* s, HqFacts* facts);
 
-// Block functions of each kernel form; nullptr when the build lacks it. The
-// drift forms convert positions between rows (hq_drift.h).
-HqBlockFn hq_block_scalar(int32_t parts);
-HqBlockFn hq_block_sse2(int32_t parts);
-HqBlockFn hq_block_avx2(int32_t parts);
-HqBlockFn hq_block_neon(int32_t parts);
-HqBlockFn hq_drift_block_scalar(int32_t parts);
-HqBlockFn hq_drift_block_sse2(int32_t parts);
-HqBlockFn hq_drift_block_avx2(int32_t parts);
-HqBlockFn hq_drift_block_neon(int32_t parts);
+// The block functions of one kernel form (registered per form through
+// core/res_form_sets.h), indexed by the table's parts - 1 (1 or 2). The drift
+// functions convert positions between rows (hq_drift.h).
+struct HqBlockSet {
+  HqBlockFn block[2];
+  HqBlockFn drift[2];
+};
+MULO_RES_DECLARE_FORM_SETS(HqBlockSet)
 
 }  // namespace res
 

@@ -104,6 +104,11 @@ int32_t op_describe(const void* s, ZirResamplerInfo* info) {
   info->max_block = f.max_block;
   info->allocated_bytes = f.bytes;
   describe_adjust(c, f, info);
+  // The route of its own level.
+  ResRoute route;
+  if (hq_route_match(c->head.in_rate, c->head.out_rate, c->head.channels, c->quality, &route)) {
+    std::memcpy(info->route, route.text, sizeof info->route);
+  }
   return 0;
 }
 
@@ -118,9 +123,8 @@ void op_free(void* s) { hq_free(conv(s)); }
 
 // No process-wide mutex: the tables have their own lock (held at create and
 // free only) and every other call guards its own converter.
-const ResEngineOps g_res_hq_ops = {"high-quality", op_process,  op_max_output, op_min_input,
-                                   op_reset,       op_describe, op_free,       op_set_ratio_adjust,
-                                   false};
+const ResEngineOps g_res_hq_ops = {op_process,  op_max_output, op_min_input,        op_reset,
+                                   op_describe, op_free,       op_set_ratio_adjust, false};
 
 bool hq_route_match(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t quality,
                     ResRoute* route) {
@@ -128,7 +132,6 @@ bool hq_route_match(int32_t in_rate, int32_t out_rate, int32_t channels, int32_t
     return false;
   }
   // One line for both levels: the converter's filter line names its level.
-  (void)quality;
   std::snprintf(route->text, sizeof route->text, "high-quality engine, rows computed at create");
   return true;
 }

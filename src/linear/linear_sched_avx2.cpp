@@ -161,8 +161,6 @@ void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
   schedule_frames<kCh>(sc, in, out, j, base, count);
 }
 
-}  // namespace
-
 LinearRunFn avx2_run(int32_t bit_width, int32_t channels) {
   if (bit_width != 16) {
     return nullptr;
@@ -170,7 +168,7 @@ LinearRunFn avx2_run(int32_t bit_width, int32_t channels) {
   return channels == 1 ? run_avx2<1> : channels == 2 ? run_avx2<2> : nullptr;
 }
 
-void avx2_fill_window(LinearSchedule& sc) {
+void fill_window(LinearSchedule& sc) {
   const int32_t ch = sc.channels;
   if (sc.window == nullptr) {
     return;
@@ -201,5 +199,11 @@ void avx2_fill_window(LinearSchedule& sc) {
   }
 }
 
+const LinearFormSet kAvx2Set = {avx2_run, true, fill_window};
+
+}  // namespace
 }  // namespace linear
+
+MULO_RES_REGISTER_FORM_SET(linear::LinearFormSet, kFormAvx2, linear::kAvx2Set)
+
 }  // namespace res

@@ -74,8 +74,6 @@ void run_neon(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
   schedule_frames<kCh>(sc, in, out, j, base, count);
 }
 
-}  // namespace
-
 LinearRunFn neon_run(int32_t bit_width, int32_t channels) {
   if (bit_width != 16) {
     return nullptr;
@@ -83,5 +81,11 @@ LinearRunFn neon_run(int32_t bit_width, int32_t channels) {
   return channels == 1 ? run_neon<1> : channels == 2 ? run_neon<2> : nullptr;
 }
 
+const LinearFormSet kNeonSet = {neon_run, false, nullptr};
+
+}  // namespace
 }  // namespace linear
+
+MULO_RES_REGISTER_FORM_SET(linear::LinearFormSet, kFormNeon, linear::kNeonSet)
+
 }  // namespace res

@@ -88,8 +88,6 @@ void run_sse2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
   schedule_frames<kCh>(sc, in, out, j, base, count);
 }
 
-}  // namespace
-
 LinearRunFn sse2_run(int32_t bit_width, int32_t channels) {
   if (bit_width != 16) {
     return nullptr;
@@ -97,5 +95,11 @@ LinearRunFn sse2_run(int32_t bit_width, int32_t channels) {
   return channels == 1 ? run_sse2<1> : channels == 2 ? run_sse2<2> : nullptr;
 }
 
+const LinearFormSet kSse2Set = {sse2_run, true, nullptr};
+
+}  // namespace
 }  // namespace linear
+
+MULO_RES_REGISTER_FORM_SET(linear::LinearFormSet, kFormSse2, linear::kSse2Set)
+
 }  // namespace res

@@ -65,16 +65,15 @@ LinearRunFn scalar_run(int32_t bit_width, int32_t channels) {
                          : run_scalar<0, int32_t>;
 }
 
-#if !MULO_RES_HAVE_SSE2
-LinearRunFn sse2_run(int32_t, int32_t) { return nullptr; }
-#endif
-#if !MULO_RES_HAVE_AVX2
-LinearRunFn avx2_run(int32_t, int32_t) { return nullptr; }
-void avx2_fill_window(LinearSchedule&) {}
-#endif
-#if !MULO_RES_HAVE_NEON
-LinearRunFn neon_run(int32_t, int32_t) { return nullptr; }
-#endif
+}  // namespace linear
+
+// The scalar form's loop serves every value; it reads no vector weights.
+namespace {
+const linear::LinearFormSet kScalarSet = {linear::scalar_run, false, nullptr};
+}  // namespace
+MULO_RES_REGISTER_FORM_SET(linear::LinearFormSet, kFormScalar, kScalarSet)
+
+namespace linear {
 
 void fill_madd_lanes(LinearSchedule& sc) {
   const int32_t ch = sc.channels;
@@ -125,13 +124,9 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
   const int32_t pass = reps * period;
   const int32_t entries = pass + kPad;
 
-  LinearRunFn run = form == kFormAvx2   ? avx2_run(bit_width, channels)
-                    : form == kFormSse2 ? sse2_run(bit_width, channels)
-                                        : nullptr;
-  const bool lanes = run != nullptr;
-  if (form == kFormNeon) {
-    run = neon_run(bit_width, channels);
-  }
+  const LinearFormSet& set = pick_form_set<LinearFormSet>(form);
+  LinearRunFn run = set.run(bit_width, channels);
+  const bool lanes = run != nullptr && set.madd_lanes;
   if (run == nullptr) {
     run = scalar_run(bit_width, channels);
   }
@@ -162,7 +157,7 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
       channels == 1 && max_spread(in_rate, out_rate, pass, 7) <= kAvx2MonoSpread;
   const bool mono_split =
       channels == 1 && !mono_whole && max_spread(in_rate, out_rate, pass, 3) <= kAvx2MonoSpread;
-  const bool window = vector_weights && form == kFormAvx2 &&
+  const bool window = vector_weights && set.fill_window != nullptr &&
                       (channels == 1 ? mono_whole || mono_split
                                      : max_spread(in_rate, out_rate, pass, 3) <= kAvx2StereoSpread);
   const std::size_t window_bytes =
@@ -203,7 +198,7 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
     fill_madd_lanes(sc);
   }
   if (window) {
-    avx2_fill_window(sc);
+    set.fill_window(sc);
   }
   sc.run = run;
 }

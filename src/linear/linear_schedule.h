@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "core/res_cpu.h"
+#include "core/res_form_sets.h"
 #include "linear/linear_arith.h"
 
 namespace res {
@@ -82,12 +83,19 @@ void schedule_update(LinearSchedule& sc, KernelForm form, int32_t in_rate, int32
                      int32_t recip, int32_t bit_width, int32_t channels);
 void schedule_free(LinearSchedule& sc);
 
-// The loops of each form (src/linear/linear_sched_<form>.cpp); a form that
-// has no loop for these values returns null.
+// The scalar loop for these values (every bit width and channel count).
 LinearRunFn scalar_run(int32_t bit_width, int32_t channels);
-LinearRunFn sse2_run(int32_t bit_width, int32_t channels);
-LinearRunFn avx2_run(int32_t bit_width, int32_t channels);
-LinearRunFn neon_run(int32_t bit_width, int32_t channels);
+
+// What one kernel form gives the schedule (src/linear/linear_sched_<form>.cpp,
+// registered per form through core/res_form_sets.h).
+struct LinearFormSet {
+  // The form's loop for these values, or null when it has none.
+  LinearRunFn (*run)(int32_t bit_width, int32_t channels);
+  // The loop reads the pmaddwd weights (sc.lanes).
+  bool madd_lanes;
+  // Fills sc.window for the loop's window loads; null when the loop has none.
+  void (*fill_window)(LinearSchedule& sc);
+};
 
 // Weight words per entry and channel of the pmaddwd loops (SSE2, AVX2).
 constexpr int32_t kMaddLaneWords = 4;
@@ -106,8 +114,8 @@ constexpr int32_t kAvx2MonoSpread = 14;
 constexpr int32_t kAvx2StereoWindow = 8;
 constexpr int32_t kAvx2StereoSpread = 6;
 constexpr int32_t kAvx2WindowBytes = 16;
-// Fills sc.window (kAvx2WindowBytes * (pass + kPad) bytes) from the entries.
-void avx2_fill_window(LinearSchedule& sc);
+// The AVX2 set's fill_window fills sc.window (kAvx2WindowBytes * (pass +
+// kPad) bytes) from the entries.
 
 // Outputs of entries j .. j + count - 1 the scalar way, without wrapping
 // (the vector loops' tails stay within the pad); returns the next output.
@@ -127,6 +135,9 @@ inline Sample* schedule_frames(const LinearSchedule& sc, const Sample* in, Sampl
 }
 
 }  // namespace linear
+
+MULO_RES_DECLARE_FORM_SETS(linear::LinearFormSet)
+
 }  // namespace res
 
 #endif

@@ -420,6 +420,6 @@ const Poly16BlockSet kAvx2Set = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, blo
 
 }  // namespace
 
-const Poly16BlockSet* poly16_blocks_avx2() { return &kAvx2Set; }
+MULO_RES_REGISTER_FORM_SET(Poly16BlockSet, kFormAvx2, kAvx2Set)
 
 }  // namespace res

@@ -493,6 +493,6 @@ const Poly16BlockSet kNeonSet = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, blo
 
 }  // namespace
 
-const Poly16BlockSet* poly16_blocks_neon() { return &kNeonSet; }
+MULO_RES_REGISTER_FORM_SET(Poly16BlockSet, kFormNeon, kNeonSet)
 
 }  // namespace res

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The scalar 16-bit polyphase filter loop (the reference form) and the choice
-// of a form's set.
-#include "core/res_cpu.h"
+// The scalar 16-bit polyphase filter loop (the reference form) and the check
+// of a table's phase steps.
 #include "core/res_fixed.h"
 #include "polyphase/poly_forms.h"
 #include "polyphase/poly_kernel_core.h"
@@ -25,7 +24,7 @@ const Poly16BlockSet kScalarSet = {
 
 }  // namespace
 
-const Poly16BlockSet* poly16_blocks_scalar() { return &kScalarSet; }
+MULO_RES_REGISTER_FORM_SET(Poly16BlockSet, kFormScalar, kScalarSet)
 
 bool steps_follow_rule(const uint32_t* steps, int32_t up, int32_t down) {
   if (steps == nullptr || up < 1 || down < 0) {
@@ -40,26 +39,6 @@ bool steps_follow_rule(const uint32_t* steps, int32_t up, int32_t down) {
     phase = listed;
   }
   return true;
-}
-
-// Forms the build lacks (cmake/isa.cmake) have no set.
-#if !MULO_RES_HAVE_SSE2
-const Poly16BlockSet* poly16_blocks_sse2() { return nullptr; }
-#endif
-#if !MULO_RES_HAVE_AVX2
-const Poly16BlockSet* poly16_blocks_avx2() { return nullptr; }
-#endif
-#if !MULO_RES_HAVE_NEON
-const Poly16BlockSet* poly16_blocks_neon() { return nullptr; }
-#endif
-
-const Poly16BlockSet& poly16_blocks(int32_t form) {
-  static const Poly16BlockSet* const sets[kFormCount] = {
-      poly16_blocks_scalar(), poly16_blocks_sse2(), poly16_blocks_avx2(), poly16_blocks_neon()};
-  if (form > kFormScalar && form < kFormCount && sets[form] != nullptr) {
-    return *sets[form];
-  }
-  return kScalarSet;
 }
 
 }  // namespace res

@@ -190,6 +190,6 @@ const Poly16BlockSet kSse2Set = {{{block<8, 1>, block<8, 2>}, {block<16, 1>, blo
 
 }  // namespace
 
-const Poly16BlockSet* poly16_blocks_sse2() { return &kSse2Set; }
+MULO_RES_REGISTER_FORM_SET(Poly16BlockSet, kFormSse2, kSse2Set)
 
 }  // namespace res

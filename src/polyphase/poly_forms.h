@@ -11,21 +11,18 @@
 
 #include <cstdint>
 
+#include "core/res_form_sets.h"
 #include "polyphase/poly_record.h"
 #include "polyphase/poly_walk.h"
 
 namespace res {
 
+// The block functions of one kernel form (registered per form through
+// core/res_form_sets.h).
 struct Poly16BlockSet {
   Poly16BlockFn fn[2][2];  // [taps == 16][channels - 1]; taps are 8 or 16
 };
-
-const Poly16BlockSet* poly16_blocks_scalar();
-const Poly16BlockSet* poly16_blocks_sse2();  // nullptr when the build lacks the form
-const Poly16BlockSet* poly16_blocks_avx2();
-const Poly16BlockSet* poly16_blocks_neon();
-// The set of the given form, falling back to the scalar set.
-const Poly16BlockSet& poly16_blocks(int32_t form);
+MULO_RES_DECLARE_FORM_SETS(Poly16BlockSet)
 
 // Binds the 16-bit block function the state's taps, channels and kernel form
 // call for (none on the 32-bit path).

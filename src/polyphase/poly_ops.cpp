@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The polyphase engine's operations table (table-driven and delegating
-// states alike) and the rows it offers the route table.
+// states alike), which names the route each converter took.
 #include "polyphase/poly_ops.h"
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "polyphase/poly_record.h"
 #include "polyphase/poly_schedule.h"
 #include "polyphase/poly_state.h"
+#include "ratio/ratio_rules.h"
 
 namespace res {
 namespace {
@@ -99,6 +100,23 @@ int32_t table_reset(void* state) {
   return 0;
 }
 
+// The route a converter took, in the words of the route table: the table row
+// it filters with, or none for a wrapped linear converter. Left empty for a
+// converter of rates or channels outside the defined routing (one an
+// engine-level create made).
+void describe_route(bool table_driven, ZirResamplerInfo* info) {
+  if (!is_accepted_in_rate(info->in_rate) || !is_accepted_out_rate(info->out_rate) ||
+      (info->channels != 1 && info->channels != 2)) {
+    return;
+  }
+  if (!table_driven) {
+    std::snprintf(info->route, sizeof info->route, "no table row for this pair");
+  } else if (poly_route_row(info->in_rate, info->out_rate, false, info->route, sizeof info->route) <
+             0) {
+    poly_route_row(info->in_rate, info->out_rate, true, info->route, sizeof info->route);
+  }
+}
+
 int32_t table_describe(const void* state, ZirResamplerInfo* info) {
   const NewResamplerState* s = poly_state(state);
   if (s->up_factor <= 0 || s->down_factor <= 0) {
@@ -128,6 +146,7 @@ int32_t table_describe(const void* state, ZirResamplerInfo* info) {
                           static_cast<uint64_t>(kWorkBufValues) *
                               (uses_wide_path(s) ? sizeof(int32_t) : sizeof(int16_t)) +
                           (s->schedule != nullptr ? s->schedule->bytes : 0);
+  describe_route(true, info);
   return 0;
 }
 
@@ -196,6 +215,7 @@ int32_t deleg_describe(const void* state, ZirResamplerInfo* info) {
                           (s->deleg_channels == 2 ? static_cast<uint64_t>(kMaxBlockValues) *
                                                         (s->deleg_bit_width == 16 ? 2u : 4u)
                                                   : 0u);
+  describe_route(false, info);
   return 0;
 }
 
@@ -233,21 +253,13 @@ const char* coefficient_name(const int16_t* filttab) {
 // process, the bound and free are the engine's exported functions, which
 // tell the two forms apart themselves.
 const ResEngineOps g_res_polyphase_ops = {
-    "polyphase",     poly_process, poly_max_output,
-    table_min_input, table_reset,  table_describe,
-    poly_free,       nullptr,      true,
+    poly_process,   poly_max_output, table_min_input, table_reset,
+    table_describe, poly_free,       nullptr,         true,
 };
 
 const ResEngineOps g_res_delegating_ops = {
-    "polyphase (linear)",
-    poly_process,
-    poly_max_output,
-    deleg_min_input,
-    deleg_reset,
-    deleg_describe,
-    poly_free,
-    nullptr,
-    true,
+    poly_process,   poly_max_output, deleg_min_input, deleg_reset,
+    deleg_describe, poly_free,       nullptr,         true,
 };
 
 int32_t poly_route_row(int32_t in_rate, int32_t out_rate, bool mid, char* text, std::size_t size) {

@@ -19,7 +19,7 @@ extern const ResEngineOps g_res_delegating_ops;
 // The good row (mid false) or the mid row (mid true; only while the external
 // library is open and no good row serves the pair) that a table-driven
 // converter of the rising pair filters with: its index, with a one-line
-// description in text; -1 when there is none.
+// description in text (the route its describe reports); -1 when there is none.
 int32_t poly_route_row(int32_t in_rate, int32_t out_rate, bool mid, char* text, std::size_t size);
 
 }  // namespace res

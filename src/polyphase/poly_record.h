@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The polyphase engine's state record.
 //
-// The fields up to linear_src keep the order and places they always had; the
+// The fields up to linear_src are the fixed layout existing callers know; the
 // shared ones stand at the places of res::ResRecordHead. What the engine adds
 // comes after them.
 #ifndef MULO_RES_POLYPHASE_RECORD_H

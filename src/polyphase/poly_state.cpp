@@ -26,7 +26,8 @@ void bind_block16(NewResamplerState* s) {
   // Taps come from the rate tables: 16, or 8 (mid rows and the 48000/48000 row).
   s->block16 = uses_wide_path(s) || (s->channels != 1 && s->channels != 2)
                    ? nullptr
-                   : poly16_blocks(s->kernel_form).fn[s->taps == 16 ? 1 : 0][s->channels - 1];
+                   : pick_form_set<Poly16BlockSet>(s->kernel_form)
+                         .fn[s->taps == 16 ? 1 : 0][s->channels - 1];
 }
 
 void reset_phase(NewResamplerState* s) {

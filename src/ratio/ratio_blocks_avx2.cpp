@@ -374,18 +374,21 @@ int32_t paired_decimate(const int16_t* work, int32_t in_frames, int16_t* out) {
 // split into three interleaved pair streams first); their stereo runs over a
 // pre-paired copy. The 1:6 stereo runs channel by channel; the 8-tap 1:4 and
 // the 4:1 keep the pair rows.
-const RatioBlockSet kAvx2Set = {{
-    {nullptr, nullptr},
-    {up2_lanes, kStaged<1, up2_lanes>},
-    {block<2, 1>, paired_decimate<2>},
-    {block<3, 1>, block<3, 2>},
-    {block<4, 1>, block<4, 2>},
-    {block<5, 1>, kStaged<5, block<5, 1>>},
-    {block<6, 1>, paired_decimate<6>},
-}};
+const RatioBlockSet kAvx2Set = {
+    {
+        {nullptr, nullptr},
+        {up2_lanes, kStaged<1, up2_lanes>},
+        {block<2, 1>, paired_decimate<2>},
+        {block<3, 1>, block<3, 2>},
+        {block<4, 1>, block<4, 2>},
+        {block<5, 1>, kStaged<5, block<5, 1>>},
+        {block<6, 1>, paired_decimate<6>},
+    },
+    stage_block_copy,
+};
 
 }  // namespace
 
-const RatioBlockSet* ratio_blocks_avx2() { return &kAvx2Set; }
+MULO_RES_REGISTER_FORM_SET(RatioBlockSet, kFormAvx2, kAvx2Set)
 
 }  // namespace res

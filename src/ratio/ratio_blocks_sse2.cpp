@@ -102,18 +102,21 @@ int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
 // mono loop (ratio_stage.h): the spread rows waste half of every multiply-add
 // on the zeros. The 8-tap interpolators keep the spread rows, which are
 // cheaper for them.
-const RatioBlockSet kSse2Set = {{
-    {nullptr, nullptr},
-    {block_mono<1>, staged_stereo_block<1, block_mono<1>>},
-    {block_mono<2>, staged_stereo_block<2, block_mono<2>>},
-    {block_mono<3>, block_stereo<3>},
-    {block_mono<4>, staged_stereo_block<4, block_mono<4>>},
-    {block_mono<5>, block_stereo<5>},
-    {block_mono<6>, staged_stereo_block<6, block_mono<6>>},
-}};
+const RatioBlockSet kSse2Set = {
+    {
+        {nullptr, nullptr},
+        {block_mono<1>, staged_stereo_block<1, block_mono<1>>},
+        {block_mono<2>, staged_stereo_block<2, block_mono<2>>},
+        {block_mono<3>, block_stereo<3>},
+        {block_mono<4>, staged_stereo_block<4, block_mono<4>>},
+        {block_mono<5>, block_stereo<5>},
+        {block_mono<6>, staged_stereo_block<6, block_mono<6>>},
+    },
+    stage_block_copy,
+};
 
 }  // namespace
 
-const RatioBlockSet* ratio_blocks_sse2() { return &kSse2Set; }
+MULO_RES_REGISTER_FORM_SET(RatioBlockSet, kFormSse2, kSse2Set)
 
 }  // namespace res

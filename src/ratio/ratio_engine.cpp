@@ -46,7 +46,7 @@ Resampler2xState* RES_resampler2x_create(int32_t in_rate, int32_t out_rate, int3
   if (mode < 0 || mode >= kRatioModes) {
     return nullptr;
   }
-  auto* s = static_cast<Resampler2xState*>(std::calloc(1, sizeof(Resampler2xState)));
+  auto* s = static_cast<Resampler2xState*>(std::calloc(1, res::kRatioRecordBytes));
   if (s == nullptr) {
     return nullptr;
   }
@@ -70,7 +70,9 @@ Resampler2xState* RES_resampler2x_create(int32_t in_rate, int32_t out_rate, int3
   s->kernel_form = res::select_kernel_form();
   s->ops = &res::g_res_ratio_ops;
   // Mode 0 copies and has no block function.
-  s->block = res::ratio_blocks(s->kernel_form).fn[mode][channels - 1];
+  const res::RatioBlockSet& blocks = res::pick_form_set<res::RatioBlockSet>(s->kernel_form);
+  s->block = blocks.fn[mode][channels - 1];
+  s->stage = blocks.stage;
   return s;
 }
 

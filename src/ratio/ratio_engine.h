@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/res_form_sets.h"
 #include "mulo_res_common.h"
 #include "ratio/ratio_coefs.h"
 #include "ratio/ratio_state.h"
@@ -32,23 +33,17 @@ extern const ResEngineOps g_res_ratio_ops;
 extern const ResampleKernel RES_g_res2x_mono_kernels[kKernelSlots];
 extern const ResampleKernel RES_g_res2x_stereo_kernels[kKernelSlots];
 
+// What one kernel form gives the engine (registered per form through
+// core/res_form_sets.h; a converter takes its form's set once, at create).
 struct RatioBlockSet {
   RatioBlockFn fn[kRatioModes][2];  // [RatioMode][channels - 1]; mode 0 has none
+  RatioStageFn stage;               // copies the caller's block behind the history
 };
+MULO_RES_DECLARE_FORM_SETS(RatioBlockSet)
 
-// The block functions of each form; nullptr when this build lacks the form.
-const RatioBlockSet* ratio_blocks_scalar();
-const RatioBlockSet* ratio_blocks_sse2();
-const RatioBlockSet* ratio_blocks_avx2();
-const RatioBlockSet* ratio_blocks_neon();
-// The set of the given form, falling back to the scalar set.
-const RatioBlockSet& ratio_blocks(int32_t form);
-
-#if MULO_RES_HAVE_NEON
-// Copies `values` int16 values from src to dst (no overlap) with NEON loads
-// and stores: the block staging of the NEON form on ARM.
-void stage_block_neon(int16_t* dst, const int16_t* src, int32_t values);
-#endif
+// The staging of the scalar form, which the x86 forms share: the C library's
+// copy on x86, a plain loop elsewhere.
+void stage_block_copy(int16_t* dst, const int16_t* src, int32_t values);
 
 }  // namespace res
 

@@ -18,7 +18,6 @@
 #include <cstring>
 
 #include "core/res_bounded_mem.h"
-#include "core/res_cpu.h"
 #include "core/res_diag.h"
 #include "core/res_fixed.h"
 #include "ratio/ratio_engine.h"
@@ -81,9 +80,9 @@ int32_t scalar_block(const int16_t* work, int32_t in_frames, int16_t* out) {
   }
 }
 
-// The frame around every filter kernel: copy the block behind the history,
-// filter it with the converter's kernel form, then move the newest history to
-// the front.
+// The frame around every filter kernel: copy the block behind the history and
+// filter it, both with the converter's kernel form, then move the newest
+// history to the front.
 //
 // Decimators keep one output grid over the whole stream: output m stands at
 // stream sample D*m, and a block makes the outputs whose grid point falls
@@ -101,34 +100,7 @@ inline int32_t run_filter_kernel(Resampler2xState* s, const int16_t* in, int32_t
   }
   const int32_t values = in_samps * C;
   int16_t* dst = s->write_pos;
-#if defined(__x86_64__) || defined(__i386__)
-  // On x86 the C library's copy moves the block in the widest stores the CPU
-  // has, where this unit, built for the baseline instruction set, would be
-  // held to 16-byte stores (on ARM the NEON form stages the block itself, and
-  // the library's copy counted more instructions). The caller's block never overlaps
-  // the converter's own buffer. It is called for at most 4 KB at a time: one
-  // 8 KB copy of a stereo block measured up to 1.5x slower in the whole call,
-  // on some runs only (large copies take string-move instructions, whose
-  // speed varies with where the buffers lie).
-  constexpr int32_t kCopyValues = 2048;
-  for (int32_t v = 0; v < values; v += kCopyValues) {
-    const int32_t n = values - v < kCopyValues ? values - v : kCopyValues;
-    std::memcpy(dst + v, in + v, static_cast<std::size_t>(n) * sizeof(int16_t));
-  }
-#else
-#if MULO_RES_HAVE_NEON
-  // The NEON form stages the block 16 or 32 values a step; the other forms
-  // keep the plain loop.
-  if (s->kernel_form == kFormNeon) {
-    stage_block_neon(dst, in, values);
-  } else
-#endif
-  {
-    for (int32_t v = 0; v < values; ++v) {
-      dst[v] = in[v];
-    }
-  }
-#endif
+  s->stage(dst, in, values);
   const RatioBlockFn filter = s->block;
   int32_t produced;
   int32_t next_offset = 0;

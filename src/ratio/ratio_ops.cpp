@@ -137,9 +137,9 @@ int32_t ratio_describe(const void* state, ZirResamplerInfo* info) {
   info->process_block_multiple = s->channels == 2 && m.down > 1 ? m.down : 1;
   info->max_block = RES_MAX_BLOCK_FRAMES;
   info->allocated_bytes =
-      sizeof(Resampler2xState) + (static_cast<uint64_t>(s->hist_count) +
-                                  static_cast<uint64_t>(s->channels) * kBlockRoomFrames) *
-                                     sizeof(int16_t);
+      kRatioRecordBytes + (static_cast<uint64_t>(s->hist_count) +
+                           static_cast<uint64_t>(s->channels) * kBlockRoomFrames) *
+                              sizeof(int16_t);
   return 0;
 }
 
@@ -148,9 +148,8 @@ void ratio_free(void* state) { RES_resampler2x_free(static_cast<Resampler2xState
 }  // namespace
 
 const ResEngineOps g_res_ratio_ops = {
-    "integer-ratio", ratio_process, ratio_max_output,
-    ratio_min_input, ratio_reset,   ratio_describe,
-    ratio_free,      nullptr,       true,
+    ratio_process,  ratio_max_output, ratio_min_input, ratio_reset,
+    ratio_describe, ratio_free,       nullptr,         true,
 };
 
 }  // namespace res

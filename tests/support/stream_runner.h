@@ -23,21 +23,32 @@ enum class RunStop { kOk, kNoBound, kRefused, kAboveBound, kGuardWritten };
 // converts it and returns the frames written or a negative code (the run
 // stops). Every result is appended to *results when given, every frame
 // written to `out`; a result above the room, or a write into the guard values
-// behind the buffer, stops the run as well.
+// behind the buffer, stops the run as well. With an offset, every block is
+// copied to `offset` values past the start of a buffer of its own and the
+// output buffer starts as far past its allocation (unaligned buffers).
 template <typename T, typename Room, typename Process>
 RunStop run_stream(const T* src, const std::vector<int32_t>& blocks, int32_t channels, Room room,
-                   Process process, std::vector<T>& out, std::vector<int32_t>* results = nullptr) {
+                   Process process, std::vector<T>& out, std::vector<int32_t>* results = nullptr,
+                   std::size_t offset = 0) {
   constexpr std::size_t kGuardValues = 32;
   const std::size_t ch = static_cast<std::size_t>(channels);
   std::size_t pos = 0;
   std::vector<T> buf;
+  std::vector<T> moved;
   for (int32_t n : blocks) {
     const int32_t frames = room(n);
     if (frames < 0) {
       return RunStop::kNoBound;
     }
-    buf.assign(static_cast<std::size_t>(frames) * ch + kGuardValues, kRunnerGuard<T>);
-    const int32_t got = process(src + pos * ch, n, buf.data());
+    const T* in = src + pos * ch;
+    if (offset != 0) {
+      moved.assign(offset, T{});
+      moved.insert(moved.end(), in, in + static_cast<std::size_t>(n) * ch);
+      in = moved.data() + offset;
+    }
+    buf.assign(offset + static_cast<std::size_t>(frames) * ch + kGuardValues, kRunnerGuard<T>);
+    T* const dst = buf.data() + offset;
+    const int32_t got = process(in, n, dst);
     if (results != nullptr) {
       results->push_back(got);
     }
@@ -47,12 +58,12 @@ RunStop run_stream(const T* src, const std::vector<int32_t>& blocks, int32_t cha
     if (got > frames) {
       return RunStop::kAboveBound;
     }
-    for (std::size_t i = static_cast<std::size_t>(frames) * ch; i < buf.size(); ++i) {
+    for (std::size_t i = offset + static_cast<std::size_t>(frames) * ch; i < buf.size(); ++i) {
       if (buf[i] != kRunnerGuard<T>) {
         return RunStop::kGuardWritten;
       }
     }
-    out.insert(out.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got * ch));
+    out.insert(out.end(), dst, dst + static_cast<std::ptrdiff_t>(got * ch));
     pos += static_cast<std::size_t>(n);
   }
   return RunStop::kOk;

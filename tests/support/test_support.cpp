@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "core/res_cpu.h"
@@ -83,12 +85,24 @@ std::vector<int16_t> random_samples(std::size_t count, uint32_t seed) {
 
 std::vector<res::KernelForm> simd_forms() {
   std::vector<res::KernelForm> forms;
-  for (res::KernelForm f : {res::kFormSse2, res::kFormAvx2, res::kFormNeon}) {
-    if (res::form_available(f)) {
-      forms.push_back(f);
+  for (int32_t f = res::kFormScalar + 1; f < res::kFormCount; ++f) {
+    if (res::form_available(static_cast<res::KernelForm>(f))) {
+      forms.push_back(static_cast<res::KernelForm>(f));
     }
   }
   return forms;
+}
+
+void* zeroed_record(std::size_t bytes, const res::ResEngineOps* ops) {
+  if (bytes < sizeof(res::ResRecordHead)) {
+    return nullptr;
+  }
+  void* record = std::calloc(1, bytes);
+  if (record != nullptr) {
+    std::memcpy(static_cast<unsigned char*>(record) + offsetof(res::ResRecordHead, ops), &ops,
+                sizeof ops);
+  }
+  return record;
 }
 
 }  // namespace res_test

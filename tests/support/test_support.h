@@ -3,11 +3,13 @@
 #ifndef MULO_RES_TEST_SUPPORT_H
 #define MULO_RES_TEST_SUPPORT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/res_cpu.h"
+#include "core/res_engine.h"
 
 namespace res_test {
 
@@ -38,7 +40,7 @@ class KernelFormGuard {
   KernelFormGuard& operator=(const KernelFormGuard&) = delete;
 };
 
-// The vector kernel forms (SSE2, AVX2, NEON) this build and CPU offer, each
+// The vector kernel forms of the list (res_cpu.h) this build and CPU offer, each
 // to be compared with the scalar form.
 std::vector<res::KernelForm> simd_forms();
 
@@ -54,6 +56,12 @@ std::vector<int16_t> form_test_input(int kind, std::size_t count, uint32_t seed,
 
 // Deterministic pseudo-random int16 values (full range).
 std::vector<int16_t> random_samples(std::size_t count, uint32_t seed);
+
+// A zero-filled converter record of `bytes` (at least a res::ResRecordHead)
+// that carries `ops` as its operations table, as every engine's create sets
+// it: the one way the tests build a record by hand. Free it with std::free
+// (or through ops->free).
+void* zeroed_record(std::size_t bytes, const res::ResEngineOps* ops);
 
 }  // namespace res_test
 

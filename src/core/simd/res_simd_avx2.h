@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// AVX2 helpers shared by the AVX2 kernel units of both engines (which are
-// compiled with -mavx2). Internal linkage for the reason res_simd_sse2.h
-// gives.
+// AVX2 helpers shared by the AVX2 kernel units of the integer-ratio and polyphase engines (which
+// are compiled with -mavx2). Internal linkage for the reason res_simd_sse2.h gives.
 #ifndef MULO_RES_CORE_SIMD_AVX2_H
 #define MULO_RES_CORE_SIMD_AVX2_H
 
