@@ -219,14 +219,14 @@ TEST_F(CliTest, ErrorsAreOneLineWithTheirExitStatus) {
       {{"-r", "8000", path("missing.wav"), out}, 3, "cannot read '" + path("missing.wav") + "'"},
       {{"-r", "8000", path("text.wav"), out}, 3, "cannot read '" + path("text.wav") + "'"},
       {{"-r", "8000", dir_.string(), out}, 3, "is a directory"},
-      {{"-r", "8000", path("three.wav"), out},
+      {{"--quality", "default", "-r", "8000", path("three.wav"), out},
        4,
        "'" + path("three.wav") + "' has 3 channels; only 1 (mono) and 2 (stereo) are supported"},
-      {{"-r", "8000", path("rate96k.wav"), out},
+      {{"--quality", "default", "-r", "8000", path("rate96k.wav"), out},
        4,
        "input rate 96000 Hz is not supported; accepted input rates: 8000, 11025, 12000, 16000, "
        "22050, 24000, 32000, 44100, 48000, 64000 Hz"},
-      {{"-r", "64000", path("mono16k.wav"), out},
+      {{"--quality", "default", "-r", "64000", path("mono16k.wav"), out},
        4,
        "output rate 64000 Hz is not supported; accepted output rates: 8000, 11025, 12000, 16000, "
        "22050, 24000, 32000, 44100, 48000 Hz"},
@@ -311,7 +311,8 @@ TEST_F(CliTest, EveryAcceptedPairConvertsToTheRoundedLengthOrIsReportedAsRefused
       if (out_rate == 64000) continue;
       SCOPED_TRACE(std::to_string(in_rate) + " -> " + std::to_string(out_rate));
       const std::string out = path("out.wav");
-      const RunResult r = run({"-q", "-r", std::to_string(out_rate), in, out});
+      const RunResult r =
+          run({"-q", "--quality", "default", "-r", std::to_string(out_rate), in, out});
       ResamplerHandle h = ZIR_Resampler_Create(in_rate, out_rate, 2);
       if (h == nullptr) {
         EXPECT_EQ(r.exit_code, 4);
@@ -382,7 +383,8 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   const std::string in = path("in.wav");
   write_audio(in, p.in_rate, p.channels, sines(p.in_rate, p.channels, frames, freq, amp));
 
-  const RunResult info_run = run({"--info", "-r", std::to_string(p.out_rate), in});
+  const RunResult info_run =
+      run({"--quality", "default", "--info", "-r", std::to_string(p.out_rate), in});
   ASSERT_EQ(info_run.exit_code, 0) << info_run.err;
   auto info = parse_info(info_run.out);
   const std::string engine = info["engine"];
@@ -422,10 +424,11 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   EXPECT_EQ(info["L/M"], std::to_string(p.out_rate / g) + "/" + std::to_string(p.in_rate / g));
   const double latency = std::stod(info["delay"]);
 
-  const RunResult raw_run =
-      run({"-q", "--raw", "-r", std::to_string(p.out_rate), in, path("raw.wav")});
+  const RunResult raw_run = run({"-q", "--quality", "default", "--raw", "-r",
+                                 std::to_string(p.out_rate), in, path("raw.wav")});
   ASSERT_EQ(raw_run.exit_code, 0) << raw_run.err;
-  const RunResult al_run = run({"-r", std::to_string(p.out_rate), in, path("aligned.wav")});
+  const RunResult al_run =
+      run({"--quality", "default", "-r", std::to_string(p.out_rate), in, path("aligned.wav")});
   ASSERT_EQ(al_run.exit_code, 0) << al_run.err;
   EXPECT_NE(al_run.out.find(" frames -> " + path("aligned.wav")), std::string::npos) << al_run.out;
   const Audio raw = read_audio(path("raw.wav"));
@@ -483,8 +486,8 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   const int32_t granularity = block.find("any length") != std::string::npos
                                   ? 1
                                   : std::stoi(block.substr(block.find("a multiple of ") + 14));
-  const RunResult b_run = run({"-q", "-b", std::to_string(granularity * 37), "-r",
-                               std::to_string(p.out_rate), in, path("blocks.wav")});
+  const RunResult b_run = run({"-q", "--quality", "default", "-b", std::to_string(granularity * 37),
+                               "-r", std::to_string(p.out_rate), in, path("blocks.wav")});
   ASSERT_EQ(b_run.exit_code, 0) << b_run.err;
   EXPECT_EQ(read_audio(path("blocks.wav")).samples, al.samples);
 }
@@ -582,7 +585,8 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   for (const Case& c : cases) {
     const std::string in = path("in.wav");
     write_audio(in, c.in_rate, c.channels, sines(c.in_rate, c.channels, 1000, f, a));
-    const RunResult r = run({"--info", "-r", std::to_string(c.out_rate), in});
+    const RunResult r =
+        run({"--quality", "default", "--info", "-r", std::to_string(c.out_rate), in});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     // The first line names the file; the rest describes the converter.
@@ -594,7 +598,7 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   // finds it); without it the pair falls back to the linear converter.
   {
     write_audio(path("in.wav"), 8000, 1, sines(8000, 1, 1000, f, a));
-    const RunResult r = run({"--info", "-r", "11025", path("in.wav")});
+    const RunResult r = run({"--quality", "default", "--info", "-r", "11025", path("in.wav")});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto info = parse_info(r.out);
     if (info["engine"] == "polyphase") {
@@ -614,7 +618,8 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   write_audio(path("in.wav"), 22050, 1, sines(22050, 1, 1000, f, a));
   // With an output name --info converts as well; a block of the user's
   // choice is reported as it is.
-  const RunResult r = run({"--info", "-b", "96", "-r", "11025", path("in.wav"), path("out.wav")});
+  const RunResult r = run({"--quality", "default", "--info", "-b", "96", "-r", "11025",
+                           path("in.wav"), path("out.wav")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("block:    96 frames, a multiple of 2\n"), std::string::npos) << r.out;
   // The engine is described once, by --info; the report adds what was done.
@@ -808,15 +813,16 @@ TEST_F(CliTest, BlockLengthIsRoundedToWhatTheConverterTakes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.in) + " -b " + c.block);
-    const RunResult r = run({"-r", c.rate, "-b", c.block, path(c.in), path("out.wav")});
+    const RunResult r =
+        run({"--quality", "default", "-r", c.rate, "-b", c.block, path(c.in), path("out.wav")});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "zir-resample: block length " + std::string(c.block) + " rounded to " +
                          std::to_string(c.rounded) + ", a multiple of " +
                          std::to_string(c.multiple) + " as this converter needs\n");
     EXPECT_NE(r.out.find("blocks of " + std::to_string(c.rounded) + " frames"), std::string::npos)
         << r.out;
-    const RunResult exact =
-        run({"-q", "-r", c.rate, "-b", std::to_string(c.rounded), path(c.in), path("exact.wav")});
+    const RunResult exact = run({"-q", "--quality", "default", "-r", c.rate, "-b",
+                                 std::to_string(c.rounded), path(c.in), path("exact.wav")});
     ASSERT_EQ(exact.exit_code, 0);
     EXPECT_EQ(exact.err, "");
     EXPECT_EQ(read_audio(path("out.wav")).samples, read_audio(path("exact.wav")).samples);
@@ -1062,17 +1068,21 @@ TEST_F(CliTest, ManualPageHoldsTheHelpText) {
   EXPECT_NE(help.find("standard output"), std::string::npos);
 }
 
-// --quality picks the converter level: the default stays what
-// ZIR_Resampler_Create makes (a 96 kHz file is refused), high and medium
-// serve it, with the engine's facts in --info, and an unknown level is a
-// usage error.
+// --quality picks the converter level: default is what ZIR_Resampler_Create
+// makes (a 96 kHz file is refused), high (the tool's level when none is
+// asked for) and medium serve it, with the engine's facts in --info, and an
+// unknown level is a usage error.
 TEST_F(CliTest, QualityOption) {
   const double f[] = {1000.0, 440.0, 3000.0};  // one per channel
   const double a[] = {0.5, 0.25, 0.1};
   write_audio(path("q96k.wav"), 96000, 3, sines(96000, 3, 9600, f, a));
   const std::string out = path("q.wav");
-  EXPECT_EQ(run({"-r", "44100", path("q96k.wav"), out}).exit_code, 4);
   EXPECT_EQ(run({"--quality", "default", "-r", "44100", path("q96k.wav"), out}).exit_code, 4);
+  ASSERT_EQ(run({"-q", "-r", "44100", path("q96k.wav"), path("unasked.wav")}).exit_code, 0);
+  ASSERT_EQ(
+      run({"-q", "--quality", "high", "-r", "44100", path("q96k.wav"), path("high.wav")}).exit_code,
+      0);
+  EXPECT_EQ(read_audio(path("unasked.wav")).samples, read_audio(path("high.wav")).samples);
   for (const char* level : {"medium", "high"}) {
     const RunResult r = run({"--quality", level, "--info", "-r", "44100", path("q96k.wav"), out});
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -1110,7 +1120,10 @@ TEST_F(CliTest, AdjustPpmOption) {
   ASSERT_EQ(slow.exit_code, 0) << slow.err;
   EXPECT_EQ(read_audio(out).samples.size(),
             static_cast<size_t>(std::llround(44100 * (1 - 250.5e-6))));
-  EXPECT_EQ(run({"--adjust-ppm", "10", "-r", "44100", path("a48k.wav"), out}).exit_code, 2);
+  EXPECT_EQ(
+      run({"--quality", "default", "--adjust-ppm", "10", "-r", "44100", path("a48k.wav"), out})
+          .exit_code,
+      2);
   EXPECT_EQ(
       run({"--quality", "high", "--adjust-ppm", "10001", "-r", "44100", path("a48k.wav"), out})
           .exit_code,

@@ -50,6 +50,14 @@ class InputFile : public FrameSource {
   // True when the header announces more audio data than the file holds
   // (libsndfile then reads what is there).
   bool header_announces_more() const;
+  // True when the FLAC decoder met damaged frames: errors other than the one
+  // loss of sync where a cut-short file ends.
+  bool has_undecodable_frames() const;
+  // Bytes that follow a WAV data chunk whose size field says 0 (libsndfile
+  // reads no audio from it); 0 when the data chunk is not empty or nothing
+  // follows.
+  int64_t bytes_after_empty_data_chunk() const;
+  bool is_flac() const { return (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC; }
 
  private:
   enum class Reader { kShort, kInt, kFloat };
@@ -69,6 +77,7 @@ struct OutputFormat {
   const char* name;  // --format value and the usual extension
   int major;         // SF_FORMAT_WAV, ...
   bool limit_4gib;   // its sizes are 32-bit fields
+  bool streams;      // libsndfile writes it to a pipe (no header rewritten at the end)
 };
 
 // The format for --format `name`; nullptr when it is not one of them.
@@ -79,6 +88,16 @@ const OutputFormat* output_format_for_path(const std::string& path);
 // "wav, w64, rf64, aiff (aif), au, caf, flac".
 std::string accepted_output_formats();
 const OutputFormat& rf64_format();
+// The container a pipe gets when its name asks for none.
+const OutputFormat& pipe_format();
+
+// Audio data, in bytes, that a container with 32-bit sizes takes: 4 GiB less
+// room for its header chunks.
+constexpr uint64_t kContainerSizeLimit = 0xFFFFFFFFull - 4096;
+
+// True when the output `path` ("-": standard output) is a pipe or a socket,
+// which cannot be sought back to finish a header.
+bool output_is_stream(const std::string& path);
 
 class OutputFile : public FrameSink {
  public:
@@ -87,10 +106,13 @@ class OutputFile : public FrameSink {
   // file (or a new name) is written through a temporary file in the same
   // directory; anything else (a device, a pipe) is written directly. With
   // unknown_length, a WAV output is written as RF64 that becomes plain WAV
-  // when it stays small.
+  // when it stays small. size_limit (0: none) is the most audio data, in
+  // bytes, the container takes: a write that would pass it fails, and
+  // limit_passed() then says so.
   bool create(const std::string& path, const OutputFormat& format, int32_t rate, int32_t channels,
-              bool unknown_length, std::string* message);
+              bool unknown_length, uint64_t size_limit, std::string* message);
   bool write(const int16_t* buf, int64_t frames) override;
+  bool limit_passed() const { return limit_passed_; }
   // Finishes the file and moves the temporary file into place; false with a
   // message when the last writes or the rename failed (the temporary file is
   // then gone and a previous output untouched).
@@ -110,14 +132,18 @@ class OutputFile : public FrameSink {
   std::string temp_path_;   // empty when writing directly
   mode_t mode_ = 0;
   int64_t full_scale_ = 0;
+  uint64_t size_limit_ = 0;
+  uint64_t bytes_ = 0;
+  bool limit_passed_ = false;
 };
 
 // The file `path` names ("-": standard output), following links; unknown
 // when nothing exists there.
 FileIdentity identity_of_output(const std::string& path);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary output file before
-// the tool ends.
+// Makes SIGINT, SIGTERM and SIGHUP remove every temporary output file before
+// the tool ends. Call it before any other thread starts: the signals are
+// then held back in every thread and taken by one that waits for them.
 void remove_temporary_output_on_signals();
 
 }  // namespace zir_cli
