@@ -226,8 +226,9 @@ bool InputFile::open(const std::string& path, std::string* message) {
 
 int64_t InputFile::frames() const {
   // libsndfile announces the largest count it can for a stream of unknown
-  // length.
-  return info_.frames >= 0 && info_.frames < SF_COUNT_MAX / 2 ? info_.frames : -1;
+  // length: SF_COUNT_MAX, or (an AU stream) the frames SF_COUNT_MAX bytes
+  // would hold. No file announces 2^50 frames (800 years at 44100 Hz).
+  return info_.frames >= 0 && info_.frames < (int64_t{1} << 50) ? info_.frames : -1;
 }
 
 int64_t InputFile::read(int16_t* buf, int64_t frames) {
