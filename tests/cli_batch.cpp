@@ -194,6 +194,22 @@ TEST_F(CliBatchTest, RecursiveTakesEveryAudioFileUnderADirectory) {
   EXPECT_EQ(read_audio(path("out/sub/d.wav")).rate, 24000);
 }
 
+// Opens the FIFO `name` for writing once the tool `pid` reads it; -1 when
+// the tool has ended or 20 s have passed first.
+int open_writer(const std::string& name, pid_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    const int fd = open(name.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;
+    usleep(10000);
+  }
+  return -1;
+}
+
 TEST_F(CliBatchTest, AnInterruptDuringABatchLeavesNoTemporaryFile) {
   const double f[] = {440.0};
   const double a[] = {0.3};
@@ -218,10 +234,13 @@ TEST_F(CliBatchTest, AnInterruptDuringABatchLeavesNoTemporaryFile) {
             done.c_str(), p1.c_str(), p2.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    const int w1 = open(path("p1.wav").c_str(), O_WRONLY);
-    const int w2 = open(path("p2.wav").c_str(), O_WRONLY);
-    ASSERT_GE(w1, 0);
-    ASSERT_GE(w2, 0);
+    const int w1 = open_writer(path("p1.wav"), pid);
+    const int w2 = open_writer(path("p2.wav"), pid);
+    if (w1 < 0 || w2 < 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      FAIL() << "the tool did not open its inputs";
+    }
     const std::string half = whole.substr(0, whole.size() / 2);
     for (int fd : {w1, w2}) {
       ASSERT_EQ(write(fd, half.data(), half.size()), static_cast<ssize_t>(half.size()));

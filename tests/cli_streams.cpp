@@ -169,11 +169,27 @@ TEST_F(CliTest, DamagedFlacFramesAreAReadErrorWithNoOutput) {
   write_audio(path("good.flac"), 48000, 2, sines(48000, 2, 144000, f, a),
               SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
   const std::string good = slurp(path("good.flac"));
-  // Every 97th byte after the header blocks, flipped in a few ways.
-  for (const int flip : {0x10, 0x01, 0x80, 0xff}) {
-    SCOPED_TRACE(static_cast<int>(flip));
+  // The first audio frame follows the metadata blocks, at its sync code.
+  const std::size_t first_frame = good.find("\xff\xf8", 42);
+  ASSERT_NE(first_frame, std::string::npos);
+  struct Damage {
+    const char* what;
+    std::size_t from;
+    std::size_t step;  // every step-th byte from `from` on; 0: that byte only
+    int flip;
+  } damages[] = {
+      // The decoder stops at once: the header still announces every frame.
+      {"the first frame's header", first_frame + 6, 0, 0x01},
+      {"every 97th byte", 300, 97, 0x10},
+      {"every 97th byte", 300, 97, 0x01},
+      {"every 97th byte", 300, 97, 0xff},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(std::string(d.what) + " ^ " + std::to_string(d.flip));
     std::string bad = good;
-    for (std::size_t i = 300; i < bad.size(); i += 97) bad[i] = static_cast<char>(bad[i] ^ flip);
+    for (std::size_t i = d.from; i < bad.size(); i += d.step == 0 ? bad.size() : d.step) {
+      bad[i] = static_cast<char>(bad[i] ^ d.flip);
+    }
     std::ofstream(path("bad.flac"), std::ios::binary | std::ios::trunc) << bad;
     for (const bool quiet : {false, true}) {
       std::vector<std::string> args = {"-r", "16000", path("bad.flac"), path("out.wav")};
