@@ -82,6 +82,39 @@ TEST_F(CliTest, APipeGetsAContainerThatStreamsOrTheRefusalBeforeAnyByte) {
   }
 }
 
+// FLAC on standard input from a pipe reads as the same file redirected: a
+// whole file, one cut short (a warning) and one with damaged frames (a read
+// error), as well as a FLAC stream of unknown length the tool wrote itself.
+TEST_F(CliTest, FlacFromAPipeReadsAsTheSameFileRedirected) {
+  const double f[] = {440.0, 660.0};
+  const double a[] = {0.4, 0.4};
+  write_audio(path("whole.flac"), 48000, 2, sines(48000, 2, 48000, f, a),
+              SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  const std::string whole = slurp(path("whole.flac"));
+  std::ofstream(path("cut.flac"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+  std::string bad = whole;
+  bad[bad.find("\xff\xf8", 42) + 6] ^= 0x01;
+  std::ofstream(path("bad.flac"), std::ios::binary) << bad;
+  ASSERT_EQ(
+      run_shell("\"$ZIR\" -q --format flac -r 48000 whole.flac - | cat >stream.flac").exit_code, 0);
+  for (const char* name : {"whole.flac", "cut.flac", "bad.flac", "stream.flac"}) {
+    SCOPED_TRACE(name);
+    const RunResult file = run_shell(std::string("\"$ZIR\" -r 16000 - out.wav < ") + name +
+                                     " 2>&1 && mv out.wav file.wav");
+    const RunResult piped =
+        run_shell(std::string("cat ") + name + " | \"$ZIR\" -r 16000 - out.wav 2>&1");
+    EXPECT_EQ(piped.exit_code, file.exit_code) << piped.out;
+    EXPECT_EQ(piped.out, file.out);
+    EXPECT_EQ(file.exit_code, std::string(name) == "bad.flac" ? 3 : 0) << file.out;
+    if (file.exit_code == 0) {
+      EXPECT_EQ(read_audio(path("out.wav")).samples, read_audio(path("file.wav")).samples);
+      EXPECT_GT(read_audio(path("out.wav")).frames(), 0);
+    }
+    fs::remove(path("out.wav"));
+    fs::remove(path("file.wav"));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // AIFF and AU past their size limit when the input's length is unknown (an
 // AU stream on standard input): the conversion stops with the output

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -176,6 +177,104 @@ void remove_temporary_output_on_signals() {
   std::thread(remove_temps_on_signal, set).detach();
 }
 
+// A pipe read from its start, with the first bytes kept so that a reader can
+// go back among them; past them it only reads on.
+struct InputFile::PipeReplay {
+  static constexpr std::size_t kKept = 1 << 20;
+  int fd = -1;
+  std::string kept;  // the stream's first bytes, all that was taken while keeping
+  bool keeping = true;
+  bool ended = false;    // the pipe's writer has closed it
+  sf_count_t pos = 0;    // where the reader stands
+  sf_count_t taken = 0;  // bytes read from the pipe
+
+  // Reads up to n bytes from the pipe; returns the count (0 at the end).
+  sf_count_t take(char* to, sf_count_t n) {
+    sf_count_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::read(fd, to + got, static_cast<std::size_t>(n - got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        ended = r == 0;
+        break;
+      }
+      got += r;
+    }
+    if (keeping && kept.size() + static_cast<std::size_t>(got) <= kKept) {
+      kept.append(to, static_cast<std::size_t>(got));
+    } else if (keeping) {
+      keeping = false;
+      std::string().swap(kept);
+    }
+    taken += got;
+    return got;
+  }
+
+  static SF_VIRTUAL_IO io() {
+    SF_VIRTUAL_IO v{};
+    v.get_filelen = [](void*) -> sf_count_t { return SF_COUNT_MAX; };
+    v.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
+      auto* p = static_cast<PipeReplay*>(user);
+      const sf_count_t target = whence == SEEK_SET   ? offset
+                                : whence == SEEK_CUR ? p->pos + offset
+                                                     : -1;
+      if (target < 0) return -1;
+      if (target < p->taken && !p->keeping) return -1;
+      char skip[4096];
+      while (p->taken < target) {
+        const sf_count_t n = std::min<sf_count_t>(target - p->taken, sizeof skip);
+        if (p->take(skip, n) != n) return -1;
+      }
+      p->pos = target;
+      return p->pos;
+    };
+    v.read = [](void* ptr, sf_count_t count, void* user) -> sf_count_t {
+      auto* p = static_cast<PipeReplay*>(user);
+      char* to = static_cast<char*>(ptr);
+      sf_count_t done = 0;
+      if (p->pos < p->taken) {
+        // Only kept bytes lie behind the pipe's position (see seek).
+        const sf_count_t n = std::min(count, p->taken - p->pos);
+        std::memcpy(to, p->kept.data() + p->pos, static_cast<std::size_t>(n));
+        done = n;
+      }
+      done += p->take(to + done, count - done);
+      p->pos += done;
+      return done;
+    };
+    v.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    v.tell = [](void* user) -> sf_count_t { return static_cast<PipeReplay*>(user)->pos; };
+    return v;
+  }
+};
+
+namespace {
+
+// True when the pipe `fd` begins with `magic`, looked at without taking
+// anything from it (tee copies what the pipe holds into another pipe).
+bool pipe_starts_with(int fd, const char* magic) {
+  const std::size_t want = std::strlen(magic);
+  int copy[2];
+  if (pipe(copy) != 0) return false;
+  std::string seen;
+  for (int tries = 0; tries < 5000; ++tries) {
+    const ssize_t n = tee(fd, copy[1], want, 0);
+    if (n <= 0) break;  // the end, or not a pipe tee can copy
+    char buf[16];
+    const ssize_t r = ::read(copy[0], buf, static_cast<std::size_t>(n));
+    seen.assign(buf, static_cast<std::size_t>(std::max<ssize_t>(r, 0)));
+    if (seen.size() >= want || seen.compare(0, seen.size(), magic, seen.size()) != 0) break;
+    usleep(1000);  // fewer bytes than the magic so far: wait for the writer
+  }
+  close(copy[0]);
+  close(copy[1]);
+  return seen.size() >= want && seen.compare(0, want, magic) == 0;
+}
+
+}  // namespace
+
+InputFile::InputFile() = default;
+
 InputFile::~InputFile() {
   if (file_ != nullptr) sf_close(file_);
   if (own_fd_ && fd_ >= 0) ::close(fd_);
@@ -202,7 +301,16 @@ bool InputFile::open(const std::string& path, std::string* message) {
     return false;
   }
   identity_ = identity_of_stat(st);
-  file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+  if (S_ISFIFO(st.st_mode) && pipe_starts_with(fd_, "fLaC")) {
+    // libsndfile's FLAC reader goes back to the start after it has looked
+    // at the header, which a pipe cannot do: the start is replayed.
+    replay_ = std::make_unique<PipeReplay>();
+    replay_->fd = fd_;
+    SF_VIRTUAL_IO io = PipeReplay::io();
+    file_ = sf_open_virtual(&io, SFM_READ, &info_, replay_.get());
+  } else {
+    file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+  }
   if (file_ == nullptr) {
     *message = sf_strerror(nullptr);
     return false;
@@ -276,7 +384,13 @@ int64_t InputFile::read(int16_t* buf, int64_t frames) {
       break;
     }
   }
-  if (n == 0 && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
+  if (n == 0 && sf_error(file_) != SF_ERR_NO_ERROR) {
+    // The FLAC reader reports the end as an error where it cannot tell it
+    // from the length: on a pipe, or in a stream of unknown length.
+    if (is_flac() && (replay_ || this->frames() < 0) && !has_undecodable_frames()) return 0;
+    return -1;
+  }
+  frames_read_ += n;
   return n;
 }
 
@@ -317,6 +431,9 @@ bool InputFile::has_undecodable_frames() const {
       std::strstr(log, "returned FLAC__STREAM_DECODER_END_OF_STREAM") != nullptr;
   const bool stopped = std::strstr(log, "process_single returned false") != nullptr ||
                        std::strstr(log, "FLAC__STREAM_DECODER_ABORTED") != nullptr;
+  // From a pipe the decoder stops where the pipe ends, as it cannot tell
+  // the end from the length.
+  if (replay_ && replay_->ended && errors <= 1 && frames_read_ > 0) return false;
   return stopped || errors > 1 || (errors == 1 && !stream_ended);
 }
 

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@ struct FileIdentity {
 
 class InputFile : public FrameSource {
  public:
+  InputFile();
   ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
   // Opens `path` ("-": standard input); false with a message when it cannot
   // be opened as audio.
   bool open(const std::string& path, std::string* message);
@@ -67,9 +71,13 @@ class InputFile : public FrameSource {
   bool own_fd_ = false;
   Reader reader_ = Reader::kShort;
   int64_t clipped_ = 0;
+  int64_t frames_read_ = 0;
   FileIdentity identity_;
   std::vector<int32_t> ints_;
   std::vector<double> doubles_;
+  // FLAC from a pipe, read through a replay of its start.
+  struct PipeReplay;
+  std::unique_ptr<PipeReplay> replay_;
 };
 
 // Containers the tool writes (16-bit PCM in each).
