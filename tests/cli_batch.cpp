@@ -194,6 +194,31 @@ TEST_F(CliBatchTest, RecursiveTakesEveryAudioFileUnderADirectory) {
   EXPECT_EQ(read_audio(path("out/sub/d.wav")).rate, 24000);
 }
 
+// On a terminal (script(1) gives the tool one) a line shows the files done,
+// the frames and the time; -q leaves it out, as does a standard error that
+// is no terminal (the tests above).
+TEST_F(CliBatchTest, ProgressIsShownOnATerminalOnly) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  write_inputs();
+  struct Case {
+    const char* options;
+    bool progress;
+  } cases[] = {{"", true}, {"-q", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    fs::remove_all(path("out"));
+    const RunResult r = run_shell(std::string("script -qec '\"'\"$ZIR\"'\" ") + c.options +
+                                  " -j 2 -r 16000 -o out in/a.wav in/c.aiff' /dev/null");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const bool shown =
+        r.out.find("\r2 of 2 files, 25000 frames, 0:00 elapsed, ") != std::string::npos;
+    EXPECT_EQ(shown, c.progress) << r.out;
+    EXPECT_EQ(r.out.find(" elapsed, ") != std::string::npos, c.progress) << r.out;
+    EXPECT_TRUE(fs::exists(path("out/a.wav")));
+    EXPECT_TRUE(fs::exists(path("out/c.aiff")));
+  }
+}
+
 // Opens the FIFO `name` for writing once the tool `pid` reads it; -1 when
 // the tool has ended or 20 s have passed first.
 int open_writer(const std::string& name, pid_t pid) {
