@@ -210,8 +210,7 @@ TEST_F(CliBatchTest, ProgressIsShownOnATerminalOnly) {
     const RunResult r = run_shell(std::string("script -qec '\"'\"$ZIR\"'\" ") + c.options +
                                   " -j 2 -r 16000 -o out in/a.wav in/c.aiff' /dev/null");
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    const bool shown =
-        r.out.find("\r2 of 2 files, 25000 frames, 0:00 elapsed, ") != std::string::npos;
+    const bool shown = r.out.find("\r2 of 2 files, 25000 frames, ") != std::string::npos;
     EXPECT_EQ(shown, c.progress) << r.out;
     EXPECT_EQ(r.out.find(" elapsed, ") != std::string::npos, c.progress) << r.out;
     EXPECT_TRUE(fs::exists(path("out/a.wav")));
