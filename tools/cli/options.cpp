@@ -27,6 +27,31 @@ bool parse_int(const char* text, long lo, long hi, int32_t* value) {
   return true;
 }
 
+// The operands after the options: INPUT OUTPUT, INPUT with --info, or
+// INPUT... with -o DIR. Returns -1, or the exit status of a usage error.
+int parse_operands(int argc, char** argv, int first, Options* options) {
+  Options& o = *options;
+  const int positional = argc - first;
+  if (!o.output_dir.empty()) {
+    if (positional < 1) return error(kExitUsage, "expected INPUT... with -o DIR; see --help");
+    for (int i = first; i < argc; ++i) o.inputs.emplace_back(argv[i]);
+  } else {
+    if (positional < 1 || positional > 2 || (positional == 1 && !o.info)) {
+      return error(kExitUsage, o.info ? "expected INPUT [OUTPUT]; see --help"
+                                      : "expected INPUT and OUTPUT; see --help");
+    }
+    o.inputs.emplace_back(argv[first]);
+    if (positional == 2) o.output = argv[first + 1];
+  }
+  if (o.recursive && o.output_dir.empty()) {
+    return error(kExitUsage, "--recursive needs -o DIR; see --help");
+  }
+  if (o.out_rate == 0) {
+    return error(kExitUsage, "missing output rate (-r RATE); see --help");
+  }
+  return -1;
+}
+
 }  // namespace
 
 int error(int code, const std::string& message) {
@@ -145,25 +170,7 @@ int parse_command_line(int argc, char** argv, Options* options) {
                      std::string("unknown option ") + argv[optind - 1] + "; see --help");
     }
   }
-  const int positional = argc - optind;
-  if (!o.output_dir.empty()) {
-    if (positional < 1) return error(kExitUsage, "expected INPUT... with -o DIR; see --help");
-    for (int i = optind; i < argc; ++i) o.inputs.emplace_back(argv[i]);
-  } else {
-    if (positional < 1 || positional > 2 || (positional == 1 && !o.info)) {
-      return error(kExitUsage, o.info ? "expected INPUT [OUTPUT]; see --help"
-                                      : "expected INPUT and OUTPUT; see --help");
-    }
-    o.inputs.emplace_back(argv[optind]);
-    if (positional == 2) o.output = argv[optind + 1];
-  }
-  if (o.recursive && o.output_dir.empty()) {
-    return error(kExitUsage, "--recursive needs -o DIR; see --help");
-  }
-  if (o.out_rate == 0) {
-    return error(kExitUsage, "missing output rate (-r RATE); see --help");
-  }
-  return -1;
+  return parse_operands(argc, argv, optind, &o);
 }
 
 }  // namespace zir_cli
