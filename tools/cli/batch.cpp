@@ -73,8 +73,11 @@ std::string clock_text(double seconds) {
   return buf;
 }
 
-// Frames the header of `path` announces; -1 when it does not say.
+// Frames the header of `path` announces; -1 when it does not say or `path`
+// is no regular file (a pipe's header is for the conversion to read).
 int64_t announced_frames(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return -1;
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (f == nullptr) return -1;
