@@ -196,10 +196,12 @@ TEST_F(CliBatchTest, RecursiveTakesEveryAudioFileUnderADirectory) {
 
 // On a terminal (script(1) gives the tool one) a line shows the files done,
 // the frames and the time; -q leaves it out, as does a standard error that
-// is no terminal (the tests above).
+// is no terminal (the tests above). An input that is a pipe is read by its
+// conversion only, never for the progress line's total.
 TEST_F(CliBatchTest, ProgressIsShownOnATerminalOnly) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
   write_inputs();
+  ASSERT_EQ(mkfifo(path("fifo.wav").c_str(), 0600), 0);
   struct Case {
     const char* options;
     bool progress;
@@ -207,14 +209,17 @@ TEST_F(CliBatchTest, ProgressIsShownOnATerminalOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     fs::remove_all(path("out"));
-    const RunResult r = run_shell(std::string("script -qec '\"'\"$ZIR\"'\" ") + c.options +
-                                  " -j 2 -r 16000 -o out in/a.wav in/c.aiff' /dev/null");
+    const RunResult r =
+        run_shell(std::string("script -qec 'cat in/sub/d.wav >fifo.wav & \"'\"$ZIR\"'\" ") +
+                  c.options + " -j 2 -r 16000 -o out in/a.wav in/c.aiff fifo.wav' /dev/null");
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    const bool shown = r.out.find("\r2 of 2 files, 25000 frames, ") != std::string::npos;
+    const bool shown = r.out.find("\r3 of 3 files, 45000 frames, ") != std::string::npos;
     EXPECT_EQ(shown, c.progress) << r.out;
     EXPECT_EQ(r.out.find(" elapsed, ") != std::string::npos, c.progress) << r.out;
     EXPECT_TRUE(fs::exists(path("out/a.wav")));
     EXPECT_TRUE(fs::exists(path("out/c.aiff")));
+    EXPECT_EQ(read_audio(path("out/fifo.wav")).samples,
+              alone(path("in/sub/d.wav"), {"-r", "16000"}));
   }
 }
 
