@@ -15,13 +15,15 @@ mkdir -p "$work"
 build/release/tools/cli/zir-test-signal -r 48000 -c 2 -s 3 "$work/chirp48k.wav"
 echo "test file: $work/chirp48k.wav (3 s stereo chirp at -6 dBFS, 50 Hz to 21.6 kHz, 48000 Hz)"
 
-# convert IN RATE OUT: prints the converter and the tool's report. A pair the
-# library does not convert (yet) is shown with the tool's message and skipped.
+# convert IN RATE OUT: prints the converter and the tool's report, at the
+# level a device gets (--quality default), which has the engines shown below.
+# A pair the library does not convert (yet) is shown with the tool's message
+# and skipped.
 convert() {
   echo
-  echo "== zir-resample -r $2 $1 $3"
+  echo "== zir-resample --quality default -r $2 $1 $3"
   local report rc=0
-  report=$("$tool" --info -r "$2" "$1" "$3") || rc=$?
+  report=$("$tool" --quality default --info -r "$2" "$1" "$3") || rc=$?
   if [ "$rc" -eq 4 ]; then
     echo "(skipped: the library does not convert this pair in this build)"
     return

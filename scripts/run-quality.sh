@@ -44,7 +44,7 @@ if [ -x "$cli" ]; then
   for p in ${check_pairs//,/ }; do
     in=${p%%:*}
     o=${p##*:}
-    "$cli" -q -b 480 -r "$o" "$out/wav/tone1k_$in.wav" "$out/cli/tone1k_${in}_${o}_ours.wav" ||
+    "$cli" -q --quality default -b 480 -r "$o" "$out/wav/tone1k_$in.wav" "$out/cli/tone1k_${in}_${o}_ours.wav" ||
       echo "zir-resample refused $in -> $o"
   done
   "$py" tools/quality/check_wav.py compare-cli "$out/cli" "$out/all/summary.csv" "$out/cli-check.csv"

@@ -3,7 +3,7 @@
 # package.
 
 if(TARGET zir-resample)
-  add_executable(cli_tool_test cli_tool.cpp)
+  add_executable(cli_tool_test cli_tool.cpp cli_streams.cpp cli_batch.cpp)
   target_link_libraries(cli_tool_test PRIVATE mulo_res_testutil zir_resample_core mulo_res_sndfile
     GTest::gtest_main)
   target_compile_definitions(cli_tool_test PRIVATE

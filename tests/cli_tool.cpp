@@ -2,200 +2,12 @@
 // The command-line tool zir-resample, run as a program: errors and exit
 // codes, output length and time alignment for every kind of engine, the
 // measured delay against the one --info reports, and file formats.
-#include <gtest/gtest.h>
-#include <sndfile.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <numeric>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "mulo_res.h"
-#include "polyphase/poly_record.h"
+#include "cli_fixture.h"
 
 namespace {
 
+using namespace zir_cli_test;
 namespace fs = std::filesystem;
-using Samples = std::vector<int16_t>;
-
-constexpr double kPi = 3.14159265358979323846;
-
-struct Audio {
-  int rate = 0;
-  int channels = 0;
-  int format = 0;
-  Samples samples;  // interleaved
-  int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
-};
-
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "zir_cli_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  RunResult run(const std::vector<std::string>& args) const {
-    std::string cmd = quote(ZIR_RESAMPLE_EXE);
-    for (const auto& a : args) cmd += " " + quote(a);
-    return capture(cmd);
-  }
-
-  // Runs `command` with /bin/sh in the test directory, with the tool's path
-  // in $ZIR; stdout and stderr are captured unless the command redirects them.
-  RunResult run_shell(const std::string& command) const {
-    const std::string script =
-        "cd " + quote(dir_.string()) + " && ZIR=" + quote(ZIR_RESAMPLE_EXE) + " && " + command;
-    return capture("/bin/sh -c " + quote(script));
-  }
-
-  // Runs the shell command line `cmd` with standard input from /dev/null and
-  // the two outputs captured.
-  RunResult capture(std::string cmd) const {
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    cmd += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    RunResult r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-  }
-
-  static void write_audio(const std::string& p, int rate, int channels, const Samples& s,
-                          int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    // Floating-point files as other programs write them: without the peak
-    // chunk, which libsndfile would use to scale them back itself.
-    sf_command(f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    const sf_count_t frames = static_cast<sf_count_t>(s.size()) / channels;
-    const int sub = format & SF_FORMAT_SUBMASK;
-    if (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE) {
-      // Full scale 1.0: the 16-bit values exactly.
-      std::vector<double> d(s.begin(), s.end());
-      for (double& v : d) v /= 32768.0;
-      EXPECT_EQ(sf_writef_double(f, d.data(), frames), frames);
-    } else {
-      EXPECT_EQ(sf_writef_short(f, s.data(), frames), frames);
-    }
-    sf_close(f);
-  }
-
-  static Audio read_audio(const std::string& p) {
-    Audio a;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
-    if (f == nullptr) {
-      ADD_FAILURE() << "cannot read " << p << ": " << sf_strerror(nullptr);
-      return a;
-    }
-    a.rate = info.samplerate;
-    a.channels = info.channels;
-    a.format = info.format;
-    a.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
-    EXPECT_EQ(sf_readf_short(f, a.samples.data(), info.frames), info.frames);
-    sf_close(f);
-    return a;
-  }
-
-  fs::path dir_;
-};
-
-// Sines per channel: channel c has frequency freq[c] and amplitude amp[c].
-Samples sines(int rate, int channels, int64_t frames, const double* freq, const double* amp) {
-  Samples s(static_cast<std::size_t>(frames * channels));
-  for (int64_t i = 0; i < frames; ++i) {
-    for (int c = 0; c < channels; ++c) {
-      s[static_cast<std::size_t>(i * channels + c)] = static_cast<int16_t>(std::lround(
-          32767.0 * amp[c] * std::sin(2.0 * kPi * freq[c] * static_cast<double>(i) / rate)));
-    }
-  }
-  return s;
-}
-
-// Least-squares fit of y[k] = a sin(w k) + b cos(w k) over frames [k0, k1) of
-// one channel; the delay d of y[k] = A sin(w (k - d)) is atan2(-b, a) / w.
-struct SineFit {
-  double amplitude;
-  double delay;  // in frames, within half a period
-};
-
-SineFit fit_sine(const Samples& s, int channels, int c, double w, int64_t k0, int64_t k1) {
-  double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-  for (int64_t k = k0; k < k1; ++k) {
-    const double sn = std::sin(w * static_cast<double>(k));
-    const double cs = std::cos(w * static_cast<double>(k));
-    const double y = s[static_cast<std::size_t>(k * channels + c)];
-    ss += sn * sn;
-    cc += cs * cs;
-    sc += sn * cs;
-    ys += y * sn;
-    yc += y * cs;
-  }
-  const double det = ss * cc - sc * sc;
-  const double a = (ys * cc - yc * sc) / det;
-  const double b = (yc * ss - ys * sc) / det;
-  return SineFit{std::hypot(a, b) / 32767.0, std::atan2(-b, a) / w};
-}
-
-std::map<std::string, std::string> parse_info(const std::string& text) {
-  std::map<std::string, std::string> m;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::size_t v = colon + 1;
-    while (v < line.size() && line[v] == ' ') ++v;
-    m[line.substr(0, colon)] = line.substr(v);
-  }
-  return m;
-}
-
-int64_t rounded_length(int64_t frames, int in_rate, int out_rate) {
-  return (2 * frames * out_rate + in_rate) / (2 * static_cast<int64_t>(in_rate));
-}
-
-bool one_line(const std::string& s) {
-  return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1;
-}
 
 // ---------------------------------------------------------------------------
 // Errors: one line on stderr, nothing on stdout, the exit status --help gives,
@@ -219,14 +31,14 @@ TEST_F(CliTest, ErrorsAreOneLineWithTheirExitStatus) {
       {{"-r", "8000", path("missing.wav"), out}, 3, "cannot read '" + path("missing.wav") + "'"},
       {{"-r", "8000", path("text.wav"), out}, 3, "cannot read '" + path("text.wav") + "'"},
       {{"-r", "8000", dir_.string(), out}, 3, "is a directory"},
-      {{"-r", "8000", path("three.wav"), out},
+      {{"--quality", "default", "-r", "8000", path("three.wav"), out},
        4,
        "'" + path("three.wav") + "' has 3 channels; only 1 (mono) and 2 (stereo) are supported"},
-      {{"-r", "8000", path("rate96k.wav"), out},
+      {{"--quality", "default", "-r", "8000", path("rate96k.wav"), out},
        4,
        "input rate 96000 Hz is not supported; accepted input rates: 8000, 11025, 12000, 16000, "
        "22050, 24000, 32000, 44100, 48000, 64000 Hz"},
-      {{"-r", "64000", path("mono16k.wav"), out},
+      {{"--quality", "default", "-r", "64000", path("mono16k.wav"), out},
        4,
        "output rate 64000 Hz is not supported; accepted output rates: 8000, 11025, 12000, 16000, "
        "22050, 24000, 32000, 44100, 48000 Hz"},
@@ -311,7 +123,8 @@ TEST_F(CliTest, EveryAcceptedPairConvertsToTheRoundedLengthOrIsReportedAsRefused
       if (out_rate == 64000) continue;
       SCOPED_TRACE(std::to_string(in_rate) + " -> " + std::to_string(out_rate));
       const std::string out = path("out.wav");
-      const RunResult r = run({"-q", "-r", std::to_string(out_rate), in, out});
+      const RunResult r =
+          run({"-q", "--quality", "default", "-r", std::to_string(out_rate), in, out});
       ResamplerHandle h = ZIR_Resampler_Create(in_rate, out_rate, 2);
       if (h == nullptr) {
         EXPECT_EQ(r.exit_code, 4);
@@ -382,7 +195,8 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   const std::string in = path("in.wav");
   write_audio(in, p.in_rate, p.channels, sines(p.in_rate, p.channels, frames, freq, amp));
 
-  const RunResult info_run = run({"--info", "-r", std::to_string(p.out_rate), in});
+  const RunResult info_run =
+      run({"--quality", "default", "--info", "-r", std::to_string(p.out_rate), in});
   ASSERT_EQ(info_run.exit_code, 0) << info_run.err;
   auto info = parse_info(info_run.out);
   const std::string engine = info["engine"];
@@ -422,10 +236,11 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   EXPECT_EQ(info["L/M"], std::to_string(p.out_rate / g) + "/" + std::to_string(p.in_rate / g));
   const double latency = std::stod(info["delay"]);
 
-  const RunResult raw_run =
-      run({"-q", "--raw", "-r", std::to_string(p.out_rate), in, path("raw.wav")});
+  const RunResult raw_run = run({"-q", "--quality", "default", "--raw", "-r",
+                                 std::to_string(p.out_rate), in, path("raw.wav")});
   ASSERT_EQ(raw_run.exit_code, 0) << raw_run.err;
-  const RunResult al_run = run({"-r", std::to_string(p.out_rate), in, path("aligned.wav")});
+  const RunResult al_run =
+      run({"--quality", "default", "-r", std::to_string(p.out_rate), in, path("aligned.wav")});
   ASSERT_EQ(al_run.exit_code, 0) << al_run.err;
   EXPECT_NE(al_run.out.find(" frames -> " + path("aligned.wav")), std::string::npos) << al_run.out;
   const Audio raw = read_audio(path("raw.wav"));
@@ -483,8 +298,8 @@ TEST_P(CliPairTest, DelayMatchesInfoAndOutputIsAlignedWithTheInput) {
   const int32_t granularity = block.find("any length") != std::string::npos
                                   ? 1
                                   : std::stoi(block.substr(block.find("a multiple of ") + 14));
-  const RunResult b_run = run({"-q", "-b", std::to_string(granularity * 37), "-r",
-                               std::to_string(p.out_rate), in, path("blocks.wav")});
+  const RunResult b_run = run({"-q", "--quality", "default", "-b", std::to_string(granularity * 37),
+                               "-r", std::to_string(p.out_rate), in, path("blocks.wav")});
   ASSERT_EQ(b_run.exit_code, 0) << b_run.err;
   EXPECT_EQ(read_audio(path("blocks.wav")).samples, al.samples);
 }
@@ -582,7 +397,8 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   for (const Case& c : cases) {
     const std::string in = path("in.wav");
     write_audio(in, c.in_rate, c.channels, sines(c.in_rate, c.channels, 1000, f, a));
-    const RunResult r = run({"--info", "-r", std::to_string(c.out_rate), in});
+    const RunResult r =
+        run({"--quality", "default", "--info", "-r", std::to_string(c.out_rate), in});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     // The first line names the file; the rest describes the converter.
@@ -594,7 +410,7 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   // finds it); without it the pair falls back to the linear converter.
   {
     write_audio(path("in.wav"), 8000, 1, sines(8000, 1, 1000, f, a));
-    const RunResult r = run({"--info", "-r", "11025", path("in.wav")});
+    const RunResult r = run({"--quality", "default", "--info", "-r", "11025", path("in.wav")});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto info = parse_info(r.out);
     if (info["engine"] == "polyphase") {
@@ -614,7 +430,8 @@ TEST_F(CliTest, InfoDescribesTheConverter) {
   write_audio(path("in.wav"), 22050, 1, sines(22050, 1, 1000, f, a));
   // With an output name --info converts as well; a block of the user's
   // choice is reported as it is.
-  const RunResult r = run({"--info", "-b", "96", "-r", "11025", path("in.wav"), path("out.wav")});
+  const RunResult r = run({"--quality", "default", "--info", "-b", "96", "-r", "11025",
+                           path("in.wav"), path("out.wav")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("block:    96 frames, a multiple of 2\n"), std::string::npos) << r.out;
   // The engine is described once, by --info; the report adds what was done.
@@ -808,15 +625,16 @@ TEST_F(CliTest, BlockLengthIsRoundedToWhatTheConverterTakes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.in) + " -b " + c.block);
-    const RunResult r = run({"-r", c.rate, "-b", c.block, path(c.in), path("out.wav")});
+    const RunResult r =
+        run({"--quality", "default", "-r", c.rate, "-b", c.block, path(c.in), path("out.wav")});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "zir-resample: block length " + std::string(c.block) + " rounded to " +
                          std::to_string(c.rounded) + ", a multiple of " +
                          std::to_string(c.multiple) + " as this converter needs\n");
     EXPECT_NE(r.out.find("blocks of " + std::to_string(c.rounded) + " frames"), std::string::npos)
         << r.out;
-    const RunResult exact =
-        run({"-q", "-r", c.rate, "-b", std::to_string(c.rounded), path(c.in), path("exact.wav")});
+    const RunResult exact = run({"-q", "--quality", "default", "-r", c.rate, "-b",
+                                 std::to_string(c.rounded), path(c.in), path("exact.wav")});
     ASSERT_EQ(exact.exit_code, 0);
     EXPECT_EQ(exact.err, "");
     EXPECT_EQ(read_audio(path("out.wav")).samples, read_audio(path("exact.wav")).samples);
@@ -887,15 +705,6 @@ TEST_F(CliTest, AFailedWriteToStandardOutputRemovesNoFileNamedDash) {
 
 // ---------------------------------------------------------------------------
 // The output is replaced only by a finished conversion.
-
-std::vector<std::string> temporary_files(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".zir-") != std::string::npos) names.push_back(name);
-  }
-  return names;
-}
 
 TEST_F(CliTest, AFailedConversionLeavesThePreviousOutputAndNoTemporaryFile) {
   const double f[] = {440.0};
@@ -1062,17 +871,21 @@ TEST_F(CliTest, ManualPageHoldsTheHelpText) {
   EXPECT_NE(help.find("standard output"), std::string::npos);
 }
 
-// --quality picks the converter level: the default stays what
-// ZIR_Resampler_Create makes (a 96 kHz file is refused), high and medium
-// serve it, with the engine's facts in --info, and an unknown level is a
-// usage error.
+// --quality picks the converter level: default is what ZIR_Resampler_Create
+// makes (a 96 kHz file is refused), high (the tool's level when none is
+// asked for) and medium serve it, with the engine's facts in --info, and an
+// unknown level is a usage error.
 TEST_F(CliTest, QualityOption) {
   const double f[] = {1000.0, 440.0, 3000.0};  // one per channel
   const double a[] = {0.5, 0.25, 0.1};
   write_audio(path("q96k.wav"), 96000, 3, sines(96000, 3, 9600, f, a));
   const std::string out = path("q.wav");
-  EXPECT_EQ(run({"-r", "44100", path("q96k.wav"), out}).exit_code, 4);
   EXPECT_EQ(run({"--quality", "default", "-r", "44100", path("q96k.wav"), out}).exit_code, 4);
+  ASSERT_EQ(run({"-q", "-r", "44100", path("q96k.wav"), path("unasked.wav")}).exit_code, 0);
+  ASSERT_EQ(
+      run({"-q", "--quality", "high", "-r", "44100", path("q96k.wav"), path("high.wav")}).exit_code,
+      0);
+  EXPECT_EQ(read_audio(path("unasked.wav")).samples, read_audio(path("high.wav")).samples);
   for (const char* level : {"medium", "high"}) {
     const RunResult r = run({"--quality", level, "--info", "-r", "44100", path("q96k.wav"), out});
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -1110,7 +923,10 @@ TEST_F(CliTest, AdjustPpmOption) {
   ASSERT_EQ(slow.exit_code, 0) << slow.err;
   EXPECT_EQ(read_audio(out).samples.size(),
             static_cast<size_t>(std::llround(44100 * (1 - 250.5e-6))));
-  EXPECT_EQ(run({"--adjust-ppm", "10", "-r", "44100", path("a48k.wav"), out}).exit_code, 2);
+  EXPECT_EQ(
+      run({"--quality", "default", "--adjust-ppm", "10", "-r", "44100", path("a48k.wav"), out})
+          .exit_code,
+      2);
   EXPECT_EQ(
       run({"--quality", "high", "--adjust-ppm", "10001", "-r", "44100", path("a48k.wav"), out})
           .exit_code,

@@ -68,7 +68,7 @@ if(EXPECT_TOOL)
     # The installed tool converts, and finds the installed external library:
     # 8000 to 11025 Hz is served by a mid row only when it does.
     run(${TEST_SIGNAL} -r 8000 -s 0.2 ${WORK_DIR}/in8k.wav)
-    run(${prefix}/bin/zir-resample --info -r 11025 ${WORK_DIR}/in8k.wav ${WORK_DIR}/out11k.wav)
+    run(${prefix}/bin/zir-resample --quality default --info -r 11025 ${WORK_DIR}/in8k.wav ${WORK_DIR}/out11k.wav)
     if(EXPECT_EXT)
       set(engine "engine:   polyphase\ntable:    from libmulo_RES_ext.so")
     else()

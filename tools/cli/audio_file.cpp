@@ -3,16 +3,21 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace zir_cli {
 namespace {
@@ -58,54 +63,64 @@ FileIdentity identity_of_stat(const struct stat& st) {
 }
 
 constexpr OutputFormat kFormats[] = {
-    {"wav", SF_FORMAT_WAV, true},    {"w64", SF_FORMAT_W64, false}, {"rf64", SF_FORMAT_RF64, false},
-    {"aiff", SF_FORMAT_AIFF, true},  {"au", SF_FORMAT_AU, true},    {"caf", SF_FORMAT_CAF, false},
-    {"flac", SF_FORMAT_FLAC, false},
+    {"wav", SF_FORMAT_WAV, true, false},    {"w64", SF_FORMAT_W64, false, false},
+    {"rf64", SF_FORMAT_RF64, false, false}, {"aiff", SF_FORMAT_AIFF, true, false},
+    {"au", SF_FORMAT_AU, true, true},       {"caf", SF_FORMAT_CAF, false, false},
+    {"flac", SF_FORMAT_FLAC, false, true},
 };
 
-// The temporary output, removed by the signal handler. Written only while
-// the handled signals are blocked.
-char g_temp_path[PATH_MAX];
-
-void remove_temp_and_die(int sig) {
-  if (g_temp_path[0] != '\0') unlink(g_temp_path);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
+// Temporary outputs that exist now, removed when a handled signal comes. The
+// thread that takes the signals holds the lock from the removal until the
+// process ends, so no temporary file is made or renamed after it.
+std::mutex g_temp_lock;
+std::set<std::string> g_temp_paths;
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Holds the handled signals back while it lives, so that the handler never
-// sees half a path nor misses a file that exists.
-class CleanupSignalsBlocked {
- public:
-  CleanupSignalsBlocked() {
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : kCleanupSignals) sigaddset(&block, sig);
-    sigprocmask(SIG_BLOCK, &block, &old_);
+sigset_t cleanup_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kCleanupSignals) sigaddset(&set, sig);
+  return set;
+}
+
+[[noreturn]] void remove_temps_on_signal(sigset_t set) {
+  int sig = 0;
+  while (sigwait(&set, &sig) != 0) {
   }
-  ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
-  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+  g_temp_lock.lock();
+  for (const std::string& p : g_temp_paths) unlink(p.c_str());
+  signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
 
- private:
-  sigset_t old_;
-};
-
-// Creates the temporary file from `templ` (mkstemp) and hands its name to
-// the signal handler in one step; returns the descriptor or -1.
+// Creates the temporary file from `templ` (mkstemp) and registers its name
+// in one step; returns the descriptor or -1.
 int create_temp_file(std::string* templ) {
-  const CleanupSignalsBlocked blocked;
+  const std::lock_guard<std::mutex> lock(g_temp_lock);
   const int fd = mkstemp(templ->data());
-  if (fd >= 0) std::snprintf(g_temp_path, sizeof g_temp_path, "%s", templ->c_str());
+  if (fd >= 0) g_temp_paths.insert(*templ);
   return fd;
 }
 
-// The temporary file is gone or renamed: the handler has nothing to remove.
-void forget_temp_path() {
-  const CleanupSignalsBlocked blocked;
-  g_temp_path[0] = '\0';
+// Moves the temporary file to `final_path` and forgets it; false (errno set)
+// when the rename fails, the file then still registered.
+bool rename_temp_file(const std::string& temp, const std::string& final_path) {
+  const std::lock_guard<std::mutex> lock(g_temp_lock);
+  if (rename(temp.c_str(), final_path.c_str()) != 0) return false;
+  g_temp_paths.erase(temp);
+  return true;
+}
+
+void remove_temp_file(const std::string& temp) {
+  const std::lock_guard<std::mutex> lock(g_temp_lock);
+  unlink(temp.c_str());
+  g_temp_paths.erase(temp);
 }
 
 int16_t clip_to_16(long v, int64_t* clipped) {
@@ -142,6 +157,14 @@ std::string accepted_output_formats() { return "wav, w64, rf64, aiff (aif), au, 
 
 const OutputFormat& rf64_format() { return kFormats[2]; }
 
+const OutputFormat& pipe_format() { return kFormats[4]; }
+
+bool output_is_stream(const std::string& path) {
+  struct stat st {};
+  const int rc = path == "-" ? fstat(STDOUT_FILENO, &st) : stat(path.c_str(), &st);
+  return rc == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 FileIdentity identity_of_output(const std::string& path) {
   struct stat st {};
   const int rc = path == "-" ? fstat(STDOUT_FILENO, &st) : stat(path.c_str(), &st);
@@ -149,12 +172,108 @@ FileIdentity identity_of_output(const std::string& path) {
 }
 
 void remove_temporary_output_on_signals() {
-  struct sigaction sa {};
-  sa.sa_handler = remove_temp_and_die;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : kCleanupSignals) sigaddset(&sa.sa_mask, sig);
-  for (int sig : kCleanupSignals) sigaction(sig, &sa, nullptr);
+  const sigset_t set = cleanup_signal_set();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread(remove_temps_on_signal, set).detach();
 }
+
+// A pipe read from its start, with the first bytes kept so that a reader can
+// go back among them; past them it only reads on.
+struct InputFile::PipeReplay {
+  static constexpr std::size_t kKept = 1 << 20;
+  int fd = -1;
+  std::string kept;  // the stream's first bytes, all that was taken while keeping
+  bool keeping = true;
+  bool ended = false;    // the pipe's writer has closed it
+  sf_count_t pos = 0;    // where the reader stands
+  sf_count_t taken = 0;  // bytes read from the pipe
+
+  // Reads up to n bytes from the pipe; returns the count (0 at the end).
+  sf_count_t take(char* to, sf_count_t n) {
+    sf_count_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::read(fd, to + got, static_cast<std::size_t>(n - got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        ended = r == 0;
+        break;
+      }
+      got += r;
+    }
+    if (keeping && kept.size() + static_cast<std::size_t>(got) <= kKept) {
+      kept.append(to, static_cast<std::size_t>(got));
+    } else if (keeping) {
+      keeping = false;
+      std::string().swap(kept);
+    }
+    taken += got;
+    return got;
+  }
+
+  static SF_VIRTUAL_IO io() {
+    SF_VIRTUAL_IO v{};
+    v.get_filelen = [](void*) -> sf_count_t { return SF_COUNT_MAX; };
+    v.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
+      auto* p = static_cast<PipeReplay*>(user);
+      const sf_count_t target = whence == SEEK_SET   ? offset
+                                : whence == SEEK_CUR ? p->pos + offset
+                                                     : -1;
+      if (target < 0) return -1;
+      if (target < p->taken && !p->keeping) return -1;
+      char skip[4096];
+      while (p->taken < target) {
+        const sf_count_t n = std::min<sf_count_t>(target - p->taken, sizeof skip);
+        if (p->take(skip, n) != n) return -1;
+      }
+      p->pos = target;
+      return p->pos;
+    };
+    v.read = [](void* ptr, sf_count_t count, void* user) -> sf_count_t {
+      auto* p = static_cast<PipeReplay*>(user);
+      char* to = static_cast<char*>(ptr);
+      sf_count_t done = 0;
+      if (p->pos < p->taken) {
+        // Only kept bytes lie behind the pipe's position (see seek).
+        const sf_count_t n = std::min(count, p->taken - p->pos);
+        std::memcpy(to, p->kept.data() + p->pos, static_cast<std::size_t>(n));
+        done = n;
+      }
+      done += p->take(to + done, count - done);
+      p->pos += done;
+      return done;
+    };
+    v.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    v.tell = [](void* user) -> sf_count_t { return static_cast<PipeReplay*>(user)->pos; };
+    return v;
+  }
+};
+
+namespace {
+
+// True when the pipe `fd` begins with `magic`, looked at without taking
+// anything from it (tee copies what the pipe holds into another pipe).
+bool pipe_starts_with(int fd, const char* magic) {
+  const std::size_t want = std::strlen(magic);
+  int copy[2];
+  if (pipe(copy) != 0) return false;
+  std::string seen;
+  for (int tries = 0; tries < 5000; ++tries) {
+    const ssize_t n = tee(fd, copy[1], want, 0);
+    if (n <= 0) break;  // the end, or not a pipe tee can copy
+    char buf[16];
+    const ssize_t r = ::read(copy[0], buf, static_cast<std::size_t>(n));
+    seen.assign(buf, static_cast<std::size_t>(std::max<ssize_t>(r, 0)));
+    if (seen.size() >= want || seen.compare(0, seen.size(), magic, seen.size()) != 0) break;
+    usleep(1000);  // fewer bytes than the magic so far: wait for the writer
+  }
+  close(copy[0]);
+  close(copy[1]);
+  return seen.size() >= want && seen.compare(0, want, magic) == 0;
+}
+
+}  // namespace
+
+InputFile::InputFile() = default;
 
 InputFile::~InputFile() {
   if (file_ != nullptr) sf_close(file_);
@@ -182,7 +301,16 @@ bool InputFile::open(const std::string& path, std::string* message) {
     return false;
   }
   identity_ = identity_of_stat(st);
-  file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+  if (S_ISFIFO(st.st_mode) && pipe_starts_with(fd_, "fLaC")) {
+    // libsndfile's FLAC reader goes back to the start after it has looked
+    // at the header, which a pipe cannot do: the start is replayed.
+    replay_ = std::make_unique<PipeReplay>();
+    replay_->fd = fd_;
+    SF_VIRTUAL_IO io = PipeReplay::io();
+    file_ = sf_open_virtual(&io, SFM_READ, &info_, replay_.get());
+  } else {
+    file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+  }
   if (file_ == nullptr) {
     *message = sf_strerror(nullptr);
     return false;
@@ -206,8 +334,9 @@ bool InputFile::open(const std::string& path, std::string* message) {
 
 int64_t InputFile::frames() const {
   // libsndfile announces the largest count it can for a stream of unknown
-  // length.
-  return info_.frames >= 0 && info_.frames < SF_COUNT_MAX / 2 ? info_.frames : -1;
+  // length: SF_COUNT_MAX, or (an AU stream) the frames SF_COUNT_MAX bytes
+  // would hold. No file announces 2^50 frames (800 years at 44100 Hz).
+  return info_.frames >= 0 && info_.frames < (int64_t{1} << 50) ? info_.frames : -1;
 }
 
 int64_t InputFile::read(int16_t* buf, int64_t frames) {
@@ -255,7 +384,13 @@ int64_t InputFile::read(int16_t* buf, int64_t frames) {
       break;
     }
   }
-  if (n == 0 && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
+  if (n == 0 && sf_error(file_) != SF_ERR_NO_ERROR) {
+    // The FLAC reader reports the end as an error where it cannot tell it
+    // from the length: on a pipe, or in a stream of unknown length.
+    if (is_flac() && (replay_ || this->frames() < 0) && !has_undecodable_frames()) return 0;
+    return -1;
+  }
+  frames_read_ += n;
   return n;
 }
 
@@ -281,6 +416,44 @@ bool InputFile::header_announces_more() const {
   return false;
 }
 
+bool InputFile::has_undecodable_frames() const {
+  if (!is_flac()) return false;
+  // libsndfile logs each decoder error as "ERROR : FLAC__STREAM_DECODER_...";
+  // a file cut short ends in one loss of sync and the end of the stream.
+  char log[16384] = {0};
+  sf_command(file_, SFC_GET_LOG_INFO, log, sizeof log - 1);
+  int errors = 0;
+  for (const char* p = std::strstr(log, "ERROR : FLAC__STREAM_DECODER_ERROR"); p != nullptr;
+       p = std::strstr(p + 1, "ERROR : FLAC__STREAM_DECODER_ERROR")) {
+    ++errors;
+  }
+  const bool stream_ended =
+      std::strstr(log, "returned FLAC__STREAM_DECODER_END_OF_STREAM") != nullptr;
+  const bool stopped = std::strstr(log, "process_single returned false") != nullptr ||
+                       std::strstr(log, "FLAC__STREAM_DECODER_ABORTED") != nullptr;
+  // From a pipe the decoder stops where the pipe ends, as it cannot tell
+  // the end from the length.
+  if (replay_ && replay_->ended && errors <= 1 && frames_read_ > 0) return false;
+  return stopped || errors > 1 || (errors == 1 && !stream_ended);
+}
+
+int64_t InputFile::bytes_after_empty_data_chunk() const {
+  // The header's log: "Length : 32044", "data : 0", then the parser meets
+  // the audio as "*** Unknown chunk marker (20000) at position 44".
+  char log[8192] = {0};
+  sf_command(file_, SFC_GET_LOG_INFO, log, sizeof log - 1);
+  long long length = 0;
+  const char* len = std::strstr(log, "Length : ");
+  if (len == nullptr || std::sscanf(len, "Length : %lld", &length) != 1) return 0;
+  const char* data = std::strstr(log, "\ndata : 0\n");
+  if (data == nullptr) return 0;
+  const char* marker = std::strstr(data, "Unknown chunk marker");
+  long long position = 0;
+  const char* at = marker == nullptr ? nullptr : std::strstr(marker, "at position ");
+  if (at == nullptr || std::sscanf(at, "at position %lld", &position) != 1) return 0;
+  return length > position ? length - position : 0;
+}
+
 std::string InputFile::format_name() const { return describe_format(info_.format); }
 
 std::string InputFile::wider_samples() const {
@@ -301,7 +474,11 @@ std::string InputFile::wider_samples() const {
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::create(const std::string& path, const OutputFormat& format, int32_t rate,
-                        int32_t channels, bool unknown_length, std::string* message) {
+                        int32_t channels, bool unknown_length, uint64_t size_limit,
+                        std::string* message) {
+  size_limit_ = size_limit;
+  bytes_ = 0;
+  limit_passed_ = false;
   info_ = SF_INFO{};
   info_.samplerate = rate;
   info_.channels = channels;
@@ -358,6 +535,12 @@ bool OutputFile::create(const std::string& path, const OutputFormat& format, int
 
 bool OutputFile::write(const int16_t* buf, int64_t frames) {
   const int64_t count = frames * info_.channels;
+  const uint64_t bytes = static_cast<uint64_t>(count) * 2;
+  if (size_limit_ != 0 && bytes_ + bytes > size_limit_) {
+    limit_passed_ = true;
+    return false;
+  }
+  bytes_ += bytes;
   for (int64_t i = 0; i < count; ++i) {
     if (buf[i] == INT16_MAX || buf[i] == INT16_MIN) ++full_scale_;
   }
@@ -381,13 +564,12 @@ bool OutputFile::close(std::string* message) {
     fd_ = -1;
     bool ok = fchmod(fd, mode_) == 0 && fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+    if (!ok || !rename_temp_file(temp_path_, final_path_)) {
       *message = std::strerror(errno);
       discard();
       return false;
     }
     temp_path_.clear();
-    forget_temp_path();
   }
   return true;
 }
@@ -402,9 +584,8 @@ void OutputFile::discard() {
     fd_ = -1;
   }
   if (!temp_path_.empty()) {
-    unlink(temp_path_.c_str());
+    remove_temp_file(temp_path_);
     temp_path_.clear();
-    forget_temp_path();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@ struct FileIdentity {
 
 class InputFile : public FrameSource {
  public:
+  InputFile();
   ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
   // Opens `path` ("-": standard input); false with a message when it cannot
   // be opened as audio.
   bool open(const std::string& path, std::string* message);
@@ -50,6 +54,14 @@ class InputFile : public FrameSource {
   // True when the header announces more audio data than the file holds
   // (libsndfile then reads what is there).
   bool header_announces_more() const;
+  // True when the FLAC decoder met damaged frames: errors other than the one
+  // loss of sync where a cut-short file ends.
+  bool has_undecodable_frames() const;
+  // Bytes that follow a WAV data chunk whose size field says 0 (libsndfile
+  // reads no audio from it); 0 when the data chunk is not empty or nothing
+  // follows.
+  int64_t bytes_after_empty_data_chunk() const;
+  bool is_flac() const { return (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC; }
 
  private:
   enum class Reader { kShort, kInt, kFloat };
@@ -59,9 +71,13 @@ class InputFile : public FrameSource {
   bool own_fd_ = false;
   Reader reader_ = Reader::kShort;
   int64_t clipped_ = 0;
+  int64_t frames_read_ = 0;
   FileIdentity identity_;
   std::vector<int32_t> ints_;
   std::vector<double> doubles_;
+  // FLAC from a pipe, read through a replay of its start.
+  struct PipeReplay;
+  std::unique_ptr<PipeReplay> replay_;
 };
 
 // Containers the tool writes (16-bit PCM in each).
@@ -69,6 +85,7 @@ struct OutputFormat {
   const char* name;  // --format value and the usual extension
   int major;         // SF_FORMAT_WAV, ...
   bool limit_4gib;   // its sizes are 32-bit fields
+  bool streams;      // libsndfile writes it to a pipe (no header rewritten at the end)
 };
 
 // The format for --format `name`; nullptr when it is not one of them.
@@ -79,6 +96,16 @@ const OutputFormat* output_format_for_path(const std::string& path);
 // "wav, w64, rf64, aiff (aif), au, caf, flac".
 std::string accepted_output_formats();
 const OutputFormat& rf64_format();
+// The container a pipe gets when its name asks for none.
+const OutputFormat& pipe_format();
+
+// Audio data, in bytes, that a container with 32-bit sizes takes: 4 GiB less
+// room for its header chunks.
+constexpr uint64_t kContainerSizeLimit = 0xFFFFFFFFull - 4096;
+
+// True when the output `path` ("-": standard output) is a pipe or a socket,
+// which cannot be sought back to finish a header.
+bool output_is_stream(const std::string& path);
 
 class OutputFile : public FrameSink {
  public:
@@ -87,10 +114,13 @@ class OutputFile : public FrameSink {
   // file (or a new name) is written through a temporary file in the same
   // directory; anything else (a device, a pipe) is written directly. With
   // unknown_length, a WAV output is written as RF64 that becomes plain WAV
-  // when it stays small.
+  // when it stays small. size_limit (0: none) is the most audio data, in
+  // bytes, the container takes: a write that would pass it fails, and
+  // limit_passed() then says so.
   bool create(const std::string& path, const OutputFormat& format, int32_t rate, int32_t channels,
-              bool unknown_length, std::string* message);
+              bool unknown_length, uint64_t size_limit, std::string* message);
   bool write(const int16_t* buf, int64_t frames) override;
+  bool limit_passed() const { return limit_passed_; }
   // Finishes the file and moves the temporary file into place; false with a
   // message when the last writes or the rename failed (the temporary file is
   // then gone and a previous output untouched).
@@ -110,14 +140,18 @@ class OutputFile : public FrameSink {
   std::string temp_path_;   // empty when writing directly
   mode_t mode_ = 0;
   int64_t full_scale_ = 0;
+  uint64_t size_limit_ = 0;
+  uint64_t bytes_ = 0;
+  bool limit_passed_ = false;
 };
 
 // The file `path` names ("-": standard output), following links; unknown
 // when nothing exists there.
 FileIdentity identity_of_output(const std::string& path);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary output file before
-// the tool ends.
+// Makes SIGINT, SIGTERM and SIGHUP remove every temporary output file before
+// the tool ends. Call it before any other thread starts: the signals are
+// then held back in every thread and taken by one that waits for them.
 void remove_temporary_output_on_signals();
 
 }  // namespace zir_cli
