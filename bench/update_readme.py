@@ -53,7 +53,8 @@ def class_table(perf, arm_text):
     for key in columns[0][1]:
         if key[0] not in conversions:
             conversions.append(key[0])
-    header = ["Conversion: HIGH / MEDIUM"] + [f"{t} {ch}" for t, _ in columns for ch in ("mono", "stereo")]
+    header = ["Conversion: HIGH / MEDIUM"]
+    header += [f"{t} {ch}" for t, _ in columns for ch in ("mono", "stereo")]
     rows = ["| " + " | ".join(header) + " |", "|" + "|".join("---" for _ in header) + "|"]
     for conv in conversions:
         cells = [conv]
