@@ -266,7 +266,14 @@ def main(argv):
         "fewest count of a peer divided by ours; the bar is the target factor (integer ratio 5, "
         "polyphase 2.5, linear 1.3). Ours / AVX2 form divides ours by the count of the AVX2 form "
         "on x86 (docs/instructions.md, counted by callgrind; regenerate that report first); it is "
-        "meant to stay within 2.5x.")
+        "meant to stay within 2.5x. On AArch64 that first table is where the default "
+        "converters meet the same bars as on ARMv7-A.")
+    lines.append("")
+    lines.append(
+        "Each architecture's section ends with the quality classes (bench/peer_classes.py): the "
+        "MEDIUM and HIGH converters against the fewest-cost peer setting of their class, the "
+        "cost of the adjusted ratio (+1000 ppm) against the nominal one, and every class peer's "
+        "count.")
     lines.append("")
     text = "\n".join(lines + sections)
     with open(output, "w", encoding="utf-8") as f:
