@@ -12,7 +12,11 @@ callgrind driver: kernel form chosen automatically, and forced to scalar) and
 each peer of the benchmark (the count driver) once with BLOCKS blocks of 2048
 frames and once with none, both after the same two warm-up blocks, and divides
 the difference of the executed guest instructions by the output frames of the
-counted blocks. Writes the tables to OUTPUT.md and prints them.
+counted blocks. Then the quality-class rows (bench/peer_classes.py): our
+opt-in converters at the nominal and at the adjusted ratio beside the peer
+settings of their class, on ARMv7-A soxr also with SOXR_USE_SIMD32=1. Runs
+JOBS emulator processes at once (default: the CPUs up to 6). Writes the
+tables to OUTPUT.md and prints them.
 """
 
 import concurrent.futures
@@ -28,6 +32,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from instructions import PAIRS, block_for, na_notes  # noqa: E402
 from report import PEERS, target_for  # noqa: E402
+from peer_classes import (ADJUST_PPB, ARMHF_SOXR_ENV, CLASSES, QUALITY, SIMD32_SUFFIX,  # noqa: E402
+                          class_peers, class_sections, row_cases)
 
 BLOCK = 2048
 BLOCKS = 24
@@ -38,19 +44,26 @@ AVX2_REPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "do
 ARCH_TITLES = {"armhf": "ARMv7-A NEON", "aarch64": "AArch64 (A64 NEON)"}
 
 
+def jobs():
+    """Emulator processes at once: JOBS from the environment, else the CPUs up
+    to 6 (the machine may be shared)."""
+    return int(os.environ.get("JOBS", min(os.cpu_count() or 2, 6)))
+
+
 def emulator(build):
     with open(os.path.join(build, "bench", "emulator.txt"), encoding="utf-8") as f:
         return f.read().strip().split(";")
 
 
-def count(emu, plugin, build, argv):
-    """Executed guest instructions and stdout of one run, or (None, reason)."""
+def count(emu, plugin, build, argv, env=()):
+    """Executed guest instructions and stdout of one run, or (None, reason).
+    env: NAME=VALUE settings for the guest's environment."""
     with tempfile.TemporaryDirectory() as tmp:
         out_file = os.path.join(tmp, "count")
         # The 11025 -> 16000 row needs libmulo_RES_ext.so of the same build.
         ext = os.path.join(build, "ext")
         cmd = ([emu[0], "-plugin", f"{plugin},out={out_file}", "-E", f"LD_LIBRARY_PATH={ext}"]
-               + emu[1:] + argv)
+               + [a for e in env for a in ("-E", e)] + emu[1:] + argv)
         run = subprocess.run(cmd, capture_output=True, text=True, check=False)
         if run.returncode == 2:
             lines = run.stderr.strip().splitlines()
@@ -64,12 +77,12 @@ def count(emu, plugin, build, argv):
         return int(m.group(1)), run.stdout
 
 
-def per_frame(emu, plugin, build, argv_for):
+def per_frame(emu, plugin, build, argv_for, env=()):
     """Instructions per output frame of the counted blocks, or (None, reason)."""
-    base, info = count(emu, plugin, build, argv_for(0))
+    base, info = count(emu, plugin, build, argv_for(0), env)
     if base is None:
         return None, info
-    total, stdout = count(emu, plugin, build, argv_for(BLOCKS))
+    total, stdout = count(emu, plugin, build, argv_for(BLOCKS), env)
     m = re.search(r"out_frames=(\d+)(?: form=(\w+))?", stdout)
     frames = int(m.group(1))
     if frames == 0:
@@ -77,7 +90,9 @@ def per_frame(emu, plugin, build, argv_for):
     return (total - base) / frames, m.group(2)
 
 
-def measure_arch(pool, build, plugin):
+def submit_arch(pool, build, plugin, arch):
+    """The emulator command and the futures of every count of one architecture:
+    ({key: future} of the converters' table, {key: future} of the class rows)."""
     emu = emulator(build)
     ours = os.path.join(build, "bench", "mulo_res_callgrind_driver")
     peers = os.path.join(build, "bench", "mulo_res_count_driver")
@@ -95,7 +110,35 @@ def measure_arch(pool, build, plugin):
                     jobs[(in_rate, out_rate, ch, impl, None, None)] = pool.submit(
                         per_frame, emu, plugin, build,
                         lambda n, r=rates, i=impl: [peers, i] + r + [str(n)])
-    return emu, {k: f.result() for k, f in jobs.items()}
+    return emu, jobs, submit_classes(pool, build, plugin, arch)
+
+
+def submit_classes(pool, build, plugin, arch):
+    """{(impl, case): future of (count or None, info)} of the quality-class rows: our
+    opt-in converters at the nominal and the adjusted ratio, and the class
+    peers (on ARMv7-A each soxr setting also with its NEON engine on)."""
+    emu = emulator(build)
+    ours = os.path.join(build, "bench", "mulo_res_callgrind_driver")
+    peers = os.path.join(build, "bench", "mulo_res_count_driver")
+    simd32 = arch == "armhf"
+    jobs = {}
+    for case in row_cases():
+        rates = [str(x) for x in case]
+        for level, (nominal, adjusted, _) in CLASSES.items():
+            for impl, ppb in ((nominal, 0), (adjusted, ADJUST_PPB)):
+                jobs[(impl, case)] = pool.submit(
+                    per_frame, emu, plugin, build,
+                    lambda n, r=rates, q=QUALITY[level], p=ppb:
+                        [ours] + r + [str(n), "auto", str(q), str(p)])
+            for impl in class_peers(level, simd32):
+                if (impl, case) in jobs:
+                    continue
+                name = impl[:-len(SIMD32_SUFFIX)] if impl.endswith(SIMD32_SUFFIX) else impl
+                env = (ARMHF_SOXR_ENV,) if impl.endswith(SIMD32_SUFFIX) else ()
+                jobs[(impl, case)] = pool.submit(
+                    per_frame, emu, plugin, build,
+                    lambda n, r=rates, i=name: [peers, i] + r + [str(n)], env)
+    return jobs
 
 
 def avx2_counts(path):
@@ -189,11 +232,18 @@ def main(argv):
     sections = []
     versions = []
     avx2 = avx2_counts(AVX2_REPORT)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        for arch, build in archs:
-            emu, results = measure_arch(pool, build, plugin)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs()) as pool:
+        # Every count of every architecture is queued first, so that the pool
+        # stays busy to the end.
+        submitted = [(arch,) + submit_arch(pool, build, plugin, arch) for arch, build in archs]
+        for arch, emu, result_jobs, class_jobs in submitted:
+            results = {k: f.result() for k, f in result_jobs.items()}
+            classes = {k: f.result() for k, f in class_jobs.items()}
             versions.append(qemu_version(emu))
             sections += arch_section(arch, emu, results, avx2)
+            sections += class_sections(
+                lambda impl, case, c=classes: c[(impl, case)][0] if (impl, case) in c else None,
+                "instructions/frame", fmt, simd32=arch == "armhf", heading="###")
     lines = ["# Instructions per output frame on ARM", ""]
     lines.append(
         "Generated by `scripts/run-arm-counts.sh` (do not edit by hand) with "
@@ -216,7 +266,14 @@ def main(argv):
         "fewest count of a peer divided by ours; the bar is the target factor (integer ratio 5, "
         "polyphase 2.5, linear 1.3). Ours / AVX2 form divides ours by the count of the AVX2 form "
         "on x86 (docs/instructions.md, counted by callgrind; regenerate that report first); it is "
-        "meant to stay within 2.5x.")
+        "meant to stay within 2.5x. On AArch64 that first table is where the default "
+        "converters meet the same bars as on ARMv7-A.")
+    lines.append("")
+    lines.append(
+        "Each architecture's section ends with the quality classes (bench/peer_classes.py): the "
+        "MEDIUM and HIGH converters against the fewest-cost peer setting of their class, the "
+        "cost of the adjusted ratio (+1000 ppm) against the nominal one, and every class peer's "
+        "count.")
     lines.append("")
     text = "\n".join(lines + sections)
     with open(output, "w", encoding="utf-8") as f:

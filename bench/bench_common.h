@@ -42,6 +42,9 @@ using Factory = std::function<std::unique_ptr<Converter>(const Case&, std::strin
 struct Impl {
   std::string name;  // appears as the first part of the benchmark name
   Factory make;
+  // Timed at the largest block only: the converters and peer settings that
+  // only the quality-class comparison reads (bench/peer_classes.py).
+  bool class_only = false;
 };
 
 // Implementations, one adder per library (each present only when the library

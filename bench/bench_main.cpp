@@ -44,8 +44,8 @@ constexpr int32_t kPairs[][2] = {
     {44100, 48000},
     {48000, 44100},
     {11025, 16000},
-    // Pairs of the high-quality converters' speed targets (with 16000 -> 48000,
-    // 44100 -> 48000 and 48000 -> 44100 above).
+    // With 8000 -> 48000, 48000 -> 8000, 16000 -> 48000, 44100 -> 48000 and
+    // 48000 -> 44100 above: the rows of the quality-class comparison.
     {48000, 16000},
     {44100, 16000},
     {96000, 48000},
@@ -181,6 +181,9 @@ void register_all() {
       for (int32_t block : kBlocks) {
         const Case c{pair[0], pair[1], ch, block_for(pair[0], pair[1], ch, block)};
         for (const Impl& impl : impls) {
+          if (impl.class_only && block != kBlocks[0]) {
+            continue;
+          }
           benchmark::RegisterBenchmark(bench_name(impl.name, c).c_str(), [impl,
                                                                           c](benchmark::State& s) {
             run_case(s, impl, c);

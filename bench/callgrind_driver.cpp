@@ -115,17 +115,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ZIR_Resampler_CreateEx returned NULL: %s\n", ZIR_Resampler_StrError(err));
     return 2;
   }
-  const int32_t room = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(block));
-  if (room < 0) {
-    std::fprintf(stderr, "ZIR_Resampler_GetMaxOutputNum refused the block\n");
-    ZIR_Resampler_Destroy(h);
-    return 2;
-  }
   if (ppb != 0 && ZIR_Resampler_SetRatioAdjust(h, ppb) != 0) {
     std::fprintf(stderr, "ZIR_Resampler_SetRatioAdjust refused %d\n", ppb);
     ZIR_Resampler_Destroy(h);
     return 2;
   }
+  // The bound of the ratio in force; an adjusted converter's blocks may write
+  // a frame more than the first block's bound, as in the benchmark.
+  const int32_t bound = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(block));
+  if (bound < 0) {
+    std::fprintf(stderr, "ZIR_Resampler_GetMaxOutputNum refused the block\n");
+    ZIR_Resampler_Destroy(h);
+    return 2;
+  }
+  const int32_t room = bound + (ppb != 0 ? 2 : 0);
   // Random samples at a quarter of full scale, 8 blocks, cycled.
   constexpr int32_t kSignalBlocks = 8;
   std::vector<int16_t> signal(static_cast<std::size_t>(block) * channels * kSignalBlocks);

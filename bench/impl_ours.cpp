@@ -103,11 +103,12 @@ Factory make_ours_adjusted(int32_t quality, int32_t ppb) {
 
 void add_ours(std::vector<Impl>& impls) {
   impls.push_back({"ours", make_ours});
-  impls.push_back({"ours_medium", make_ours_at(ZIR_QUALITY_MEDIUM)});
-  impls.push_back({"ours_high", make_ours_at(ZIR_QUALITY_HIGH)});
+  // The opt-in converters are compared at the largest block only.
+  impls.push_back({"ours_medium", make_ours_at(ZIR_QUALITY_MEDIUM), true});
+  impls.push_back({"ours_high", make_ours_at(ZIR_QUALITY_HIGH), true});
   // At +1000 ppm, beside the nominal rows above.
-  impls.push_back({"ours_medium_adj", make_ours_adjusted(ZIR_QUALITY_MEDIUM, 1000000)});
-  impls.push_back({"ours_high_adj", make_ours_adjusted(ZIR_QUALITY_HIGH, 1000000)});
+  impls.push_back({"ours_medium_adj", make_ours_adjusted(ZIR_QUALITY_MEDIUM, 1000000), true});
+  impls.push_back({"ours_high_adj", make_ours_adjusted(ZIR_QUALITY_HIGH, 1000000), true});
 }
 
 }  // namespace bench

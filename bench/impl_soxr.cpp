@@ -48,6 +48,9 @@ Factory soxr_factory(unsigned long recipe) {
 void add_soxr(std::vector<Impl>& impls) {
   impls.push_back({"soxr_qq", soxr_factory(SOXR_QQ)});
   impls.push_back({"soxr_hq", soxr_factory(SOXR_HQ)});
+  // Settings of the quality classes: 16-bit precision (HIGH), low (MEDIUM).
+  impls.push_back({"soxr_16bit", soxr_factory(SOXR_16_BITQ), true});
+  impls.push_back({"soxr_lq", soxr_factory(SOXR_LQ), true});
 }
 
 }  // namespace bench

@@ -45,6 +45,9 @@ Factory speex_factory(int quality) {
 void add_speexdsp(std::vector<Impl>& impls) {
   impls.push_back({"speexdsp_q2", speex_factory(2)});
   impls.push_back({"speexdsp_q4", speex_factory(4)});
+  // Settings of the HIGH class.
+  impls.push_back({"speexdsp_q5", speex_factory(5), true});
+  impls.push_back({"speexdsp_q8", speex_factory(8), true});
 }
 
 }  // namespace bench

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// zita-resampler (fixed-ratio Resampler, half filter length 16), float API;
+// zita-resampler (fixed-ratio Resampler, half filter length 16 or 32), float API;
 // the int16 <-> float conversions are part of every timed call.
 #include <zita-resampler/resampler.h>
 
@@ -10,13 +10,14 @@ namespace {
 
 class Zita final : public Converter {
  public:
-  explicit Zita(const Case& c)
+  Zita(const Case& c, unsigned hlen)
       : Converter(c),
+        hlen_(hlen),
         fin_(static_cast<std::size_t>(c.block * c.channels)),
         fout_(static_cast<std::size_t>(max_out(c.block) * c.channels)) {}
   int setup() {
     return r_.setup(static_cast<unsigned>(case_.in_rate), static_cast<unsigned>(case_.out_rate),
-                    static_cast<unsigned>(case_.channels), 16);
+                    static_cast<unsigned>(case_.channels), hlen_);
   }
   int32_t process(const int16_t* in, int32_t frames, int16_t* out) override {
     const int32_t ch = case_.channels;
@@ -36,22 +37,29 @@ class Zita final : public Converter {
   }
 
  private:
+  unsigned hlen_;
   Resampler r_;
   std::vector<float> fin_;
   std::vector<float> fout_;
 };
 
-std::unique_ptr<Converter> make_zita(const Case& c, std::string& why) {
-  auto z = std::make_unique<Zita>(c);
-  if (z->setup() != 0) {
-    why = "Resampler::setup refused the ratio";
-    return nullptr;
-  }
-  return z;
+Factory zita_factory(unsigned hlen) {
+  return [hlen](const Case& c, std::string& why) -> std::unique_ptr<Converter> {
+    auto z = std::make_unique<Zita>(c, hlen);
+    if (z->setup() != 0) {
+      why = "Resampler::setup refused the ratio";
+      return nullptr;
+    }
+    return z;
+  };
 }
 
 }  // namespace
 
-void add_zita(std::vector<Impl>& impls) { impls.push_back({"zita_h16", make_zita}); }
+void add_zita(std::vector<Impl>& impls) {
+  impls.push_back({"zita_h16", zita_factory(16)});
+  // The HIGH-class setting.
+  impls.push_back({"zita_h32", zita_factory(32), true});
+}
 
 }  // namespace bench

@@ -12,8 +12,13 @@ The table is written to OUTPUT.md and printed.
 """
 
 import json
+import os
 import sys
 from collections import OrderedDict
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peer_classes import CLASS_PEER_NAMES, class_sections  # noqa: E402
 
 OURS = "ours"
 LIMIT = "limit_avx2"
@@ -27,6 +32,8 @@ HQ_MEDIUM_ADJ = "ours_medium_adj"
 HQ_PAIRS = [(48000, 16000), (48000, 44100), (44100, 48000), (44100, 16000), (16000, 48000),
             (96000, 48000)]
 HQ_TARGETS = {"soxr_hq": 2.0, "speexdsp_q4": 4.0, HQ_HIGH: 1.5}
+# Left out of the tables of the default converters.
+NOT_DEFAULT = (LIMIT, HQ_HIGH, HQ_MEDIUM, HQ_HIGH_ADJ, HQ_MEDIUM_ADJ)
 
 # Column order and display names of the peers.
 PEERS = OrderedDict([
@@ -39,6 +46,8 @@ PEERS = OrderedDict([
     ("swr_default", "libswresample"),
     ("zita_h16", "zita-resampler h16"),
 ])
+# Peer settings timed only for the quality-class comparison (bench/peer_classes.py).
+CLASS_ONLY = [p for p in CLASS_PEER_NAMES if p not in PEERS]
 
 # Which of our converters serves each pair, and the speed-up over the fastest
 # peer that it is meant to reach.
@@ -133,7 +142,7 @@ def table(header, rows):
 
 def build(context, figures, errors):
     cases = sorted({case for (impl, case) in list(figures) + list(errors)
-                    if impl not in (LIMIT, HQ_HIGH, HQ_MEDIUM, HQ_HIGH_ADJ, HQ_MEDIUM_ADJ)},
+                    if impl not in NOT_DEFAULT and impl not in CLASS_ONLY},
                    key=lambda c: (list(ENGINES).index((c[0], c[1])) if (c[0], c[1]) in ENGINES else 99,
                                   c[2], -c[3]))
     peers = [p for p in PEERS if any((p, c) in figures or (p, c) in errors for c in cases)]
@@ -264,40 +273,10 @@ def build(context, figures, errors):
                         "speexdsp q4 / HIGH", "HIGH / MEDIUM", "Met"], hq_rows)
         lines.append("")
 
-    # The adjusted ratio against the nominal one (target: at most 1.5x).
-    adj_rows = []
-    for (in_rate, out_rate) in HQ_PAIRS:
-        for ch in (1, 2):
-            block = 2048
-            if ch == 2 and in_rate > out_rate and in_rate % out_rate == 0:
-                block = 2048 // (in_rate // out_rate) * (in_rate // out_rate)
-            case = (in_rate, out_rate, ch, block)
-            row = list(case_label(case))
-            met = True
-            seen = False
-            for nominal, adjusted in ((HQ_MEDIUM, HQ_MEDIUM_ADJ), (HQ_HIGH, HQ_HIGH_ADJ)):
-                a, b = figures.get((nominal, case)), figures.get((adjusted, case))
-                row += [fmt_ns(a) if a is not None else "-", fmt_ns(b) if b is not None else "-"]
-                if a is None or b is None:
-                    row.append("-")
-                    continue
-                seen = True
-                row.append(fmt_x(b / a))
-                met = met and b / a <= 1.5
-            if seen:
-                row.append("yes" if met else "no")
-                adj_rows.append(row)
-    if adj_rows:
-        lines.append("## Adjusted ratio (clock-drift compensation)")
-        lines.append("")
-        lines.append("The MEDIUM and HIGH converters with ZIR_Resampler_SetRatioAdjust(+1000000 ppb) "
-                     "beside the same converters at the nominal ratio. Target: at most 1.5x the "
-                     "nominal cost.")
-        lines.append("")
-        lines += table(["Conversion", "Channels", "Block", "MEDIUM ns/frame", "MEDIUM +1000 ppm",
-                        "MEDIUM ratio", "HIGH ns/frame", "HIGH +1000 ppm", "HIGH ratio", "Met"],
-                       adj_rows)
-        lines.append("")
+    # The opt-in converters against the peers of their quality class, and
+    # their adjusted ratio against the nominal one.
+    lines += class_sections(lambda impl, case: figures.get((impl, case)), "ns/frame",
+                            lambda v: fmt_ns(v) if v is not None else "n/a")
 
     # Speed-up over every peer.
     lines.append("## Speed-up over each peer")
@@ -341,7 +320,7 @@ def build(context, figures, errors):
                     parts.append(f"{in_rate} -> {out_rate}")
                 else:
                     parts += [f"{in_rate} -> {out_rate} {case_label(c)[1]} {c[3]}" for c in cs]
-            name = "ours" if impl == OURS else PEERS.get(impl, impl)
+            name = "ours" if impl == OURS else PEERS.get(impl, CLASS_PEER_NAMES.get(impl, impl))
             lines.append(f"- {name}: {', '.join(parts)}: {msg}")
         lines.append("")
     return "\n".join(lines)

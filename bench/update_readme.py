@@ -3,7 +3,10 @@
 """Copies the largest-block rows of docs/performance.md's table "Ours against the
 fastest peer" into README.md, between its performance-table markers, with the
 ARMv7-A instruction counts of docs/arm.md (ours and the fewest peer's over
-ours) beside each row when that file exists.
+ours) beside each row when that file exists; and the class ratios of the
+opt-in converters (fewest-cost class peer / ours, HIGH and MEDIUM) of both
+files, x86-64, ARMv7-A and AArch64 side by side, between its class-table
+markers.
 
 Usage: update_readme.py [PERFORMANCE.md README.md [ARM.md]]"""
 import os
@@ -12,6 +15,61 @@ import sys
 BEGIN = "<!-- performance table: written by scripts/run-bench.sh -->"
 END = "<!-- end of performance table -->"
 ARM_SECTION = "## ARMv7-A NEON"
+CLASS_BEGIN = "<!-- class table: written by scripts/run-bench.sh and scripts/run-arm-counts.sh -->"
+CLASS_END = "<!-- end of class table -->"
+CLASS_HEADING = "# Quality classes"
+# Sections of docs/arm.md and the column titles they give the README.
+ARM_CLASS_SECTIONS = [("## ARMv7-A NEON", "ARMv7-A"), ("## AArch64 (A64 NEON)", "AArch64")]
+
+
+def class_summary(text):
+    """{(conversion, level, channels): ratio text} of the first class-ratio
+    table after the quality-class heading in text, or {}."""
+    heading = text.find(CLASS_HEADING)
+    if heading < 0:
+        return {}
+    start = text.find("| Conversion |", heading)
+    lines = text[start:text.find("\n\n", start)].splitlines()
+    header = [c.strip() for c in lines[0].strip("|").split("|")]
+    ratios = {}
+    for line in lines[2:]:
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        for title, cell in zip(header[1:], cells[1:]):
+            level, channels = title.split(" ")
+            ratios[(cells[0], level, channels)] = cell
+    return ratios
+
+
+def class_table(perf, arm_text):
+    """Markdown lines of README's class table: per conversion, HIGH / MEDIUM
+    ratios in each architecture's mono and stereo column."""
+    columns = [("x86-64", class_summary(perf))]
+    for section, title in ARM_CLASS_SECTIONS:
+        at = arm_text.find(section)
+        if at >= 0:
+            end = arm_text.find("\n## ", at + len(section))
+            columns.append((title, class_summary(arm_text[at:end if end >= 0 else None])))
+    conversions = []
+    for key in columns[0][1]:
+        if key[0] not in conversions:
+            conversions.append(key[0])
+    header = ["Conversion: HIGH / MEDIUM"]
+    header += [f"{t} {ch}" for t, _ in columns for ch in ("mono", "stereo")]
+    rows = ["| " + " | ".join(header) + " |", "|" + "|".join("---" for _ in header) + "|"]
+    for conv in conversions:
+        cells = [conv]
+        for _, ratios in columns:
+            for ch in ("mono", "stereo"):
+                cells.append(f"{ratios.get((conv, 'HIGH', ch), 'n/a')} / "
+                             f"{ratios.get((conv, 'MEDIUM', ch), 'n/a')}")
+        rows.append("| " + " | ".join(cells) + " |")
+    return rows
+
+
+def replace_between(readme, begin, end, rows):
+    a = readme.index(begin) + len(begin)
+    b = readme.index(end)
+    return readme[:a] + "\n" + "\n".join(rows) + "\n" + readme[b:]
 
 
 def arm_rows(arm_path):
@@ -49,9 +107,10 @@ def main(perf_path: str, readme_path: str, arm_path: str = "docs/arm.md") -> int
             ours, ratio = arm.get((cells[0], cells[1], cells[3]), ("n/a", "n/a"))
             rows[i] += f" {ours} | {ratio} |"
     readme = open(readme_path, encoding="utf-8").read()
-    a = readme.index(BEGIN) + len(BEGIN)
-    b = readme.index(END)
-    readme = readme[:a] + "\n" + "\n".join(rows) + "\n" + readme[b:]
+    readme = replace_between(readme, BEGIN, END, rows)
+    arm_text = open(arm_path, encoding="utf-8").read() if os.path.exists(arm_path) else ""
+    if CLASS_HEADING in perf:
+        readme = replace_between(readme, CLASS_BEGIN, CLASS_END, class_table(perf, arm_text))
     open(readme_path, "w", encoding="utf-8").write(readme)
     return 0
 

@@ -9,7 +9,12 @@
 # speexdsp, libsamplerate, soxr and libswresample for the same architecture
 # (installed through multiarch), builds the instruction-count plugin for the
 # host's qemu, and runs bench/arm_counts.py: every driver runs under
-# qemu-arm -cpu cortex-a7 or qemu-aarch64 -cpu cortex-a53 with the plugin.
+# qemu-arm -cpu cortex-a7 or qemu-aarch64 -cpu cortex-a53 with the plugin,
+# the quality-class rows included (the opt-in converters at the nominal and
+# the adjusted ratio beside the peer settings of their class; on ARMv7-A soxr
+# is counted with its default setting and with SOXR_USE_SIMD32=1).
+# JOBS sets the builds' parallelism and the emulator processes at once
+# (default: the CPUs up to 6, the machine may be shared).
 # Installs what is missing when run as root (the peers' foreign-architecture
 # packages with libc6 of that architecture pinned to the host's libc6
 # version, so that the host's C library is never upgraded or removed).
@@ -18,6 +23,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-arm-counts"
 cd "$root"
+export JOBS="${JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}"
 
 archs=("$@")
 [ ${#archs[@]} -eq 0 ] && archs=(armhf aarch64)
@@ -68,7 +74,7 @@ for arch in "${archs[@]}"; do
     -DCMAKE_BUILD_TYPE=Release -DMULO_RES_WERROR=ON -DMULO_RES_BUILD_BENCH=ON \
     -DMULO_RES_BUILD_TESTS=OFF -DMULO_RES_BUILD_EXAMPLES=OFF -DMULO_RES_BUILD_TOOLS=OFF \
     -DPKG_CONFIG_EXECUTABLE="/usr/bin/$t-pkg-config" >/dev/null
-  cmake --build "$build/$arch" -j"$(nproc)" --target mulo_res_callgrind_driver \
+  cmake --build "$build/$arch" -j"$JOBS" --target mulo_res_callgrind_driver \
     mulo_res_count_driver mulo_RES_ext
   args+=("$arch=$build/$arch")
 done

@@ -8,11 +8,13 @@
 # Installs the peers' -dev packages and Google Benchmark when missing,
 # configures a Release build with the benchmarks in build-bench/, runs every
 # benchmark (JSON in build-bench/bench.json) and turns the results into
-# Markdown with bench/report.py. Each benchmark runs five times, the
+# Markdown with bench/report.py, the quality-class tables included (the
+# opt-in converters against the peer settings of their class, as
+# bench/peer_classes.py defines them). Each benchmark runs five times, the
 # repetitions of all benchmarks shuffled together, and the fastest repetition
 # counts, so that a burst of other load on the machine spoils at most some
-# repetitions of a benchmark rather than all of them. Extra arguments go to the benchmark binary
-# (for example --benchmark_filter=8000_16000).
+# repetitions of a benchmark rather than all of them. Extra arguments go to
+# the benchmark binary (for example --benchmark_filter=8000_16000).
 #
 # The 11025 -> 16000 row needs libmulo_RES_ext.so: the one the build makes in
 # build-bench/ext/ is put on LD_LIBRARY_PATH; without it that row of ours is
@@ -21,6 +23,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 cd "$root"
+# Build parallelism: JOBS, else the CPUs up to 6 (the machine may be shared).
+jobs="${JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}"
 
 scripts/deps.sh build-essential cmake pkg-config python3 libbenchmark-dev \
   libspeexdsp-dev libsamplerate0-dev libsoxr-dev libswresample-dev libavutil-dev \
@@ -28,7 +32,7 @@ scripts/deps.sh build-essential cmake pkg-config python3 libbenchmark-dev \
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMULO_RES_BUILD_BENCH=ON \
   -DMULO_RES_BUILD_TESTS=OFF -DMULO_RES_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 
 # The build puts the external coefficient library in ext/ of the build tree.
 if [ -f "$build/ext/libmulo_RES_ext.so" ]; then
