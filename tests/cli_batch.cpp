@@ -137,6 +137,37 @@ TEST_F(CliBatchTest, AFailedFileIsReportedAloneAndTheOthersGoOn) {
   }
 }
 
+// Unreadable inputs opened on many threads beside good ones: an open that
+// fails must not close a descriptor another thread has just been given.
+TEST_F(CliBatchTest, FailedOpensOnManyThreadsLeaveTheOtherFilesAlone) {
+  const double f[] = {440.0};
+  const double a[] = {0.3};
+  fs::create_directories(path("in"));
+  std::vector<std::string> args = {"-q", "-j", "16", "-r", "48000", "-o", path("out")};
+  for (int i = 0; i < 24; ++i) {
+    const std::string good = "in/g" + std::to_string(i) + ".wav";
+    const std::string bad = "in/b" + std::to_string(i) + ".wav";
+    write_audio(path(good), 16000, 1, sines(16000, 1, 800, f, a));
+    std::ofstream(path(bad)) << "RIFF, but no audio\n";
+    args.push_back(path(good));
+    args.push_back(path(bad));
+  }
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(path("out"));
+    const RunResult r = run(args);
+    EXPECT_EQ(r.exit_code, 3);
+    std::istringstream lines(r.err);
+    std::string line;
+    while (std::getline(lines, line)) {
+      EXPECT_NE(line.find("/in/b"), std::string::npos) << line;
+    }
+    for (int i = 0; i < 24; ++i) {
+      EXPECT_TRUE(fs::exists(path("out/g" + std::to_string(i) + ".wav"))) << i;
+    }
+  }
+}
+
 TEST_F(CliBatchTest, AnOutputDirectoryThatCannotBeWrittenFailsEveryFile) {
   write_inputs();
   std::ofstream(path("plain")) << "a file\n";

@@ -250,6 +250,37 @@ struct InputFile::PipeReplay {
 
 namespace {
 
+// libsndfile closes the descriptor it was given when an open fails, whatever
+// its close flag says, and keeps the text of the last failed open in one
+// process-wide place. Files are opened on several threads at once: each open
+// hands libsndfile a duplicate that it owns (closed by it on failure and at
+// sf_close), so a descriptor of ours is never closed twice, and opens take
+// turns so that the error text read is the one of this open.
+std::mutex g_sndfile_open;
+
+SNDFILE* open_duplicate(int fd, int mode, SF_INFO* info, std::string* message) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    *message = std::strerror(errno);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(g_sndfile_open);
+  SNDFILE* file = sf_open_fd(copy, mode, info, SF_TRUE);
+  if (file == nullptr) *message = sf_strerror(nullptr);
+  return file;
+}
+
+// The process's file-creation mask, read once: reading it means setting it,
+// which would race with the other threads' reads.
+mode_t creation_mask() {
+  static const mode_t mask = [] {
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+  }();
+  return mask;
+}
+
 // True when the pipe `fd` begins with `magic`, looked at without taking
 // anything from it (tee copies what the pipe holds into another pipe).
 bool pipe_starts_with(int fd, const char* magic) {
@@ -307,13 +338,15 @@ bool InputFile::open(const std::string& path, std::string* message) {
     replay_ = std::make_unique<PipeReplay>();
     replay_->fd = fd_;
     SF_VIRTUAL_IO io = PipeReplay::io();
+    std::lock_guard<std::mutex> hold(g_sndfile_open);
     file_ = sf_open_virtual(&io, SFM_READ, &info_, replay_.get());
+    if (file_ == nullptr) {
+      *message = sf_strerror(nullptr);
+      return false;
+    }
   } else {
-    file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
-  }
-  if (file_ == nullptr) {
-    *message = sf_strerror(nullptr);
-    return false;
+    file_ = open_duplicate(fd_, SFM_READ, &info_, message);
+    if (file_ == nullptr) return false;
   }
   switch (info_.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_24:
@@ -490,13 +523,15 @@ bool OutputFile::create(const std::string& path, const OutputFormat& format, int
     return false;
   }
   if (path == "-") {
-    file_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info_, SF_FALSE);
+    file_ = open_duplicate(STDOUT_FILENO, SFM_WRITE, &info_, message);
   } else {
     struct stat st {};
     const bool exists = stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
       // A device, a pipe or a directory: written directly, never removed.
+      std::lock_guard<std::mutex> hold(g_sndfile_open);
       file_ = sf_open(path.c_str(), SFM_WRITE, &info_);
+      if (file_ == nullptr) *message = sf_strerror(nullptr);
     } else {
       // A link to a regular file is followed: the file it leads to is
       // replaced, the link stays.
@@ -506,9 +541,7 @@ bool OutputFile::create(const std::string& path, const OutputFormat& format, int
         if (realpath(path.c_str(), resolved) != nullptr) final_path_ = resolved;
         mode_ = st.st_mode & 07777;
       } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode_ = 0666 & ~mask;
+        mode_ = 0666 & ~creation_mask();
       }
       const std::size_t slash = final_path_.find_last_of('/');
       const std::string dir = slash == std::string::npos ? "" : final_path_.substr(0, slash + 1);
@@ -521,11 +554,10 @@ bool OutputFile::create(const std::string& path, const OutputFormat& format, int
         return false;
       }
       temp_path_ = temp;
-      file_ = sf_open_fd(fd_, SFM_WRITE, &info_, SF_FALSE);
+      file_ = open_duplicate(fd_, SFM_WRITE, &info_, message);
     }
   }
   if (file_ == nullptr) {
-    *message = sf_strerror(nullptr);
     discard();
     return false;
   }
