@@ -122,14 +122,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ZIR_Resampler_CreateEx returned NULL: %s\n", ZIR_Resampler_StrError(err));
     return 2;
   }
-  const int32_t room = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(block));
-  if (room < 0) {
-    std::fprintf(stderr, "ZIR_Resampler_GetMaxOutputNum refused the block\n");
+  // The bound is taken at the ratio in force; at an adjusted ratio a later
+  // block may write one frame more than the first block's bound.
+  if (ppb != 0 && ZIR_Resampler_SetRatioAdjust(h, ppb) != 0) {
+    std::fprintf(stderr, "ZIR_Resampler_SetRatioAdjust refused %d\n", ppb);
     ZIR_Resampler_Destroy(h);
     return 2;
   }
-  if (ppb != 0 && ZIR_Resampler_SetRatioAdjust(h, ppb) != 0) {
-    std::fprintf(stderr, "ZIR_Resampler_SetRatioAdjust refused %d\n", ppb);
+  const int32_t room = ZIR_Resampler_GetMaxOutputNum(h, static_cast<uint32_t>(block));
+  if (room < 0) {
+    std::fprintf(stderr, "ZIR_Resampler_GetMaxOutputNum refused the block\n");
     ZIR_Resampler_Destroy(h);
     return 2;
   }
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
     lcg = lcg * 1664525u + 1013904223u;
     signal[i] = static_cast<int16_t>(static_cast<int32_t>(lcg >> 16) / 4);
   }
-  std::vector<int16_t> out(static_cast<std::size_t>(room) * channels);
+  std::vector<int16_t> out(static_cast<std::size_t>(room + (ppb != 0 ? 2 : 0)) * channels);
   // Warm-up blocks outside the counted region.
   if (run_blocks(h, signal.data(), block, channels, 2, kSignalBlocks, out.data()) < 0) {
     std::fprintf(stderr, "process call failed\n");
