@@ -10,6 +10,7 @@
 #define MULO_RES_HQ_DRIFT_WALK_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "hq/hq_drift.h"
 #include "hq/hq_walk.h"
@@ -21,6 +22,54 @@ inline int16_t hq_drift_round(int32_t v, int32_t d, uint32_t w, int32_t shift) {
   const int64_t corr = (static_cast<int64_t>(d) * static_cast<int64_t>(w)) >> shift;
   const int64_t r = (static_cast<int64_t>(v) + corr + 8192) >> 14;
   return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+}
+
+// Rows a form may load once for several outputs of a group: the channels of
+// a frame share their row, and at an up factor of 1 consecutive outputs
+// whose positions fall in the same fine row do (the row moves by about a
+// quarter of a row an output at +1000 ppm). hq_drift_share(q) tells which
+// outputs repeat a row: 1 (one row for all four), 2 (r0 == r1, r2 == r3),
+// 3 (r0 == r1 == r2), 5 (r1 == r2 == r3) or 4 (none assumed); output j then
+// takes the row of output hq_share_src(share, j).
+inline int hq_drift_share(const HqQuad& q) {
+  const bool e01 = q.r[0] == q.r[1], e12 = q.r[1] == q.r[2], e23 = q.r[2] == q.r[3];
+  if (e01 && e23) {
+    return e12 ? 1 : 2;
+  }
+  if (e01 && e12) {
+    return 3;
+  }
+  return e12 && e23 ? 5 : 4;
+}
+
+constexpr int hq_share_src(int share, int j) {
+  return share == 1   ? 0
+         : share == 2 ? j & 2
+         : share == 3 ? (j < 3 ? 0 : 3)
+         : share == 5 ? (j < 1 ? 0 : 1)
+                      : j;
+}
+
+// Calls f with std::integral_constant<int, S> for S = hq_drift_share(q).
+template <typename F>
+__attribute__((always_inline)) inline void hq_by_drift_share(const HqQuad& q, F f) {
+  switch (hq_drift_share(q)) {
+    case 1:
+      f(std::integral_constant<int, 1>{});
+      break;
+    case 2:
+      f(std::integral_constant<int, 2>{});
+      break;
+    case 3:
+      f(std::integral_constant<int, 3>{});
+      break;
+    case 5:
+      f(std::integral_constant<int, 5>{});
+      break;
+    default:
+      f(std::integral_constant<int, 4>{});
+      break;
+  }
 }
 
 template <int kParts, typename Form>
