@@ -77,28 +77,43 @@ struct NeonForm {
   // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
   // kShare tells (hq_drift_share): outputs that share a row are consecutive,
   // and each row vector is loaded by the first of them in the span, just
-  // before its first use, and kept for the others.
+  // before its first use, and kept for the others. A span of two outputs
+  // steps a pointer per stream, which ARMv7 loads with post-increment (its
+  // vld1 takes no offset); four outputs have too many streams for the
+  // registers and address each load from its row and the step instead.
   template <int kParts, int kShare, int kFrom, int kTo>
   static void drift_span(const HqQuad& q, int32_t taps, int32x4_t* a, int32x4_t* b, int32x4_t* c) {
+    constexpr bool kStep = kTo - kFrom == 2;
+    const int16_t* xp[4];
+    const int16_t* rp[3][4];
+    for (int j = kFrom; j < kTo; ++j) {
+      xp[j] = q.x[j];
+      for (int part = 0; part < 3; ++part) {
+        rp[part][j] = q.r[j] + (part == 2 ? kParts : part) * taps;
+      }
+    }
     for (int32_t m = 0; m < taps; m += 8) {
-      int16x8_t h = vdupq_n_s16(0), l = h, dv = h;
+      const int32_t at = kStep ? 0 : m;
+      int16x8_t v[3] = {vdupq_n_s16(0), vdupq_n_s16(0), vdupq_n_s16(0)};
       for (int j = kFrom; j < kTo; ++j) {
         const bool first = j == kFrom || hq_share_src(kShare, j) == j;
-        const int16x8_t xv = vld1q_s16(q.x[j] + m);
-        if (first) {
-          h = vld1q_s16(q.r[j] + m);
-        }
-        a[j] = mac8(a[j], xv, h);
-        if (kParts == 2) {
-          if (first) {
-            l = vld1q_s16(q.r[j] + taps + m);
+        const int16x8_t xv = vld1q_s16(xp[j] + at);
+        int32x4_t* acc[3] = {&a[j], &b[j], &c[j]};
+        for (int part = 0; part < 3; ++part) {
+          if (part == 1 && kParts == 1) {
+            continue;
           }
-          b[j] = mac8(b[j], xv, l);
+          if (first) {
+            v[part] = vld1q_s16(rp[part][j] + at);
+            if (kStep) {
+              rp[part][j] += 8;
+            }
+          }
+          *acc[part] = mac8(*acc[part], xv, v[part]);
         }
-        if (first) {
-          dv = vld1q_s16(q.r[j] + kParts * taps + m);
+        if (kStep) {
+          xp[j] += 8;
         }
-        c[j] = mac8(c[j], xv, dv);
       }
     }
   }
