@@ -9,6 +9,7 @@
 #ifndef MULO_RES_HQ_DRIFT_WALK_H
 #define MULO_RES_HQ_DRIFT_WALK_H
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -79,18 +80,22 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   const int32_t k = kParts == 2 ? f.lo_bits : 0;
   const int32_t shift = 32 + k - f.d_shift;
   const int32_t ch = s->head.channels;
-  const int64_t row_stride = f.row_stride;
-  const int64_t stride = s->stride;
+  // Offsets in the native width: the rows and windows are allocated, so
+  // every offset into them fits a ptrdiff_t (32-bit arithmetic on ARMv7).
+  const std::ptrdiff_t row_stride = f.row_stride;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
   const uint64_t fk = static_cast<uint64_t>(f.k);
   // The fine window starts this many frames after the nominal window.
   const int16_t* const buf = s->buf + f.late + (s->table->taps - taps);
   int64_t pos = s->pos_int;
   const uint64_t frac = s->pos_frac;
-  uint64_t rem = s->pos_rem;
+  // The remainders stay below den = 10^9 + ppb < 2^30, so their sums fit
+  // 32 bits.
+  uint32_t rem = static_cast<uint32_t>(s->pos_rem);
   const int64_t step_int = s->step_int;
   const uint64_t step_frac = s->step_frac;
-  const uint64_t step_rem = s->step_rem;
-  const uint64_t den = s->step_den;
+  const uint32_t step_rem = static_cast<uint32_t>(s->step_rem);
+  const uint32_t den = static_cast<uint32_t>(s->step_den);
   const uint64_t unit = s->unit;
   const int32_t count = hq_output_count(s, in_frames);
   // The walk keeps the position's units times k: its high word is then the
@@ -105,7 +110,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   const int16_t* row = nullptr;
   uint32_t weight = 0;
   auto locate = [&]() {
-    row = rows + static_cast<int64_t>(fine >> 32) * row_stride;
+    row = rows + static_cast<std::ptrdiff_t>(fine >> 32) * row_stride;
     weight = static_cast<uint32_t>(fine);
   };
   // Without branches: the carries follow no short pattern.
@@ -123,7 +128,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
     uint32_t w[kHqGroup];
   };
   auto put = [&](Slots& q, int j, int32_t c) {
-    q.a.x[j] = buf + c * stride + pos;
+    q.a.x[j] = buf + c * stride + static_cast<std::ptrdiff_t>(pos);
     q.a.r[j] = row;
     q.w[j] = weight;
   };
