@@ -87,39 +87,44 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   const uint64_t fk = static_cast<uint64_t>(f.k);
   // The fine window starts this many frames after the nominal window.
   const int16_t* const buf = s->buf + f.late + (s->table->taps - taps);
-  int64_t pos = s->pos_int;
-  const uint64_t frac = s->pos_frac;
-  // The remainders stay below den = 10^9 + ppb < 2^30, so their sums fit
-  // 32 bits.
-  uint32_t rem = static_cast<uint32_t>(s->pos_rem);
-  const int64_t step_int = s->step_int;
-  const uint64_t step_frac = s->step_frac;
-  const uint32_t step_rem = static_cast<uint32_t>(s->step_rem);
+  // The window's offset in the buffer, which it stays inside.
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const std::ptrdiff_t step_int = static_cast<std::ptrdiff_t>(s->step_int);
   const uint32_t den = static_cast<uint32_t>(s->step_den);
+  const int32_t step_rem = static_cast<int32_t>(s->step_rem);
   const uint64_t unit = s->unit;
   const int32_t count = hq_output_count(s, in_frames);
   // The walk keeps the position's units times k: its high word is then the
   // fine row ((frac mod 2^32) k splits into whole rows and a fraction) and
   // its low word the weight, with no product per output. L k stays far
   // below 2^31 (L <= kHqMaxUp, and k > 1 only for L < 256), so no sum
-  // reaches 2^64.
-  uint64_t fine = frac * fk;
-  const uint64_t fine_step = step_frac * fk;
-  const uint64_t fine_unit = unit * fk;
-  const int16_t* const rows = f.rows;
+  // reaches 2^63.
+  //
+  // Both the remainder and the units are kept less their bound (rem - den
+  // in [-den, 0), fine - k L 2^32 in [-k L 2^32, 0)), so that a carry is
+  // the sign of the sum, with no comparison. The bound's low word is 0: the
+  // low word is still the weight, and the high word is the row counted from
+  // the end of the rows. den = 10^9 + ppb < 2^30 keeps the remainders in
+  // 32 bits.
+  const int64_t fine_unit = static_cast<int64_t>(unit * fk);
+  const int64_t fine_step = static_cast<int64_t>(s->step_frac * fk);
+  const int64_t fine_carry = fine_step + static_cast<int64_t>(fk);
+  int64_t fine = static_cast<int64_t>(s->pos_frac * fk) - fine_unit;
+  int32_t rem = static_cast<int32_t>(s->pos_rem) - static_cast<int32_t>(den);
+  const int16_t* const rows_end = f.rows + (fine_unit >> 32) * row_stride;
   const int16_t* row = nullptr;
   uint32_t weight = 0;
   auto locate = [&]() {
-    row = rows + static_cast<std::ptrdiff_t>(fine >> 32) * row_stride;
+    row = rows_end + static_cast<std::ptrdiff_t>(fine >> 32) * row_stride;
     weight = static_cast<uint32_t>(fine);
   };
   // Without branches: the carries follow no short pattern.
   auto advance = [&]() {
     rem += step_rem;
-    const bool c1 = rem >= den;
-    rem = c1 ? rem - den : rem;
-    fine += c1 ? fine_step + fk : fine_step;
-    const bool c2 = fine >= fine_unit;
+    const bool c1 = rem >= 0;
+    rem = c1 ? rem - static_cast<int32_t>(den) : rem;
+    fine += c1 ? fine_carry : fine_step;
+    const bool c2 = fine >= 0;
     fine = c2 ? fine - fine_unit : fine;
     pos += c2 ? step_int + 1 : step_int;
   };
@@ -185,8 +190,8 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
     emit(q, dst, used);
   }
   s->pos_int = pos;
-  s->pos_frac = fine / fk;
-  s->pos_rem = rem;
+  s->pos_frac = static_cast<uint64_t>(fine + fine_unit) / fk;
+  s->pos_rem = static_cast<uint64_t>(rem + static_cast<int32_t>(den));
   return count;
 }
 
