@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     lcg = lcg * 1664525u + 1013904223u;
     signal[i] = static_cast<int16_t>(static_cast<int32_t>(lcg >> 16) / 4);
   }
-  std::vector<int16_t> out(static_cast<std::size_t>(room) * channels);
+  std::vector<int16_t> out(static_cast<std::size_t>(room + (ppb != 0 ? 2 : 0)) * channels);
   // Warm-up blocks outside the counted region.
   if (run_blocks(h, signal.data(), block, channels, 2, kSignalBlocks, out.data()) < 0) {
     std::fprintf(stderr, "process call failed\n");

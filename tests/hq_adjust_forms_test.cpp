@@ -2,8 +2,9 @@
 // At adjusted ratios every instruction-set form of the high-quality engine
 // gives exactly the values and counts of the scalar reference: one- and
 // two-part rows, short and long rows, a finer table and the nominal one,
-// equal rates, 1 to 8 channels, adjustments changed between blocks,
-// random, full-scale and extreme input and unaligned buffers.
+// rows shared by consecutive outputs, equal rates, 1 to 8 channels,
+// adjustments changed between blocks, random, full-scale and extreme input
+// and unaligned buffers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "core/res_cpu.h"
 #include "hq/hq_drift.h"
+#include "hq/hq_drift_walk.h"
 #include "hq/hq_engine.h"
 #include "support/test_support.h"
 
@@ -59,6 +61,7 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
     int32_t in, out, q;
   } pairs[] = {
       {16000, 48000, res::kHqHigh},    // L = 3: fine rows, two parts
+      {48000, 16000, res::kHqMedium},  // L = 1: consecutive outputs share fine rows
       {44100, 48000, res::kHqMedium},  // one part
       {48000, 44100, res::kHqHigh},    // L = 147
       {48000, 48000, res::kHqMedium},  // equal rates leave the copy
@@ -92,6 +95,42 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
           }
         }
       }
+    }
+  }
+}
+
+// The rows a form loads once for several outputs of a group are those
+// outputs' own rows, and outputs that share one are consecutive (a form
+// keeps the last row it loaded for the next outputs): every assignment of
+// four outputs to rows, with the sharing each pattern is expected to find.
+TEST(HqAdjustForms, SharedRowsAreTheOutputsOwn) {
+  const int16_t rows[4] = {};
+  const struct {
+    int pattern[4];
+    int share;
+  } named[] = {
+      {{0, 0, 0, 0}, 1}, {{0, 0, 1, 1}, 2}, {{0, 0, 0, 1}, 3}, {{0, 1, 1, 1}, 5},
+      {{0, 1, 0, 1}, 4}, {{0, 1, 2, 3}, 4}, {{0, 0, 1, 0}, 4}, {{0, 1, 1, 0}, 4},
+  };
+  for (const auto& c : named) {
+    res::HqQuad q{};
+    for (int j = 0; j < 4; ++j) {
+      q.r[j] = rows + c.pattern[j];
+    }
+    EXPECT_EQ(res::hq_drift_share(q), c.share)
+        << c.pattern[0] << c.pattern[1] << c.pattern[2] << c.pattern[3];
+  }
+  for (int code = 0; code < 256; ++code) {
+    res::HqQuad q{};
+    for (int j = 0; j < 4; ++j) {
+      q.r[j] = rows + ((code >> (2 * j)) & 3);
+    }
+    const int share = res::hq_drift_share(q);
+    for (int j = 0; j < 4; ++j) {
+      const int src = res::hq_share_src(share, j);
+      EXPECT_EQ(q.r[src], q.r[j]) << "pattern " << code << " output " << j;
+      EXPECT_TRUE(src == j || src == res::hq_share_src(share, j - 1))
+          << "pattern " << code << " output " << j;
     }
   }
 }

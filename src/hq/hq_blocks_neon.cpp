@@ -20,6 +20,19 @@ inline int32x4_t reduce4(int32x4_t a0, int32x4_t a1, int32x4_t a2, int32x4_t a3)
   return vcombine_s32(vpadd_s32(pair(a0), pair(a1)), vpadd_s32(pair(a2), pair(a3)));
 }
 
+// acc + the products of x's and c's eight lanes, in 32-bit lanes. A64 names
+// the high halves' multiply itself (smlal2): left to itself GCC moves a
+// high half into a register of its own when the row vector is used by
+// several outputs.
+inline int32x4_t mac8(int32x4_t acc, int16x8_t x, int16x8_t c) {
+  acc = vmlal_s16(acc, vget_low_s16(x), vget_low_s16(c));
+#if defined(__aarch64__)
+  return vmlal_high_s16(acc, x, c);
+#else
+  return vmlal_s16(acc, vget_high_s16(x), vget_high_s16(c));
+#endif
+}
+
 struct NeonForm {
   // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
   // (hq_rows_used): a row shared by several outputs is loaded once per step.
@@ -61,36 +74,87 @@ struct NeonForm {
           return acc<kParts, decltype(rows)::value>(q, taps, k);
         });
   }
+  // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
+  // kShare tells (hq_drift_share): outputs that share a row are consecutive,
+  // and each row vector is loaded by the first of them in the span, just
+  // before its first use, and kept for the others. A span of two outputs
+  // steps a pointer per stream, which ARMv7 loads with post-increment (its
+  // vld1 takes no offset); four outputs have too many streams for the
+  // registers and address each load from its row and the step instead.
+  template <int kParts, int kShare, int kFrom, int kTo>
+  static void drift_span(const HqQuad& q, int32_t taps, int32x4_t* a, int32x4_t* b, int32x4_t* c) {
+    constexpr bool kStep = kTo - kFrom == 2;
+    const int16_t* xp[4];
+    const int16_t* rp[3][4];
+    for (int j = kFrom; j < kTo; ++j) {
+      xp[j] = q.x[j];
+      for (int part = 0; part < 3; ++part) {
+        rp[part][j] = q.r[j] + (part == 2 ? kParts : part) * taps;
+      }
+    }
+    for (int32_t m = 0; m < taps; m += 8) {
+      const int32_t at = kStep ? 0 : m;
+      int16x8_t v[3] = {vdupq_n_s16(0), vdupq_n_s16(0), vdupq_n_s16(0)};
+      for (int j = kFrom; j < kTo; ++j) {
+        const bool first = j == kFrom || hq_share_src(kShare, j) == j;
+        const int16x8_t xv = vld1q_s16(xp[j] + at);
+        int32x4_t* acc[3] = {&a[j], &b[j], &c[j]};
+        for (int part = 0; part < 3; ++part) {
+          if (part == 1 && kParts == 1) {
+            continue;
+          }
+          if (first) {
+            v[part] = vld1q_s16(rp[part][j] + at);
+            if (kStep) {
+              rp[part][j] += 8;
+            }
+          }
+          *acc[part] = mac8(*acc[part], xv, v[part]);
+        }
+        if (kStep) {
+          xp[j] += 8;
+        }
+      }
+    }
+  }
+  // The sums of drift_group for the four outputs. ARMv7 has sixteen quad
+  // registers: with two parts the twelve accumulators of four outputs with
+  // rows of their own leave too few for the loads and spill on every step,
+  // so there two outputs at a time go through the taps. Shared rows save
+  // more loads in one pass than the spills cost, and A64 has 32 registers.
+  template <int kParts, int kShare>
+  static void drift_dots(const HqQuad& q, int32_t taps, int32_t k, int32x4_t* s, int32x4_t* d) {
+    int32x4_t a[4], b[4], c[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = b[j] = c[j] = vdupq_n_s32(0);
+    }
+#if defined(__aarch64__)
+    constexpr bool kSplit = false;
+#else
+    constexpr bool kSplit = kParts == 2 && kShare == 4;
+#endif
+    if (kSplit) {
+      drift_span<kParts, kShare, 0, 2>(q, taps, a, b, c);
+      drift_span<kParts, kShare, 2, 4>(q, taps, a, b, c);
+    } else {
+      drift_span<kParts, kShare, 0, 4>(q, taps, a, b, c);
+    }
+    *s = reduce4(a[0], a[1], a[2], a[3]);
+    if (kParts == 2) {
+      *s = vaddq_s32(*s, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+    }
+    *d = reduce4(c[0], c[1], c[2], c[3]);
+  }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
   template <int kParts>
   void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
                    int16_t* out, int count) const {
-    int32x4_t a[4], b[4], c[4];
-    for (int j = 0; j < 4; ++j) {
-      a[j] = b[j] = c[j] = vdupq_n_s32(0);
-    }
-    for (int32_t m = 0; m < taps; m += 8) {
-      for (int j = 0; j < 4; ++j) {
-        const int16x8_t xv = vld1q_s16(q.x[j] + m);
-        const int16x8_t h = vld1q_s16(q.r[j] + m);
-        a[j] = vmlal_s16(a[j], vget_low_s16(xv), vget_low_s16(h));
-        a[j] = vmlal_s16(a[j], vget_high_s16(xv), vget_high_s16(h));
-        if (kParts == 2) {
-          const int16x8_t l = vld1q_s16(q.r[j] + taps + m);
-          b[j] = vmlal_s16(b[j], vget_low_s16(xv), vget_low_s16(l));
-          b[j] = vmlal_s16(b[j], vget_high_s16(xv), vget_high_s16(l));
-        }
-        const int16x8_t d = vld1q_s16(q.r[j] + kParts * taps + m);
-        c[j] = vmlal_s16(c[j], vget_low_s16(xv), vget_low_s16(d));
-        c[j] = vmlal_s16(c[j], vget_high_s16(xv), vget_high_s16(d));
-      }
-    }
-    int32x4_t s = reduce4(a[0], a[1], a[2], a[3]);
-    if (kParts == 2) {
-      s = vaddq_s32(s, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
-    }
-    const int32x4_t d = reduce4(c[0], c[1], c[2], c[3]);
+    int32x4_t s, d;
+    hq_by_drift_share(
+        q, [&](auto share) __attribute__((always_inline)) {
+          drift_dots<kParts, decltype(share)::value>(q, taps, k, &s, &d);
+        });
     if (shift < 32) {
       int32_t va[kHqGroup], vd[kHqGroup];
       vst1q_s32(va, s);

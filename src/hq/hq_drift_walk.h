@@ -9,7 +9,9 @@
 #ifndef MULO_RES_HQ_DRIFT_WALK_H
 #define MULO_RES_HQ_DRIFT_WALK_H
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "hq/hq_drift.h"
 #include "hq/hq_walk.h"
@@ -23,6 +25,54 @@ inline int16_t hq_drift_round(int32_t v, int32_t d, uint32_t w, int32_t shift) {
   return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
 }
 
+// Rows a form may load once for several outputs of a group: the channels of
+// a frame share their row, and at an up factor of 1 consecutive outputs
+// whose positions fall in the same fine row do (the row moves by about a
+// quarter of a row an output at +1000 ppm). hq_drift_share(q) tells which
+// outputs repeat a row: 1 (one row for all four), 2 (r0 == r1, r2 == r3),
+// 3 (r0 == r1 == r2), 5 (r1 == r2 == r3) or 4 (none assumed); output j then
+// takes the row of output hq_share_src(share, j).
+inline int hq_drift_share(const HqQuad& q) {
+  const bool e01 = q.r[0] == q.r[1], e12 = q.r[1] == q.r[2], e23 = q.r[2] == q.r[3];
+  if (e01 && e23) {
+    return e12 ? 1 : 2;
+  }
+  if (e01 && e12) {
+    return 3;
+  }
+  return e12 && e23 ? 5 : 4;
+}
+
+constexpr int hq_share_src(int share, int j) {
+  return share == 1   ? 0
+         : share == 2 ? j & 2
+         : share == 3 ? (j < 3 ? 0 : 3)
+         : share == 5 ? (j < 1 ? 0 : 1)
+                      : j;
+}
+
+// Calls f with std::integral_constant<int, S> for S = hq_drift_share(q).
+template <typename F>
+__attribute__((always_inline)) inline void hq_by_drift_share(const HqQuad& q, F f) {
+  switch (hq_drift_share(q)) {
+    case 1:
+      f(std::integral_constant<int, 1>{});
+      break;
+    case 2:
+      f(std::integral_constant<int, 2>{});
+      break;
+    case 3:
+      f(std::integral_constant<int, 3>{});
+      break;
+    case 5:
+      f(std::integral_constant<int, 5>{});
+      break;
+    default:
+      f(std::integral_constant<int, 4>{});
+      break;
+  }
+}
+
 template <int kParts, typename Form>
 inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
   const HqFine& f = *s->fine;
@@ -30,42 +80,51 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   const int32_t k = kParts == 2 ? f.lo_bits : 0;
   const int32_t shift = 32 + k - f.d_shift;
   const int32_t ch = s->head.channels;
-  const int64_t row_stride = f.row_stride;
-  const int64_t stride = s->stride;
+  // Offsets in the native width: the rows and windows are allocated, so
+  // every offset into them fits a ptrdiff_t (32-bit arithmetic on ARMv7).
+  const std::ptrdiff_t row_stride = f.row_stride;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
   const uint64_t fk = static_cast<uint64_t>(f.k);
   // The fine window starts this many frames after the nominal window.
   const int16_t* const buf = s->buf + f.late + (s->table->taps - taps);
-  int64_t pos = s->pos_int;
-  const uint64_t frac = s->pos_frac;
-  uint64_t rem = s->pos_rem;
-  const int64_t step_int = s->step_int;
-  const uint64_t step_frac = s->step_frac;
-  const uint64_t step_rem = s->step_rem;
-  const uint64_t den = s->step_den;
+  // The window's offset in the buffer, which it stays inside.
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const std::ptrdiff_t step_int = static_cast<std::ptrdiff_t>(s->step_int);
+  const uint32_t den = static_cast<uint32_t>(s->step_den);
+  const int32_t step_rem = static_cast<int32_t>(s->step_rem);
   const uint64_t unit = s->unit;
   const int32_t count = hq_output_count(s, in_frames);
   // The walk keeps the position's units times k: its high word is then the
   // fine row ((frac mod 2^32) k splits into whole rows and a fraction) and
   // its low word the weight, with no product per output. L k stays far
   // below 2^31 (L <= kHqMaxUp, and k > 1 only for L < 256), so no sum
-  // reaches 2^64.
-  uint64_t fine = frac * fk;
-  const uint64_t fine_step = step_frac * fk;
-  const uint64_t fine_unit = unit * fk;
-  const int16_t* const rows = f.rows;
+  // reaches 2^63.
+  //
+  // Both the remainder and the units are kept less their bound (rem - den
+  // in [-den, 0), fine - k L 2^32 in [-k L 2^32, 0)), so that a carry is
+  // the sign of the sum, with no comparison. The bound's low word is 0: the
+  // low word is still the weight, and the high word is the row counted from
+  // the end of the rows. den = 10^9 + ppb < 2^30 keeps the remainders in
+  // 32 bits.
+  const int64_t fine_unit = static_cast<int64_t>(unit * fk);
+  const int64_t fine_step = static_cast<int64_t>(s->step_frac * fk);
+  const int64_t fine_carry = fine_step + static_cast<int64_t>(fk);
+  int64_t fine = static_cast<int64_t>(s->pos_frac * fk) - fine_unit;
+  int32_t rem = static_cast<int32_t>(s->pos_rem) - static_cast<int32_t>(den);
+  const int16_t* const rows_end = f.rows + (fine_unit >> 32) * row_stride;
   const int16_t* row = nullptr;
   uint32_t weight = 0;
   auto locate = [&]() {
-    row = rows + static_cast<int64_t>(fine >> 32) * row_stride;
+    row = rows_end + static_cast<std::ptrdiff_t>(fine >> 32) * row_stride;
     weight = static_cast<uint32_t>(fine);
   };
   // Without branches: the carries follow no short pattern.
   auto advance = [&]() {
     rem += step_rem;
-    const bool c1 = rem >= den;
-    rem = c1 ? rem - den : rem;
-    fine += c1 ? fine_step + fk : fine_step;
-    const bool c2 = fine >= fine_unit;
+    const bool c1 = rem >= 0;
+    rem = c1 ? rem - static_cast<int32_t>(den) : rem;
+    fine += c1 ? fine_carry : fine_step;
+    const bool c2 = fine >= 0;
     fine = c2 ? fine - fine_unit : fine;
     pos += c2 ? step_int + 1 : step_int;
   };
@@ -74,7 +133,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
     uint32_t w[kHqGroup];
   };
   auto put = [&](Slots& q, int j, int32_t c) {
-    q.a.x[j] = buf + c * stride + pos;
+    q.a.x[j] = buf + c * stride + static_cast<std::ptrdiff_t>(pos);
     q.a.r[j] = row;
     q.w[j] = weight;
   };
@@ -131,8 +190,8 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
     emit(q, dst, used);
   }
   s->pos_int = pos;
-  s->pos_frac = fine / fk;
-  s->pos_rem = rem;
+  s->pos_frac = static_cast<uint64_t>(fine + fine_unit) / fk;
+  s->pos_rem = static_cast<uint64_t>(rem + static_cast<int32_t>(den));
   return count;
 }
 

@@ -42,8 +42,12 @@ inline __m128i hq_drift_round4(__m128i v, __m128i d, __m128i w, int32_t shift) {
 inline void hq_drift_store4(__m128i v, __m128i d, const uint32_t* w, int32_t shift, int16_t* out,
                             int count) {
   if (shift >= 32) {
-    const __m128i p =
-        hq_drift_round4(v, d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), shift);
+    // The weights were just stored one word at a time: a vector load of them
+    // would wait for the four stores to retire (no store forwards into a
+    // wider load), so the vector is built from the words.
+    const __m128i wv = _mm_setr_epi32(static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]),
+                                      static_cast<int32_t>(w[2]), static_cast<int32_t>(w[3]));
+    const __m128i p = hq_drift_round4(v, d, wv, shift);
     if (count == kHqGroup) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out), p);
       return;
