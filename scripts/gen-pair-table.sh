@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Writes README.md's table of every accepted pair from the library itself:
+# Writes docs/pairs.md's table of every accepted pair from the library itself:
 # builds list_pairs (which asks ZIR_Resampler_GetInfo, so the rows come from
 # the route table) in the release build, runs it with the external
 # coefficient library on the loader path (the mid rows), and replaces the
-# lines between the two pair-table markers of README.md.
+# lines between the two pair-table markers of docs/pairs.md.
 #   scripts/gen-pair-table.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +17,7 @@ fi
 cmake --build "$build" --target list_pairs mulo_RES_ext >/dev/null
 table="$(LD_LIBRARY_PATH="$build/ext${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
   "$build/tools/list_pairs/list_pairs")"
-python3 - "$root/README.md" "$table" <<'PY'
+python3 - "$root/docs/pairs.md" "$table" <<'PY'
 import sys
 path, table = sys.argv[1], sys.argv[2]
 begin = "<!-- pair table: written by scripts/gen-pair-table.sh -->"
@@ -27,4 +27,4 @@ a = text.index(begin) + len(begin)
 b = text.index(end)
 open(path, "w").write(text[:a] + "\n" + table.strip() + "\n" + text[b:])
 PY
-echo "README.md: pair table written"
+echo "docs/pairs.md: pair table written"

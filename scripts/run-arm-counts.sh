@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Counts the instructions per output frame of every conversion on ARM, ours
 # beside the peers, writes the tables to docs/arm.md (and prints them) and the
-# ARMv7-A columns of README's performance table.
+# ARM columns of the summary of docs/performance.md and of the README's
+# headline rows.
 #
 # Builds the ARMv7-A NEON (armhf) and AArch64 libraries with the benchmark
 # drivers in build-arm-counts/<arch>/, linked against Debian's builds of
@@ -80,5 +81,6 @@ for arch in "${archs[@]}"; do
 done
 
 python3 bench/arm_counts.py docs/arm.md "$build/qemu_insn_count.so" "${args[@]}"
-# README's performance table carries the ARMv7-A counts beside the x86 times.
+# The performance summary and the README's headline carry the ARM counts beside
+# the x86 times.
 python3 bench/update_readme.py docs/performance.md README.md docs/arm.md

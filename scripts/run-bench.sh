@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Benchmarks this library against the peer resamplers and writes the table to
-# docs/performance.md (and prints it), and its largest-block rows into README.md;
+# docs/performance.md (and prints it), its largest-block rows into the summary
+# of that page and the rows of the most common conversions into README.md;
 # then the throughput of 1, 2, 4 and 8 threads with a converter each (default,
 # MEDIUM and HIGH converters) as the scaling section of docs/performance.md.
 #

@@ -3,7 +3,7 @@
 # Regenerates the quality report: builds the measuring driver against the peer
 # converters, measures every accepted rate pair, re-measures converted WAV files
 # with an independent script, and writes docs/quality.md with its plots and
-# the quality table of README.md.
+# the headline rows of its quality table in README.md.
 # Usage: scripts/run-quality.sh [build-dir]   (default build-quality)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,5 +53,5 @@ fi
 
 "$py" tools/quality/report.py --data "$out/all" --docs docs --check "$out/check.csv" \
   --block-data "$out/block441" --readme README.md "${cli_args[@]}"
-echo "wrote docs/quality.md, docs/quality/ and the quality table of README.md"
+echo "wrote docs/quality.md, docs/quality/ and the quality headline rows of README.md"
 scripts/run-hq-bars.sh "$build"

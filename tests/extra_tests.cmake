@@ -23,6 +23,18 @@ add_test(NAME exported_symbols
           -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/exported_symbols.txt
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.cmake)
 
+# docs/pairs.md lists, for every accepted pair, what ZIR_Resampler_GetInfo
+# tells with the external coefficient library present: a route, filter, L/M
+# or delay that moves shows as a difference. Host builds only (the values are
+# the same on every platform; the stream tests cover the cross builds).
+if(TARGET list_pairs AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME docs_pair_table
+    COMMAND ${CMAKE_COMMAND} -DLIST_PAIRS=$<TARGET_FILE:list_pairs>
+            -DPAGE=${PROJECT_SOURCE_DIR}/docs/pairs.md
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pair_table.cmake)
+  set_tests_properties(docs_pair_table PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${MULO_RES_EXT_DIR}")
+endif()
+
 # Polyphase engine with the external coefficient library on the loader's path
 # (LD_LIBRARY_PATH), once complete and once lacking one of its ten arrays.
 # The tests without it (tests/polyphase_*_test.cpp) run with the library

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Prints, as a Markdown table, which engine and which route serve every rate
 // pair of the public interface, as ZIR_Resampler_GetInfo tells it: the rows
-// of README's pair table (scripts/gen-pair-table.sh writes them there). Run
+// of docs/pairs.md (scripts/gen-pair-table.sh writes them there). Run
 // it with libmulo_RES_ext.so on the loader path to see the mid rows.
 #include <cstdio>
 

@@ -9,7 +9,8 @@ DIR is the driver's --out directory of the run over every pair; --check is the
 file re-measure of check_wav.py compare, --cli-check the same for files
 converted by the command-line tool, --block-data a run of this library with
 blocks that are not a multiple of the decimation factor. --readme rewrites the
-headline table between the quality-table markers of that file.
+rows of README_PAIRS of the headline table (which docs/quality.md holds in
+full) between the quality-table markers of that file.
 """
 import argparse
 import csv
@@ -27,6 +28,8 @@ import matplotlib.pyplot as plt  # noqa: E402
 CONVERTERS = ["ours", "medium", "high", "src_fastest", "src_linear", "speex_q2", "speex_q4", "soxr_qq", "soxr_hq"]
 HEADLINE_PAIRS = [(8000, 16000), (16000, 8000), (8000, 48000), (48000, 8000), (8000, 12000),
                   (8000, 11025), (16000, 48000), (44100, 48000), (48000, 44100), (48000, 16000)]
+# The README's rows of the headline table: the most common conversions.
+README_PAIRS = [(16000, 48000), (48000, 16000), (44100, 48000), (48000, 44100)]
 # This library's opt-in levels (ZIR_Resampler_CreateEx).
 LEVELS = ["medium", "high"]
 PLOT_PAIRS = [(8000, 16000), (48000, 8000), (44100, 48000), (16000, 48000), (48000, 44100),
@@ -233,10 +236,10 @@ def ours_by_route(data):
     return out
 
 
-def headline_table(data):
+def headline_table(data, pairs=HEADLINE_PAIRS):
     head = ["Pair", "mulo_RES route"] + [data.label(c) for c in CONVERTERS]
     rows = []
-    for pair in HEADLINE_PAIRS:
+    for pair in pairs:
         if pair not in data.pairs:
             continue
         cells = [pair_name(pair), route(pair, data.ext)]
@@ -255,7 +258,8 @@ README_END = "<!-- quality-table end -->"
 
 
 def write_readme_table(path, data):
-    """Replaces the lines between the README's quality-table markers."""
+    """Replaces the lines between the README's quality-table markers with the
+    headline table's rows of README_PAIRS."""
     with open(path) as f:
         text = f.read()
     start = text.find(README_BEGIN)
@@ -264,7 +268,7 @@ def write_readme_table(path, data):
         raise SystemExit(f"{path}: no {README_BEGIN} ... {README_END} markers")
     start += len(README_BEGIN)
     with open(path, "w") as f:
-        f.write(text[:start] + "\n" + headline_table(data) + "\n" + text[end:])
+        f.write(text[:start] + "\n" + headline_table(data, README_PAIRS) + "\n" + text[end:])
 
 
 def floor_check(data):
