@@ -96,7 +96,7 @@ $out"
     gst "$MULO_GST_RUN" "${source[@]}" ! "$caps" ! muloresample quality="$quality" \
       ! "audio/x-raw,rate=$out_rate" ! fakesink >"$tmp/log" 2>&1 || rc=$?
     [ "$rc" != 0 ] || fail "the pipeline ran: $(cat "$tmp/log")"
-    [ "$rc" = 1 ] || fail "the pipeline ended without an error (status $rc): $(cat "$tmp/log")"
+    [ "$rc" = 1 ] || fail "the pipeline did not run to an error (status $rc): $(cat "$tmp/log")"
     grep -q "does not convert $in_rate Hz to $out_rate Hz" "$tmp/log" ||
       fail "no error naming the rates: $(cat "$tmp/log")"
     grep -qF "$reason" "$tmp/log" || fail "no error naming '$reason': $(cat "$tmp/log")"
