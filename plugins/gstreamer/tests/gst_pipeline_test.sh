@@ -7,18 +7,21 @@
 #     -> wavenc -> filesink gives exactly the frames zir-resample writes for
 #     the same input at the same quality (and adjustment), and
 #     round(frames * out / in) of them.
-#   refuse QUALITY CHANNELS IN_RATE OUT_RATE: gst-launch-1.0 fails with an
-#     error naming the rates and the library's reason.
+#   refuse QUALITY CHANNELS IN_RATE OUT_RATE: the pipeline fails, its first
+#     error posted by the element and naming the rates and the library's
+#     reason. It runs in mulo_gst_run: gst-launch-1.0 can miss an error posted
+#     before its main loop starts and then wait forever.
 #   memcheck QUALITY CHANNELS IN_RATE OUT_RATE: the pipeline under valgrind
 #     memcheck: no invalid access, nothing definitely lost.
 #   installed BUILD_DIR PLUGIN_DIR: installs the build into a temporary
 #     prefix; the plugin sits in PLUGIN_DIR below it (as configured), loads
 #     the installed library through its run path, and converts from there.
 # Environment: GST_PLUGIN_PATH, GST_REGISTRY (set by the test), MULO_GST_REF
-# (the mulo_gst_ref helper), MULO_GST_TOOL (zir-resample), MULO_GST_PRELOAD
-# (optional: the sanitizer runtimes gst-launch-1.0 and gst-inspect-1.0 need
-# to load an instrumented plugin; their own leaks are not checked, the check
-# harness test covers the element's).
+# and MULO_GST_RUN (the mulo_gst_ref and mulo_gst_run helpers), MULO_GST_TOOL
+# (zir-resample), MULO_GST_PRELOAD (optional: the sanitizer runtimes
+# gst-launch-1.0 and gst-inspect-1.0 need to load an instrumented plugin;
+# their own leaks are not checked, the check harness test covers the
+# element's).
 set -euo pipefail
 mode=$1
 shift
@@ -89,14 +92,16 @@ $out"
     reason=$("$MULO_GST_REF" refusal "$quality" "$in_rate" "$out_rate" "$channels") ||
       fail "the library accepts this format"
     caps=$(source_caps "$quality" "$channels" "$in_rate")
-    if gst gst-launch-1.0 "${source[@]}" ! "$caps" ! muloresample quality="$quality" \
-      ! "audio/x-raw,rate=$out_rate" ! fakesink >"$tmp/log" 2>&1; then
-      fail "the pipeline ran: $(cat "$tmp/log")"
-    fi
+    rc=0
+    gst "$MULO_GST_RUN" "${source[@]}" ! "$caps" ! muloresample quality="$quality" \
+      ! "audio/x-raw,rate=$out_rate" ! fakesink >"$tmp/log" 2>&1 || rc=$?
+    [ "$rc" != 0 ] || fail "the pipeline ran: $(cat "$tmp/log")"
+    [ "$rc" = 1 ] || fail "the pipeline did not run to an error (status $rc): $(cat "$tmp/log")"
     grep -q "does not convert $in_rate Hz to $out_rate Hz" "$tmp/log" ||
       fail "no error naming the rates: $(cat "$tmp/log")"
     grep -qF "$reason" "$tmp/log" || fail "no error naming '$reason': $(cat "$tmp/log")"
-    grep -q "muloresample" "$tmp/log" || fail "the error does not come from the element"
+    grep -q "^ERROR: from element [^ ]*/GstMuloResample:muloresample0: .*does not convert" \
+      "$tmp/log" || fail "the first error does not come from the element: $(cat "$tmp/log")"
     ;;
   memcheck)
     quality=$1 channels=$2 in_rate=$3 out_rate=$4
