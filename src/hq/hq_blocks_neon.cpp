@@ -9,6 +9,7 @@
 #include <arm_neon.h>
 
 #include "hq/hq_drift_walk.h"
+#include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -212,24 +213,8 @@ struct NeonForm {
   }
 };
 
-int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<1>(s, n, out, NeonForm());
-}
-int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<2>(s, n, out, NeonForm());
-}
-
-int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<1>(s, n, out, NeonForm());
-}
-int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<2>(s, n, out, NeonForm());
-}
-
 }  // namespace
 
-const HqBlockSet kNeonSet = {{block1, block2}, {drift1, drift2}};
-
-MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormNeon, kNeonSet)
+MULO_RES_REGISTER_HQ_FORM(kFormNeon, NeonForm)
 
 }  // namespace res

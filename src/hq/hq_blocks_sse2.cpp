@@ -6,6 +6,7 @@
 
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_drift_x86.h"
+#include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -112,24 +113,8 @@ struct Sse2Form {
   }
 };
 
-int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<1>(s, n, out, Sse2Form());
-}
-int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<2>(s, n, out, Sse2Form());
-}
-
-int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<1>(s, n, out, Sse2Form());
-}
-int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<2>(s, n, out, Sse2Form());
-}
-
 }  // namespace
 
-const HqBlockSet kSse2Set = {{block1, block2}, {drift1, drift2}};
-
-MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormSse2, kSse2Set)
+MULO_RES_REGISTER_HQ_FORM(kFormSse2, Sse2Form)
 
 }  // namespace res
