@@ -3,23 +3,13 @@
 // -mfpu=neon): four outputs at a time, vmlal over four taps into 32-bit
 // lanes, pairwise reduction, and the rounding of hq_walk.h in vector form
 // (vqmovn saturates as sat16 does).
-#if defined(__arm__) && !defined(__ARM_NEON)
-#error "this unit needs NEON: build it with -mfpu=neon"
-#endif
-#include <arm_neon.h>
-
+#include "core/simd/res_simd_neon.h"
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 
 namespace res {
 namespace {
-
-inline int32x2_t pair(int32x4_t v) { return vpadd_s32(vget_low_s32(v), vget_high_s32(v)); }
-
-inline int32x4_t reduce4(int32x4_t a0, int32x4_t a1, int32x4_t a2, int32x4_t a3) {
-  return vcombine_s32(vpadd_s32(pair(a0), pair(a1)), vpadd_s32(pair(a2), pair(a3)));
-}
 
 // acc + the products of x's and c's eight lanes, in 32-bit lanes. A64 names
 // the high halves' multiply itself (smlal2): left to itself GCC moves a
@@ -62,9 +52,9 @@ struct NeonForm {
         }
       }
     }
-    int32x4_t v = reduce4(a[0], a[1], a[2], a[3]);
+    int32x4_t v = simd::reduce4(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      v = vaddq_s32(v, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+      v = vaddq_s32(v, vshlq_s32(simd::reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
     return v;
   }
@@ -140,11 +130,11 @@ struct NeonForm {
     } else {
       drift_span<kParts, kShare, 0, 4>(q, taps, a, b, c);
     }
-    *s = reduce4(a[0], a[1], a[2], a[3]);
+    *s = simd::reduce4(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      *s = vaddq_s32(*s, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+      *s = vaddq_s32(*s, vshlq_s32(simd::reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
-    *d = reduce4(c[0], c[1], c[2], c[3]);
+    *d = simd::reduce4(c[0], c[1], c[2], c[3]);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// NEON helpers shared by the NEON kernel units of the integer-ratio and polyphase engines (ARMv7-A
-// with -mfpu=neon, or AArch64). Internal linkage for the reason res_simd_sse2.h gives.
+// NEON helpers shared by the NEON kernel units of the integer-ratio, polyphase and high-quality
+// engines (ARMv7-A with -mfpu=neon, or AArch64). Internal linkage for the reason res_simd_sse2.h
+// gives.
 #ifndef MULO_RES_CORE_SIMD_NEON_H
 #define MULO_RES_CORE_SIMD_NEON_H
 
