@@ -52,9 +52,9 @@ struct NeonForm {
         }
       }
     }
-    int32x4_t v = simd::reduce4(a[0], a[1], a[2], a[3]);
+    int32x4_t v = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      v = vaddq_s32(v, vshlq_s32(simd::reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+      v = vaddq_s32(v, vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
     return v;
   }
@@ -130,11 +130,12 @@ struct NeonForm {
     } else {
       drift_span<kParts, kShare, 0, 4>(q, taps, a, b, c);
     }
-    *s = simd::reduce4(a[0], a[1], a[2], a[3]);
+    *s = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      *s = vaddq_s32(*s, vshlq_s32(simd::reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+      *s =
+          vaddq_s32(*s, vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
-    *d = simd::reduce4(c[0], c[1], c[2], c[3]);
+    *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

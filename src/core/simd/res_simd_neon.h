@@ -23,6 +23,14 @@ inline int32x4_t reduce4(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
   return vcombine_s32(ab, cd);
 }
 
+// The same four sums by pairwise adds only. The high-quality kernels use
+// this order: there GCC keeps every step an AArch64 addp, where reduce4's
+// mix of adds and pairwise adds costs extra moves.
+inline int32x4_t reduce4_pairwise(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
+  const auto pair = [](int32x4_t v) { return vpadd_s32(vget_low_s32(v), vget_high_s32(v)); };
+  return vcombine_s32(vpadd_s32(pair(a), pair(b)), vpadd_s32(pair(c), pair(d)));
+}
+
 // (s + 16384) >> 15, wrapping like the scalar form, narrowed with saturation.
 inline int16x4_t round_narrow(int32x4_t s) {
   return vqmovn_s32(vshrq_n_s32(vaddq_s32(s, vdupq_n_s32(16384)), 15));
