@@ -52,7 +52,7 @@ inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
   __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
 }
 
-struct Avx2Form {
+struct Avx2Form : HqX86Group<Avx2Form> {
   // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
   // (hq_rows_used): each row vector is loaded once per step for the outputs
   // that share it.
@@ -86,7 +86,7 @@ struct Avx2Form {
     // [a0 a1 a2 a3] and [b0 b1 b2 b3], each lane the sum of one accumulator.
     __m128i v = simd::reduce4(a0, a1, a2, a3);
     if (kParts == 2) {
-      v = _mm_add_epi32(v, _mm_sra_epi32(simd::reduce4(b0, b1, b2, b3), _mm_cvtsi32_si128(k)));
+      v = hq_join_parts(v, simd::reduce4(b0, b1, b2, b3), k);
     }
     return v;
   }
@@ -127,16 +127,7 @@ struct Avx2Form {
         step8<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
       }
     }
-    __m128i s = simd::reduce4(a[0], a[1], a[2], a[3]);
-    if (kParts == 2) {
-      s = _mm_add_epi32(s,
-                        _mm_sra_epi32(simd::reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
-    }
-    hq_drift_store4(s, simd::reduce4(c[0], c[1], c[2], c[3]), w, shift, out, count);
-  }
-  template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    hq_round_store4(acc<kParts>(q, taps, k), out, count);
+    hq_drift_end4<kParts>(a, b, c, k, w, shift, out, count);
   }
 };
 

@@ -21,7 +21,7 @@ inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
   __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
 }
 
-struct Sse2Form {
+struct Sse2Form : HqX86Group<Sse2Form> {
   // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
   // (hq_rows_used): a row shared by several outputs is loaded once per step.
   template <int kParts, int kRows>
@@ -47,8 +47,7 @@ struct Sse2Form {
     }
     __m128i v = simd::reduce4(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      v = _mm_add_epi32(v,
-                        _mm_sra_epi32(simd::reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
+      v = hq_join_parts(v, simd::reduce4(b[0], b[1], b[2], b[3]), k);
     }
     return v;
   }
@@ -83,16 +82,7 @@ struct Sse2Form {
       }
       pin(c[0], c[1], c[2], c[3]);
     }
-    __m128i s = simd::reduce4(a[0], a[1], a[2], a[3]);
-    if (kParts == 2) {
-      s = _mm_add_epi32(s,
-                        _mm_sra_epi32(simd::reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
-    }
-    hq_drift_store4(s, simd::reduce4(c[0], c[1], c[2], c[3]), w, shift, out, count);
-  }
-  template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    hq_round_store4(acc<kParts>(q, taps, k), out, count);
+    hq_drift_end4<kParts>(a, b, c, k, w, shift, out, count);
   }
 };
 

@@ -18,8 +18,12 @@
 
 #include <cstdint>
 
+#include "core/simd/res_simd_sse2.h"
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_walk.h"
+#if defined(__AVX2__)
+#include "core/simd/res_simd_avx2.h"  // the 256-bit reduce4 of the AVX2 unit
+#endif
 
 namespace res {
 namespace {
@@ -89,6 +93,34 @@ inline void hq_drift_store4(__m128i v, __m128i d, const uint32_t* w, int32_t shi
     out[j] = hq_drift_round(va[j], vd[j], w[j], shift);
   }
 }
+
+// hi + (lo >> k) in every lane.
+inline __m128i hq_join_parts(__m128i hi, __m128i lo, int32_t k) {
+  return _mm_add_epi32(hi, _mm_sra_epi32(lo, _mm_cvtsi32_si128(k)));
+}
+
+// The end of an x86 form's drift_group: the partial sums of the high parts
+// (a), the low parts (b, with two parts) and the difference row (c) of the
+// four outputs, in vectors of either width, reduced, joined and stored.
+template <int kParts, typename V>
+inline void hq_drift_end4(const V (&a)[kHqGroup], const V (&b)[kHqGroup], const V (&c)[kHqGroup],
+                          int32_t k, const uint32_t* w, int32_t shift, int16_t* out, int count) {
+  __m128i s = simd::reduce4(a[0], a[1], a[2], a[3]);
+  if (kParts == 2) {
+    s = hq_join_parts(s, simd::reduce4(b[0], b[1], b[2], b[3]), k);
+  }
+  hq_drift_store4(s, simd::reduce4(c[0], c[1], c[2], c[3]), w, shift, out, count);
+}
+
+// The nominal group of an x86 form, whose Form::acc<kParts> gives
+// hi + (lo >> k) of the four outputs.
+template <typename Form>
+struct HqX86Group {
+  template <int kParts>
+  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+    hq_round_store4(Form::template acc<kParts>(q, taps, k), out, count);
+  }
+};
 
 }  // namespace
 }  // namespace res
