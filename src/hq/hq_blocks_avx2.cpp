@@ -90,13 +90,6 @@ struct Avx2Form : HqX86Group<Avx2Form> {
     }
     return v;
   }
-  template <int kParts>
-  __attribute__((always_inline)) static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
-    return hq_by_rows_used(
-        q, [&](auto rows) __attribute__((always_inline)) {
-          return acc<kParts, decltype(rows)::value>(q, taps, k);
-        });
-  }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
   template <int kParts>

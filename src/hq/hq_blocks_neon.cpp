@@ -58,13 +58,6 @@ struct NeonForm {
     }
     return v;
   }
-  template <int kParts>
-  __attribute__((always_inline)) static int32x4_t acc(const HqQuad& q, int32_t taps, int32_t k) {
-    return hq_by_rows_used(
-        q, [&](auto rows) __attribute__((always_inline)) {
-          return acc<kParts, decltype(rows)::value>(q, taps, k);
-        });
-  }
   // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
   // kShare tells (hq_drift_share): outputs that share a row are consecutive,
   // and each row vector is loaded by the first of them in the span, just
@@ -189,7 +182,7 @@ struct NeonForm {
   }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    int32x4_t v = acc<kParts>(q, taps, k);
+    int32x4_t v = hq_acc_by_rows<kParts, NeonForm>(q, taps, k);
     v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
     const int16x4_t p = vqmovn_s32(v);
     if (count == 4) {

@@ -112,13 +112,13 @@ inline void hq_drift_end4(const V (&a)[kHqGroup], const V (&b)[kHqGroup], const 
   hq_drift_store4(s, simd::reduce4(c[0], c[1], c[2], c[3]), w, shift, out, count);
 }
 
-// The nominal group of an x86 form, whose Form::acc<kParts> gives
-// hi + (lo >> k) of the four outputs.
+// The nominal group of an x86 form, whose Form::acc<kParts, kRows> gives
+// hi + (lo >> k) of the four outputs (hq_acc_by_rows).
 template <typename Form>
 struct HqX86Group {
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    hq_round_store4(Form::template acc<kParts>(q, taps, k), out, count);
+    hq_round_store4(hq_acc_by_rows<kParts, Form>(q, taps, k), out, count);
   }
 };
 
