@@ -24,6 +24,19 @@ inline int32x4_t mac8(int32x4_t acc, int16x8_t x, int16x8_t c) {
 #endif
 }
 
+// Stores the first count (1 .. 4) of the four outputs in p.
+inline void store4(int16x4_t p, int16_t* out, int count) {
+  if (count == kHqGroup) {
+    vst1_s16(out, p);
+  } else {
+    int16_t tmp[4];
+    vst1_s16(tmp, p);
+    for (int j = 0; j < count; ++j) {
+      out[j] = tmp[j];
+    }
+  }
+}
+
 struct NeonForm {
   // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
   // (hq_rows_used): a row shared by several outputs is loaded once per step.
@@ -149,16 +162,7 @@ struct NeonForm {
       }
       return;
     }
-    const int16x4_t p = drift_round4(s, d, vld1q_u32(w), shift);
-    if (count == kHqGroup) {
-      vst1_s16(out, p);
-    } else {
-      int16_t tmp[4];
-      vst1_s16(tmp, p);
-      for (int j = 0; j < count; ++j) {
-        out[j] = tmp[j];
-      }
-    }
+    store4(drift_round4(s, d, vld1q_u32(w), shift), out, count);
   }
   // hq_drift_round of four outputs, shift >= 32: the correction is the
   // signed high word of d w shifted right by shift - 32. vmull_u32 takes d's
@@ -184,16 +188,7 @@ struct NeonForm {
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
     int32x4_t v = hq_acc_by_rows<kParts, NeonForm>(q, taps, k);
     v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
-    const int16x4_t p = vqmovn_s32(v);
-    if (count == 4) {
-      vst1_s16(out, p);
-    } else {
-      int16_t tmp[4];
-      vst1_s16(tmp, p);
-      for (int j = 0; j < count; ++j) {
-        out[j] = tmp[j];
-      }
-    }
+    store4(vqmovn_s32(v), out, count);
   }
 };
 
