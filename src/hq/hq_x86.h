@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The x86 end of a group of four outputs of the high-quality engine, with
-// SSE2 only, for the SSE2 and AVX2 units (each includes it and compiles its
-// own copy): the rounding of hq_walk.h, the interpolation and rounding of
-// hq_drift_walk.h, and the store of the first count outputs.
+// The x86 end of a group of four outputs of the high-quality engine, for the
+// SSE2 and AVX2 units (each includes it and compiles its own copy): the
+// reduction of the partial sums (of either width), the rounding of
+// hq_walk.h, the interpolation and rounding of hq_drift_walk.h, and the store
+// of the first count outputs; past the reduction, SSE2 instructions only.
 //
 // For shift >= 32 the correction floor(d w / 2^shift) is the signed high
 // word of the 64-bit product d w shifted right by shift - 32. pmuludq gives
