@@ -12,6 +12,7 @@
 #include "api/res_routes.h"
 #include "core/res_diag.h"
 #include "core/res_engine.h"
+#include "core/res_rational.h"
 #include "mulo_res.h"
 #include "mulo_res_ratio.h"
 
@@ -164,25 +165,15 @@ int32_t ZIR_Resampler_GetInfo(ResamplerHandle handle, ZirResamplerInfo* info) {
     return rc;
   }
   // The delay in lowest terms.
-  int32_t a = full.delay_num < 0 ? -full.delay_num : full.delay_num;
-  int32_t b = full.delay_den;
-  while (b != 0) {
-    const int32_t t = a % b;
-    a = b;
-    b = t;
-  }
+  const int32_t a =
+      res::common_divisor(full.delay_num < 0 ? -full.delay_num : full.delay_num, full.delay_den);
   if (a > 1) {
     full.delay_num /= a;
     full.delay_den /= a;
   }
   if (full.ratio_den == 0) {
     // An engine without an adjustable ratio: its nominal ratio and delay.
-    int64_t g = full.out_rate, r = full.in_rate;
-    while (r != 0) {
-      const int64_t t = g % r;
-      g = r;
-      r = t;
-    }
+    const int64_t g = res::common_divisor<int64_t>(full.out_rate, full.in_rate);
     full.ratio_num = g != 0 ? full.out_rate / g : 0;
     full.ratio_den = g != 0 ? full.in_rate / g : 1;
     full.position_den = 1;

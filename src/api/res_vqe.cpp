@@ -190,40 +190,20 @@ const AudioWorkHandle* zir_vqe_resample_get_handle(void) { return &g_audio_res_w
 const AudioWorkHandle* ZIR_VQE_RESAMPLE_GetHandle(void)
     __attribute__((alias("zir_vqe_resample_get_handle")));
 
-int32_t resampler_mono1x2_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
-                                  int16_t* out) {
-  return zir_resample_process(handle, in, in_samps, out);
-}
-
-int32_t resampler_mono2x1_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
-                                  int16_t* out) {
-  return zir_resample_process(handle, in, in_samps, out);
-}
-
-int32_t resampler_mono1x4_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
-                                  int16_t* out) {
-  return zir_resample_process(handle, in, in_samps, out);
-}
-
-int32_t resampler_mono4x1_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
-                                  int16_t* out) {
-  return zir_resample_process(handle, in, in_samps, out);
-}
-
-int32_t resampler_mono1x6_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
-                                  int16_t* out) {
-  return zir_resample_process(handle, in, in_samps, out);
-}
-
-int32_t resampler_mono6x1_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
-                                  int16_t* out) {
-  return zir_resample_process(handle, in, in_samps, out);
-}
-
-int32_t resampler_frame_process(ResamplerHandle handle, const int16_t* in, uint32_t in_samps,
-                                int16_t* out) {
-  return zir_resample_process(handle, in, in_samps, out);
-}
+// The per-mode process names: the converter knows its mode, so each converts
+// as zir_resample_process does.
+#define MULO_RES_VQE_PROCESS_NAME(name)                                                      \
+  int32_t name(ResamplerHandle handle, const int16_t* in, uint32_t in_samps, int16_t* out) { \
+    return zir_resample_process(handle, in, in_samps, out);                                  \
+  }
+MULO_RES_VQE_PROCESS_NAME(resampler_mono1x2_process)
+MULO_RES_VQE_PROCESS_NAME(resampler_mono2x1_process)
+MULO_RES_VQE_PROCESS_NAME(resampler_mono1x4_process)
+MULO_RES_VQE_PROCESS_NAME(resampler_mono4x1_process)
+MULO_RES_VQE_PROCESS_NAME(resampler_mono1x6_process)
+MULO_RES_VQE_PROCESS_NAME(resampler_mono6x1_process)
+MULO_RES_VQE_PROCESS_NAME(resampler_frame_process)
+#undef MULO_RES_VQE_PROCESS_NAME
 
 int32_t resampler_get_max_output_num(ResamplerHandle handle, uint32_t in_samps) {
   return zir_resample_get_max_output_num(handle, in_samps);

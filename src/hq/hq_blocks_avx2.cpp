@@ -5,22 +5,14 @@
 // hq_walk.h in vector form (packs saturates as sat16 does).
 #include <immintrin.h>
 
+#include "core/simd/res_simd_avx2.h"
 #include "hq/hq_drift_walk.h"
-#include "hq/hq_drift_x86.h"
+#include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
+#include "hq/hq_x86.h"
 
 namespace res {
 namespace {
-
-inline __m256i ld(const int16_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-inline __m128i ld128(const int16_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-inline __m128i fold(__m256i v) {
-  return _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-}
 
 // One window's step of sixteen taps into its accumulators. kOneLoad: one
 // load of the window for both parts; left to itself GCC folds the load into
@@ -30,13 +22,13 @@ inline __m128i fold(__m256i v) {
 template <int kParts, bool kOneLoad = false>
 inline void step16(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
                    __m256i& b) {
-  __m256i xv = ld(x + m);
+  __m256i xv = simd::load256(x + m);
   if (kParts == 2 && kOneLoad) {
     __asm__("" : "+x"(xv));
   }
-  a = _mm256_add_epi32(_mm256_madd_epi16(xv, ld(r + m)), a);
+  a = _mm256_add_epi32(_mm256_madd_epi16(xv, simd::load256(r + m)), a);
   if (kParts == 2) {
-    b = _mm256_add_epi32(_mm256_madd_epi16(xv, ld(r + taps + m)), b);
+    b = _mm256_add_epi32(_mm256_madd_epi16(xv, simd::load256(r + taps + m)), b);
   }
 }
 
@@ -44,10 +36,11 @@ inline void step16(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, 
 template <int kParts>
 inline void step8(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
                   __m256i& b) {
-  const __m128i xv = ld128(x + m);
-  a = _mm256_add_epi32(a, _mm256_zextsi128_si256(_mm_madd_epi16(xv, ld128(r + m))));
+  const __m128i xv = simd::load128(x + m);
+  a = _mm256_add_epi32(a, _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + m))));
   if (kParts == 2) {
-    b = _mm256_add_epi32(b, _mm256_zextsi128_si256(_mm_madd_epi16(xv, ld128(r + taps + m))));
+    b = _mm256_add_epi32(b,
+                         _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + taps + m))));
   }
 }
 
@@ -59,7 +52,7 @@ inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
   __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
 }
 
-struct Avx2Form {
+struct Avx2Form : HqX86Group<Avx2Form> {
   // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
   // (hq_rows_used): each row vector is loaded once per step for the outputs
   // that share it.
@@ -91,19 +84,11 @@ struct Avx2Form {
       step8<kParts>(x3, r3, taps, m, a3, b3);
     }
     // [a0 a1 a2 a3] and [b0 b1 b2 b3], each lane the sum of one accumulator.
-    __m128i v = fold(_mm256_hadd_epi32(_mm256_hadd_epi32(a0, a1), _mm256_hadd_epi32(a2, a3)));
+    __m128i v = simd::reduce4(a0, a1, a2, a3);
     if (kParts == 2) {
-      const __m256i hb = _mm256_hadd_epi32(_mm256_hadd_epi32(b0, b1), _mm256_hadd_epi32(b2, b3));
-      v = _mm_add_epi32(v, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
+      v = hq_join_parts(v, simd::reduce4(b0, b1, b2, b3), k);
     }
     return v;
-  }
-  template <int kParts>
-  __attribute__((always_inline)) static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
-    return hq_by_rows_used(
-        q, [&](auto rows) __attribute__((always_inline)) {
-          return acc<kParts, decltype(rows)::value>(q, taps, k);
-        });
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
@@ -135,52 +120,12 @@ struct Avx2Form {
         step8<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
       }
     }
-    __m128i s =
-        fold(_mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3])));
-    if (kParts == 2) {
-      const __m256i hb =
-          _mm256_hadd_epi32(_mm256_hadd_epi32(b[0], b[1]), _mm256_hadd_epi32(b[2], b[3]));
-      s = _mm_add_epi32(s, _mm_sra_epi32(fold(hb), _mm_cvtsi32_si128(k)));
-    }
-    hq_drift_store4(
-        s, fold(_mm256_hadd_epi32(_mm256_hadd_epi32(c[0], c[1]), _mm256_hadd_epi32(c[2], c[3]))), w,
-        shift, out, count);
-  }
-  template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    __m128i v = acc<kParts>(q, taps, k);
-    v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(8192)), 14);
-    const __m128i p = _mm_packs_epi32(v, v);
-    if (count == 4) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), p);
-    } else {
-      alignas(16) int16_t tmp[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), p);
-      for (int j = 0; j < count; ++j) {
-        out[j] = tmp[j];
-      }
-    }
+    hq_drift_end4<kParts>(a, b, c, k, w, shift, out, count);
   }
 };
 
-int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<1>(s, n, out, Avx2Form());
-}
-int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<2>(s, n, out, Avx2Form());
-}
-
-int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<1>(s, n, out, Avx2Form());
-}
-int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<2>(s, n, out, Avx2Form());
-}
-
 }  // namespace
 
-const HqBlockSet kAvx2Set = {{block1, block2}, {drift1, drift2}};
-
-MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormAvx2, kAvx2Set)
+MULO_RES_REGISTER_HQ_FORM(kFormAvx2, Avx2Form)
 
 }  // namespace res

@@ -3,22 +3,13 @@
 // -mfpu=neon): four outputs at a time, vmlal over four taps into 32-bit
 // lanes, pairwise reduction, and the rounding of hq_walk.h in vector form
 // (vqmovn saturates as sat16 does).
-#if defined(__arm__) && !defined(__ARM_NEON)
-#error "this unit needs NEON: build it with -mfpu=neon"
-#endif
-#include <arm_neon.h>
-
+#include "core/simd/res_simd_neon.h"
 #include "hq/hq_drift_walk.h"
+#include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 
 namespace res {
 namespace {
-
-inline int32x2_t pair(int32x4_t v) { return vpadd_s32(vget_low_s32(v), vget_high_s32(v)); }
-
-inline int32x4_t reduce4(int32x4_t a0, int32x4_t a1, int32x4_t a2, int32x4_t a3) {
-  return vcombine_s32(vpadd_s32(pair(a0), pair(a1)), vpadd_s32(pair(a2), pair(a3)));
-}
 
 // acc + the products of x's and c's eight lanes, in 32-bit lanes. A64 names
 // the high halves' multiply itself (smlal2): left to itself GCC moves a
@@ -31,6 +22,19 @@ inline int32x4_t mac8(int32x4_t acc, int16x8_t x, int16x8_t c) {
 #else
   return vmlal_s16(acc, vget_high_s16(x), vget_high_s16(c));
 #endif
+}
+
+// Stores the first count (1 .. 4) of the four outputs in p.
+inline void store4(int16x4_t p, int16_t* out, int count) {
+  if (count == kHqGroup) {
+    vst1_s16(out, p);
+  } else {
+    int16_t tmp[4];
+    vst1_s16(tmp, p);
+    for (int j = 0; j < count; ++j) {
+      out[j] = tmp[j];
+    }
+  }
 }
 
 struct NeonForm {
@@ -61,18 +65,11 @@ struct NeonForm {
         }
       }
     }
-    int32x4_t v = reduce4(a[0], a[1], a[2], a[3]);
+    int32x4_t v = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      v = vaddq_s32(v, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+      v = vaddq_s32(v, vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
     return v;
-  }
-  template <int kParts>
-  __attribute__((always_inline)) static int32x4_t acc(const HqQuad& q, int32_t taps, int32_t k) {
-    return hq_by_rows_used(
-        q, [&](auto rows) __attribute__((always_inline)) {
-          return acc<kParts, decltype(rows)::value>(q, taps, k);
-        });
   }
   // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
   // kShare tells (hq_drift_share): outputs that share a row are consecutive,
@@ -139,11 +136,12 @@ struct NeonForm {
     } else {
       drift_span<kParts, kShare, 0, 4>(q, taps, a, b, c);
     }
-    *s = reduce4(a[0], a[1], a[2], a[3]);
+    *s = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      *s = vaddq_s32(*s, vshlq_s32(reduce4(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+      *s =
+          vaddq_s32(*s, vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
-    *d = reduce4(c[0], c[1], c[2], c[3]);
+    *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
@@ -164,16 +162,7 @@ struct NeonForm {
       }
       return;
     }
-    const int16x4_t p = drift_round4(s, d, vld1q_u32(w), shift);
-    if (count == kHqGroup) {
-      vst1_s16(out, p);
-    } else {
-      int16_t tmp[4];
-      vst1_s16(tmp, p);
-      for (int j = 0; j < count; ++j) {
-        out[j] = tmp[j];
-      }
-    }
+    store4(drift_round4(s, d, vld1q_u32(w), shift), out, count);
   }
   // hq_drift_round of four outputs, shift >= 32: the correction is the
   // signed high word of d w shifted right by shift - 32. vmull_u32 takes d's
@@ -197,39 +186,14 @@ struct NeonForm {
   }
   template <int kParts>
   void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    int32x4_t v = acc<kParts>(q, taps, k);
+    int32x4_t v = hq_acc_by_rows<kParts, NeonForm>(q, taps, k);
     v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
-    const int16x4_t p = vqmovn_s32(v);
-    if (count == 4) {
-      vst1_s16(out, p);
-    } else {
-      int16_t tmp[4];
-      vst1_s16(tmp, p);
-      for (int j = 0; j < count; ++j) {
-        out[j] = tmp[j];
-      }
-    }
+    store4(vqmovn_s32(v), out, count);
   }
 };
 
-int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<1>(s, n, out, NeonForm());
-}
-int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<2>(s, n, out, NeonForm());
-}
-
-int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<1>(s, n, out, NeonForm());
-}
-int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<2>(s, n, out, NeonForm());
-}
-
 }  // namespace
 
-const HqBlockSet kNeonSet = {{block1, block2}, {drift1, drift2}};
-
-MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormNeon, kNeonSet)
+MULO_RES_REGISTER_HQ_FORM(kFormNeon, NeonForm)
 
 }  // namespace res

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Scalar reference form of the high-quality engine's dot products.
 #include "hq/hq_drift_walk.h"
+#include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 
 namespace res {
@@ -49,24 +50,8 @@ struct ScalarForm {
   }
 };
 
-int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<1>(s, n, out, ScalarForm());
-}
-int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<2>(s, n, out, ScalarForm());
-}
-
-int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<1>(s, n, out, ScalarForm());
-}
-int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<2>(s, n, out, ScalarForm());
-}
-
 }  // namespace
 
-const HqBlockSet kScalarSet = {{block1, block2}, {drift1, drift2}};
-
-MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormScalar, kScalarSet)
+MULO_RES_REGISTER_HQ_FORM(kFormScalar, ScalarForm)
 
 }  // namespace res

@@ -4,21 +4,14 @@
 // hq_walk.h in vector form (packs saturates as sat16 does).
 #include <emmintrin.h>
 
+#include "core/simd/res_simd_sse2.h"
 #include "hq/hq_drift_walk.h"
-#include "hq/hq_drift_x86.h"
+#include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
+#include "hq/hq_x86.h"
 
 namespace res {
 namespace {
-
-inline __m128i ld(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// [sum a0, sum a1, sum a2, sum a3].
-inline __m128i reduce4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
-  const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(a0, a1), _mm_unpackhi_epi32(a0, a1));
-  const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(a2, a3), _mm_unpackhi_epi32(a2, a3));
-  return _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
-}
 
 // Keeps four accumulators in their registers across a loop iteration: without
 // it GCC leaves each sum in a new register and copies it back every step.
@@ -28,7 +21,7 @@ inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
   __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
 }
 
-struct Sse2Form {
+struct Sse2Form : HqX86Group<Sse2Form> {
   // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
   // (hq_rows_used): a row shared by several outputs is loaded once per step.
   template <int kParts, int kRows>
@@ -45,25 +38,18 @@ struct Sse2Form {
     r[3] = kRows == 4 ? q.r[3] : r[2];
     for (int32_t m = 0; m < taps; m += 8) {
       for (int j = 0; j < 4; ++j) {
-        const __m128i xv = ld(q.x[j] + m);
-        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, ld(r[j] + m)));
+        const __m128i xv = simd::load128(q.x[j] + m);
+        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, simd::load128(r[j] + m)));
         if (kParts == 2) {
-          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(r[j] + taps + m)));
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, simd::load128(r[j] + taps + m)));
         }
       }
     }
-    __m128i v = reduce4(a[0], a[1], a[2], a[3]);
+    __m128i v = simd::reduce4(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      v = _mm_add_epi32(v, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
+      v = hq_join_parts(v, simd::reduce4(b[0], b[1], b[2], b[3]), k);
     }
     return v;
-  }
-  template <int kParts>
-  __attribute__((always_inline)) static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
-    return hq_by_rows_used(
-        q, [&](auto rows) __attribute__((always_inline)) {
-          return acc<kParts, decltype(rows)::value>(q, taps, k);
-        });
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
@@ -76,12 +62,12 @@ struct Sse2Form {
     }
     for (int32_t m = 0; m < taps; m += 8) {
       for (int j = 0; j < 4; ++j) {
-        const __m128i xv = ld(q.x[j] + m);
-        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, ld(q.r[j] + m)));
+        const __m128i xv = simd::load128(q.x[j] + m);
+        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + m)));
         if (kParts == 2) {
-          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, ld(q.r[j] + taps + m)));
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + taps + m)));
         }
-        c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, ld(q.r[j] + kParts * taps + m)));
+        c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + kParts * taps + m)));
       }
       pin(a[0], a[1], a[2], a[3]);
       if (kParts == 2) {
@@ -89,47 +75,12 @@ struct Sse2Form {
       }
       pin(c[0], c[1], c[2], c[3]);
     }
-    __m128i s = reduce4(a[0], a[1], a[2], a[3]);
-    if (kParts == 2) {
-      s = _mm_add_epi32(s, _mm_sra_epi32(reduce4(b[0], b[1], b[2], b[3]), _mm_cvtsi32_si128(k)));
-    }
-    hq_drift_store4(s, reduce4(c[0], c[1], c[2], c[3]), w, shift, out, count);
-  }
-  template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    __m128i v = acc<kParts>(q, taps, k);
-    v = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(8192)), 14);
-    const __m128i p = _mm_packs_epi32(v, v);
-    if (count == 4) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), p);
-    } else {
-      alignas(16) int16_t tmp[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), p);
-      for (int j = 0; j < count; ++j) {
-        out[j] = tmp[j];
-      }
-    }
+    hq_drift_end4<kParts>(a, b, c, k, w, shift, out, count);
   }
 };
 
-int32_t block1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<1>(s, n, out, Sse2Form());
-}
-int32_t block2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_walk<2>(s, n, out, Sse2Form());
-}
-
-int32_t drift1(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<1>(s, n, out, Sse2Form());
-}
-int32_t drift2(HqConverter* s, int32_t n, int16_t* out) {
-  return hq_drift_walk<2>(s, n, out, Sse2Form());
-}
-
 }  // namespace
 
-const HqBlockSet kSse2Set = {{block1, block2}, {drift1, drift2}};
-
-MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormSse2, kSse2Set)
+MULO_RES_REGISTER_HQ_FORM(kFormSse2, Sse2Form)
 
 }  // namespace res

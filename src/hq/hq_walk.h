@@ -62,6 +62,18 @@ __attribute__((always_inline)) inline auto hq_by_rows_used(const HqQuad& q, F f)
   }
 }
 
+// A vector form's Form::acc<kParts, kRows>(q, taps, k), kRows the number of
+// different rows the quad uses (hq_rows_used): the form loads each row once
+// for the outputs that share it.
+template <int kParts, typename Form>
+__attribute__((always_inline)) inline auto hq_acc_by_rows(const HqQuad& q, int32_t taps,
+                                                          int32_t k) {
+  return hq_by_rows_used(
+      q, [&](auto rows) __attribute__((always_inline)) {
+        return Form::template acc<kParts, decltype(rows)::value>(q, taps, k);
+      });
+}
+
 template <int kParts, typename Form>
 inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
   const HqTable& t = *s->table;

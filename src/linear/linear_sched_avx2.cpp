@@ -161,13 +161,6 @@ void run_avx2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
   schedule_frames<kCh>(sc, in, out, j, base, count);
 }
 
-LinearRunFn avx2_run(int32_t bit_width, int32_t channels) {
-  if (bit_width != 16) {
-    return nullptr;
-  }
-  return channels == 1 ? run_avx2<1> : channels == 2 ? run_avx2<2> : nullptr;
-}
-
 void fill_window(LinearSchedule& sc) {
   const int32_t ch = sc.channels;
   if (sc.window == nullptr) {
@@ -199,7 +192,7 @@ void fill_window(LinearSchedule& sc) {
   }
 }
 
-const LinearFormSet kAvx2Set = {avx2_run, true, fill_window};
+const LinearFormSet kAvx2Set = {run_16bit<run_avx2<1>, run_avx2<2>>, true, fill_window};
 
 }  // namespace
 }  // namespace linear

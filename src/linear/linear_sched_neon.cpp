@@ -74,14 +74,7 @@ void run_neon(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
   schedule_frames<kCh>(sc, in, out, j, base, count);
 }
 
-LinearRunFn neon_run(int32_t bit_width, int32_t channels) {
-  if (bit_width != 16) {
-    return nullptr;
-  }
-  return channels == 1 ? run_neon<1> : channels == 2 ? run_neon<2> : nullptr;
-}
-
-const LinearFormSet kNeonSet = {neon_run, false, nullptr};
+const LinearFormSet kNeonSet = {run_16bit<run_neon<1>, run_neon<2>>, false, nullptr};
 
 }  // namespace
 }  // namespace linear

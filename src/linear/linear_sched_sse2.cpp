@@ -88,14 +88,7 @@ void run_sse2(const LinearSchedule& sc, const void* in_v, void* out_v, int32_t j
   schedule_frames<kCh>(sc, in, out, j, base, count);
 }
 
-LinearRunFn sse2_run(int32_t bit_width, int32_t channels) {
-  if (bit_width != 16) {
-    return nullptr;
-  }
-  return channels == 1 ? run_sse2<1> : channels == 2 ? run_sse2<2> : nullptr;
-}
-
-const LinearFormSet kSse2Set = {sse2_run, true, nullptr};
+const LinearFormSet kSse2Set = {run_16bit<run_sse2<1>, run_sse2<2>>, true, nullptr};
 
 }  // namespace
 }  // namespace linear

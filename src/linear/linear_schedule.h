@@ -86,6 +86,16 @@ void schedule_free(LinearSchedule& sc);
 // The scalar loop for these values (every bit width and channel count).
 LinearRunFn scalar_run(int32_t bit_width, int32_t channels);
 
+// The run selector of a vector form whose loops take 16-bit samples of one
+// channel (kMono) or two (kStereo): null for any other value.
+template <LinearRunFn kMono, LinearRunFn kStereo>
+LinearRunFn run_16bit(int32_t bit_width, int32_t channels) {
+  if (bit_width != 16) {
+    return nullptr;
+  }
+  return channels == 1 ? kMono : channels == 2 ? kStereo : nullptr;
+}
+
 // What one kernel form gives the schedule (src/linear/linear_sched_<form>.cpp,
 // registered per form through core/res_form_sets.h).
 struct LinearFormSet {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "polyphase/poly_fraction.h"
 
+#include "core/res_rational.h"
+
 namespace res {
 
 int32_t rate_divisor(int32_t in_rate, int32_t out_rate) {
@@ -10,16 +12,7 @@ int32_t rate_divisor(int32_t in_rate, int32_t out_rate) {
   if (in_rate <= 0 || out_rate <= 0) {
     return 0;
   }
-  // Euclid: the same value as subtracting the smaller rate from the larger
-  // until both are equal, in a few steps for any pair.
-  int32_t a = in_rate;
-  int32_t b = out_rate;
-  while (b != 0) {
-    const int32_t r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
+  return res::common_divisor(in_rate, out_rate);
 }
 
 FractionResult init_resample_fraction(int32_t in_rate, int32_t out_rate, int32_t channels,

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/res_engine.h"
+#include "core/res_rational.h"
 #include "linear/linear_src_state.h"
 #include "mulo_res_linear.h"
 #include "mulo_res_polyphase.h"
@@ -187,12 +188,7 @@ int32_t deleg_describe(const void* state, ZirResamplerInfo* info) {
   if (l == nullptr) {
     return RES_ERR_PROCESS_FAIL;  // a record no create made
   }
-  int32_t a = l->in_rate, b = l->out_rate;
-  while (b != 0) {
-    const int32_t t = a % b;
-    a = b;
-    b = t;
-  }
+  const int32_t a = res::common_divisor(l->in_rate, l->out_rate);
   info->in_rate = l->in_rate;
   info->out_rate = l->out_rate;
   info->channels = s->deleg_channels;

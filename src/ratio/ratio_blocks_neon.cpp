@@ -29,11 +29,6 @@
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
-#if defined(__arm__) && !defined(__ARM_NEON)
-#error "this unit needs NEON: build it with -mfpu=neon"
-#endif
-#include <arm_neon.h>
-
 #include <cstring>
 #include <type_traits>
 #include <utility>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// AVX2 helpers shared by the AVX2 kernel units of the integer-ratio and polyphase engines (which
-// are compiled with -mavx2). Internal linkage for the reason res_simd_sse2.h gives.
+// AVX2 helpers shared by the AVX2 kernel units of the integer-ratio, polyphase and high-quality
+// engines (which are compiled with -mavx2). Internal linkage for the reason res_simd_sse2.h
+// gives.
 #ifndef MULO_RES_CORE_SIMD_AVX2_H
 #define MULO_RES_CORE_SIMD_AVX2_H
 
@@ -37,6 +38,12 @@ inline void split_stereo(const int16_t* src, int32_t frames, int16_t* l, int16_t
     l[f] = src[2 * f];
     r[f] = src[2 * f + 1];
   }
+}
+
+// [sum a, sum b, sum c, sum d] of four partial-sum vectors.
+inline __m128i reduce4(__m256i a, __m256i b, __m256i c, __m256i d) {
+  const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(a, b), _mm256_hadd_epi32(c, d));
+  return _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
 }
 
 // Eight partial-sum vectors -> [sum q0 .. sum q7].

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// NEON helpers shared by the NEON kernel units of the integer-ratio and polyphase engines (ARMv7-A
-// with -mfpu=neon, or AArch64). Internal linkage for the reason res_simd_sse2.h gives.
+// NEON helpers shared by the NEON kernel units of the integer-ratio, polyphase and high-quality
+// engines (ARMv7-A with -mfpu=neon, or AArch64). Internal linkage for the reason res_simd_sse2.h
+// gives.
 #ifndef MULO_RES_CORE_SIMD_NEON_H
 #define MULO_RES_CORE_SIMD_NEON_H
 
@@ -20,6 +21,14 @@ inline int32x4_t reduce4(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
   const int32x2_t cd = vpadd_s32(vadd_s32(vget_low_s32(c), vget_high_s32(c)),
                                  vadd_s32(vget_low_s32(d), vget_high_s32(d)));
   return vcombine_s32(ab, cd);
+}
+
+// The same four sums by pairwise adds only. The high-quality kernels use
+// this order: there GCC keeps every step an AArch64 addp, where reduce4's
+// mix of adds and pairwise adds costs extra moves.
+inline int32x4_t reduce4_pairwise(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
+  const auto pair = [](int32x4_t v) { return vpadd_s32(vget_low_s32(v), vget_high_s32(v)); };
+  return vcombine_s32(vpadd_s32(pair(a), pair(b)), vpadd_s32(pair(c), pair(d)));
 }
 
 // (s + 16384) >> 15, wrapping like the scalar form, narrowed with saturation.

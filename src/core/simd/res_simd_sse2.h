@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// SSE2 helpers shared by the SSE2 (and AVX2) kernel units of the integer-ratio
-// and polyphase engines.
+// SSE2 helpers shared by the SSE2 (and AVX2) kernel units of the integer-ratio,
+// polyphase and high-quality engines.
 //
 // Included only by units compiled for x86. Everything here has internal
 // linkage (an unnamed namespace): every unit gets its own copy, compiled
