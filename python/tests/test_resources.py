@@ -41,11 +41,11 @@ def heap_in_use():
 
 def churn(count, block):
     for i in range(count):
-        spec = KINDS[i % 4] if i % 100 else KINDS[4]
-        r = mulo_res.Resampler(*spec)
+        kind = KINDS[i % 4] if i % 100 else KINDS[4]
+        r = mulo_res.Resampler(*kind)
         info = r.info
-        assert info["bytes"] == bytes_of[spec]
-        out = r.process(block[:, : spec[2]])
+        assert info["bytes"] == bytes_of[kind]
+        out = r.process(block[:, : kind[2]])
         r.flush()
         if i % 7 == 0:
             r.close()
@@ -75,9 +75,9 @@ def test_no_leak_over_100000_converters(lines_dropped):
     # Without libmulo_RES_ext.so on the loader's path every polyphase create
     # writes a line; those records must not count as a leak.
     block = signal(96, 2, seed=1)
-    for spec in KINDS:
-        bytes_of[spec] = mulo_res.Resampler(*spec).info["bytes"]
-        assert bytes_of[spec] > 0
+    for kind in KINDS:
+        bytes_of[kind] = mulo_res.Resampler(*kind).info["bytes"]
+        assert bytes_of[kind] > 0
     churn(2000, block)  # warm-up: caches, interned names, the allocator's arenas
     heap_before = heap_in_use()
     tracemalloc.start()
@@ -105,11 +105,11 @@ THREADED = [
 ]
 
 
-@pytest.mark.parametrize("spec", THREADED)
-def test_threads_give_the_streams_they_give_alone(spec):
-    in_rate, out_rate, channels, quality = spec
+@pytest.mark.parametrize("kind", THREADED)
+def test_threads_give_the_streams_they_give_alone(kind):
+    in_rate, out_rate, channels, quality = kind
     inputs = [signal(in_rate // 4 + 11 * k, channels, seed=k) for k in range(6)]
-    alone = [stream(mulo_res.Resampler(*spec), x, [999]) for x in inputs]
+    alone = [stream(mulo_res.Resampler(*kind), x, [999]) for x in inputs]
     whole = [mulo_res.resample(x, in_rate, out_rate, quality) for x in inputs]
     results = [None] * len(inputs)
     wholes = [None] * len(inputs)
@@ -118,7 +118,7 @@ def test_threads_give_the_streams_they_give_alone(spec):
 
     def work(k):
         try:
-            r = mulo_res.Resampler(*spec)
+            r = mulo_res.Resampler(*kind)
             start.wait()
             results[k] = stream(r, inputs[k], [1 + 97 * k, 2048])
             wholes[k] = mulo_res.resample(inputs[k], in_rate, out_rate, quality)
