@@ -140,6 +140,8 @@ bool hq_table_shape(int32_t up, int32_t down, int32_t quality, HqTable* s) {
   // alike, which is a shorter window, not noise. HIGH always takes two.
   s->parts = quality == kHqMedium && taps <= 8 * static_cast<int64_t>(up) && down <= 2 * up ? 1 : 2;
   s->row_stride = s->taps * s->parts;
+  s->hi_first = 0;
+  s->hi_end = s->taps;
   s->bytes = sizeof(HqTable) + static_cast<std::size_t>(up) * s->row_stride * sizeof(int16_t);
   return s->bytes <= kHqMaxTableBytes;
 }

@@ -38,6 +38,11 @@ struct HqTable {
   int32_t parts;       // 1 or 2
   int32_t lo_bits;     // 0 with one part
   int32_t row_stride;  // int16 values per row: taps * parts
+  // With two parts, the high part of every row is zero outside taps
+  // [hi_first, hi_end) (multiples of 8): a form may leave those taps out of
+  // the high dot product. 0 and taps when the high part spans the row.
+  int32_t hi_first;
+  int32_t hi_end;
   int16_t* rows;       // up * row_stride values
   std::size_t bytes;   // everything this table allocated
   int32_t refs;
