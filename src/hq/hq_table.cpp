@@ -109,6 +109,29 @@ bool fill_rows(HqTable* t, int64_t* v, int64_t* q) {
   return true;
 }
 
+// The narrowest span of whole 8-tap blocks outside which every row's high
+// part is zero.
+void set_hi_span(HqTable* t) {
+  if (t->parts != 2) {
+    return;
+  }
+  int32_t first = t->taps, end = 0;
+  for (int32_t p = 0; p < t->up; ++p) {
+    const int16_t* hi = t->rows + static_cast<std::size_t>(p) * t->row_stride;
+    for (int32_t m = 0; m < t->taps; ++m) {
+      if (hi[m] != 0) {
+        first = m < first ? m : first;
+        end = m + 1 > end ? m + 1 : end;
+      }
+    }
+  }
+  if (end == 0) {
+    first = 0;
+  }
+  t->hi_first = first / 8 * 8;
+  t->hi_end = (end + 7) / 8 * 8;
+}
+
 }  // namespace
 
 bool hq_table_shape(int32_t up, int32_t down, int32_t quality, HqTable* s) {
@@ -188,6 +211,7 @@ HqTable* hq_table_build(int32_t up, int32_t down, int32_t quality, bool* no_memo
     hq_table_destroy(t);
     return nullptr;
   }
+  set_hi_span(t);
   return t;
 }
 
