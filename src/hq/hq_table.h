@@ -43,8 +43,8 @@ struct HqTable {
   // the high dot product. 0 and taps when the high part spans the row.
   int32_t hi_first;
   int32_t hi_end;
-  int16_t* rows;       // up * row_stride values
-  std::size_t bytes;   // everything this table allocated
+  int16_t* rows;      // up * row_stride values
+  std::size_t bytes;  // everything this table allocated
   int32_t refs;
   HqTable* next;
 };
