@@ -61,6 +61,7 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
     int32_t in, out, q;
   } pairs[] = {
       {16000, 48000, res::kHqHigh},    // L = 3: fine rows, two parts
+      {16000, 48000, res::kHqMedium},  // L = 3: fine rows, one part
       {48000, 16000, res::kHqMedium},  // L = 1: consecutive outputs share fine rows
       {44100, 48000, res::kHqMedium},  // one part
       {48000, 44100, res::kHqHigh},    // L = 147
@@ -157,6 +158,7 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
       {44100, 48000, res::kHqHigh, 0xd9bc48e46dbd4d7full},
       {44100, 48000, res::kHqMedium, 0xcac276cca4473141ull},
       {16000, 48000, res::kHqHigh, 0x63afe83113a3abdeull},
+      {16000, 48000, res::kHqMedium, 0xbbd08c9956bfb891ull},
       {48000, 16000, res::kHqMedium, 0xc6df088a113a70a3ull},
       {48000, 48000, res::kHqHigh, 0xfd41cbce8f3319baull},
       {48000, 48000, res::kHqMedium, 0x4d4d57db7980fb57ull},
