@@ -77,6 +77,7 @@ TEST(RecordLayout, RatioRecordKeepsEveryPlace) {
       RES_PLACE(Resampler2xState, channels, 20, 20),
       RES_PLACE(Resampler2xState, use_linear, 116, 80),
       RES_PLACE(Resampler2xState, engine_kind, 120, 84),
+      RES_PLACE(Resampler2xState, linear_src, 128, 88),
       RES_PLACE(Resampler2xState, kernel_form, 136, 92),
       RES_PLACE(Resampler2xState, ops, 144, 96),
       RES_PLACE(Resampler2xState, hist_len, 152, 100),
@@ -96,21 +97,26 @@ TEST(RecordLayout, RatioRecordKeepsEveryPlace) {
   EXPECT_EQ(res::kRatioRecordBytes, sizeof(NewResamplerState));
 }
 
-// The head the public layer reads through: the same places in both records.
+// The head the public layer reads through: the same places in both records,
+// with the engine's own lead and room between them.
 TEST(RecordLayout, SharedHeadPlaces) {
   const Place places[] = {
+      RES_PLACE(res::ResRecordHead, lead, 0, 0),
       RES_PLACE(res::ResRecordHead, in_rate, 8, 8),
       RES_PLACE(res::ResRecordHead, out_rate, 12, 12),
       RES_PLACE(res::ResRecordHead, mode, 16, 16),
       RES_PLACE(res::ResRecordHead, channels, 20, 20),
+      RES_PLACE(res::ResRecordHead, room, 24, 24),
       RES_PLACE(res::ResRecordHead, use_linear, 116, 80),
       RES_PLACE(res::ResRecordHead, engine_kind, 120, 84),
+      RES_PLACE(res::ResRecordHead, linear_src, 128, 88),
       RES_PLACE(res::ResRecordHead, kernel_form, 136, 92),
       RES_PLACE(res::ResRecordHead, ops, 144, 96),
   };
   for (const Place& p : places) {
     EXPECT_EQ(p.offset, expected(p)) << p.field;
   }
+  EXPECT_EQ(res::kEngineRoomBytes, sizeof(void*) == 8 ? 92u : 56u);
   EXPECT_EQ(sizeof(res::ResRecordHead), sizeof(void*) == 8 ? 152u : 100u);
 }
 
