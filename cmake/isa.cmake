@@ -38,8 +38,12 @@ if(MULO_RES_SIMD)
     set(MULO_RES_NEON_ABI a32)
   endif()
 endif()
-message(STATUS "mulo_RES kernel forms: scalar, sse2 ${MULO_RES_HAVE_SSE2}, avx2 ${MULO_RES_HAVE_AVX2}, "
-  "neon ${MULO_RES_HAVE_NEON}")
+set(_mulo_res_forms "scalar")
+foreach(isa ${MULO_RES_ISAS})
+  string(TOLOWER ${isa} form)
+  string(APPEND _mulo_res_forms ", ${form} ${MULO_RES_HAVE_${isa}}")
+endforeach()
+message(STATUS "mulo_RES kernel forms: ${_mulo_res_forms}")
 
 # The facts as compile definitions (0 or 1) for the library's sources.
 function(mulo_res_isa_definitions target)
