@@ -10,9 +10,10 @@
 // reach every engine through that table only. Around the shared fields the
 // head keeps the engine's own span as opaque room of a fixed size.
 //
-// The polyphase record spells the head's fields and lays its own over the
-// room (its fixed layout); the integer-ratio and high-quality records embed
-// the head and put their own fields after it, as a new engine does.
+// The polyphase and integer-ratio records spell the head's fields (their
+// fixed layout): the polyphase record lays its own over the lead and the
+// room, the integer-ratio record keeps both zero. The high-quality record
+// embeds the head and puts its own fields after it, as a new engine does.
 #ifndef MULO_RES_CORE_ENGINE_H
 #define MULO_RES_CORE_ENGINE_H
 
@@ -78,9 +79,10 @@ struct ResRecordHead {
   int32_t out_rate;
   int32_t mode;  // the integer-ratio engine's RatioMode; 0 elsewhere
   int32_t channels;
-  alignas(void*) unsigned char room[kEngineRoomBytes];  // the engine's own; zero where it has none
-  int32_t use_linear;                                   // nonzero: the record only wraps linear_src
-  int32_t engine_kind;                                  // 1: integer-ratio record
+  // The engine's own; zero where it has none.
+  alignas(void*) unsigned char room[kEngineRoomBytes];
+  int32_t use_linear;   // nonzero: the record only wraps linear_src
+  int32_t engine_kind;  // 1: integer-ratio record
   // The wrapped linear converter while use_linear is set (the output bound
   // of any record hands on to it), else nullptr.
   LinearSrcState* linear_src;
