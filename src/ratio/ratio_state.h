@@ -35,11 +35,12 @@ struct Resampler2xState {
   int32_t out_rate;
   int32_t mode;  // RatioMode, index of the kernel slot
   int32_t channels;
-  alignas(void*) unsigned char room[res::kEngineRoomBytes];  // zero
-  int32_t use_linear;                                        // always 0
-  int32_t engine_kind;                                       // always 1
-  LinearSrcState* linear_src;                                // always nullptr
-  int32_t kernel_form;                                       // res::KernelForm chosen at create
+  // Zero: the integer-ratio record keeps nothing of its own in the room.
+  alignas(void*) unsigned char room[res::kEngineRoomBytes];
+  int32_t use_linear;          // always 0
+  int32_t engine_kind;         // always 1
+  LinearSrcState* linear_src;  // always nullptr
+  int32_t kernel_form;         // res::KernelForm chosen at create
   const res::ResEngineOps* ops;
   // The engine's own fields.
   int32_t hist_len;     // history is 2 * hist_len frames per channel
