@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
+#include "mulo_res_ratio.h"
 #include "polyphase/poly_record.h"
 #include "ratio/ratio_state.h"
 
@@ -86,20 +88,20 @@ TEST(RecordLayout, RatioRecordKeepsEveryPlace) {
           RES_PLACE(Resampler2xState, out_rate, 12, 12),
           RES_PLACE(Resampler2xState, mode, 16, 16),
           RES_PLACE(Resampler2xState, channels, 20, 20),
+          RES_PLACE(Resampler2xState, hist_len, 24, 24),
+          RES_PLACE(Resampler2xState, hist_count, 28, 28),
+          RES_PLACE(Resampler2xState, work_buf, 48, 44),
+          RES_PLACE(Resampler2xState, write_pos, 56, 48),
           RES_PLACE(Resampler2xState, use_linear, 116, 80),
           RES_PLACE(Resampler2xState, engine_kind, 120, 84),
           RES_PLACE(Resampler2xState, linear_src, 128, 88),
           RES_PLACE(Resampler2xState, kernel_form, 136, 92),
           RES_PLACE(Resampler2xState, ops, 144, 96),
-          RES_PLACE(Resampler2xState, hist_len, 152, 100),
-          RES_PLACE(Resampler2xState, hist_count, 156, 104),
-          RES_PLACE(Resampler2xState, grid_offset, 160, 108),
-          RES_PLACE(Resampler2xState, work_buf, 168, 112),
-          RES_PLACE(Resampler2xState, write_pos, 176, 116),
-          RES_PLACE(Resampler2xState, block, 184, 120),
-          RES_PLACE(Resampler2xState, stage, 192, 124),
+          RES_PLACE(Resampler2xState, grid_offset, 152, 100),
+          RES_PLACE(Resampler2xState, block, 160, 104),
+          RES_PLACE(Resampler2xState, stage, 168, 108),
       },
-      sizeof(Resampler2xState), 200, 128);
+      sizeof(Resampler2xState), 176, 112);
   // Every integer-ratio record is allocated and reported at the polyphase
   // record's size.
   EXPECT_EQ(res::kRatioRecordBytes, sizeof(NewResamplerState));
@@ -127,5 +129,49 @@ TEST(RecordLayout, SharedHeadPlaces) {
 }
 
 #undef RES_PLACE
+
+// A created integer-ratio record read by the polyphase record's places:
+// hist_len and hist_count where taps and hist_count stand, the buffer where
+// work_buf and write_pos stand, every other byte of the lead and room zero.
+TEST(RecordLayout, RatioRecordFillsThePolyphasePlaces) {
+  struct Case {
+    int32_t in, out, mode, channels, hist_len;
+  };
+  for (const Case& c : {Case{48000, 8000, 6, 2, 24}, Case{8000, 16000, 1, 1, 16},
+                        Case{16000, 8000, 2, 2, 16}, Case{8000, 8000, 0, 1, 0}}) {
+    Resampler2xState* s = RES_resampler2x_create(c.in, c.out, c.mode, c.channels);
+    ASSERT_NE(s, nullptr);
+    unsigned char bytes[sizeof(NewResamplerState)];
+    std::memcpy(bytes, s, sizeof bytes);
+    auto word = [&](std::size_t at) {
+      int32_t v;
+      std::memcpy(&v, bytes + at, sizeof v);
+      return v;
+    };
+    auto ptr = [&](std::size_t at) {
+      int16_t* v;
+      std::memcpy(&v, bytes + at, sizeof v);
+      return v;
+    };
+    const int32_t hist_count = c.hist_len * c.channels * 2;
+    EXPECT_EQ(word(offsetof(NewResamplerState, taps)), c.hist_len) << c.mode;
+    EXPECT_EQ(word(offsetof(NewResamplerState, hist_count)), hist_count) << c.mode;
+    int16_t* work = ptr(offsetof(NewResamplerState, work_buf));
+    EXPECT_NE(work, nullptr);
+    EXPECT_EQ(ptr(offsetof(NewResamplerState, write_pos)), work + hist_count) << c.mode;
+    for (std::size_t at = 0; at < RES_ROOM_END; ++at) {
+      const bool in_lead = at < offsetof(NewResamplerState, in_rate);
+      const bool in_room = at >= RES_ROOM_BEGIN;
+      const bool in_named = (at >= offsetof(NewResamplerState, taps) &&
+                             at < offsetof(NewResamplerState, hist_count) + sizeof(int32_t)) ||
+                            (at >= offsetof(NewResamplerState, work_buf) &&
+                             at < offsetof(NewResamplerState, write_pos) + sizeof(int16_t*));
+      if ((in_lead || in_room) && !in_named) {
+        EXPECT_EQ(bytes[at], 0) << "byte " << at << ", mode " << c.mode;
+      }
+    }
+    RES_resampler2x_free(s);
+  }
+}
 
 }  // namespace
