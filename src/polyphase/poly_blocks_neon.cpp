@@ -374,6 +374,55 @@ inline void joined_stereo(const int16_t* x, const int16_t*& row, int32x4_t& l, i
   }
 }
 
+#if defined(__aarch64__)
+// A64: the sixteen mono outputs of one schedule group of 16-tap rows
+// (entries off[0..15] from xq, rows one after another from `row`) in one
+// assembly block. An output's 32 frames and its joined row are one
+// four-register load each; its sum accumulates in v0 + g (vector by vector:
+// tap j in lane j % 8 of load j / 8), and the sixteen sums are reduced four
+// at a time.
+// clang-format off
+#define A64_PJ_OUT(ACC)                                                          \
+  "add %[w], %[xq], %[o0], lsl #1\n\t"                                          \
+  "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[w]]\n\t"                            \
+  "ld1 {v20.8h, v21.8h, v22.8h, v23.8h}, [%[row]], #64\n\t"                     \
+  "smull " ACC ".4s, v16.4h, v20.4h\n\t" "smlal2 " ACC ".4s, v16.8h, v20.8h\n\t" \
+  "smlal " ACC ".4s, v17.4h, v21.4h\n\t" "smlal2 " ACC ".4s, v17.8h, v21.8h\n\t" \
+  "smlal " ACC ".4s, v18.4h, v22.4h\n\t" "smlal2 " ACC ".4s, v18.8h, v22.8h\n\t" \
+  "smlal " ACC ".4s, v19.4h, v23.4h\n\t" "smlal2 " ACC ".4s, v19.8h, v23.8h\n\t"
+// Two outputs: their entries' offsets in one load.
+#define A64_PJ_PAIR(A, B)                                                        \
+  "ldp %[o0], %[o1], [%[off]], #16\n\t" A64_PJ_OUT(A)                          \
+  "mov %[o0], %[o1]\n\t" A64_PJ_OUT(B)
+#define A64_PJ_SUM4(D, A0, A1, A2, A3)                                          \
+  "addp v24.4s, " A0 ".4s, " A1 ".4s\n\t" "addp v25.4s, " A2 ".4s, " A3 ".4s\n\t" \
+  "addp " D ".4s, v24.4s, v25.4s\n\t"
+// clang-format on
+inline void joined16_group_a64(const int16_t* xq, const std::ptrdiff_t* off, const int16_t* row,
+                               int16_t* out) {
+  std::ptrdiff_t o0, o1;
+  const int16_t* w;
+  // clang-format off
+  asm volatile(
+      A64_PJ_PAIR("v0", "v1") A64_PJ_PAIR("v2", "v3") A64_PJ_PAIR("v4", "v5")
+      A64_PJ_PAIR("v6", "v7") A64_PJ_PAIR("v8", "v9") A64_PJ_PAIR("v10", "v11")
+      A64_PJ_PAIR("v12", "v13") A64_PJ_PAIR("v14", "v15")
+      A64_PJ_SUM4("v26", "v0", "v1", "v2", "v3") A64_PJ_SUM4("v27", "v4", "v5", "v6", "v7")
+      A64_PJ_SUM4("v28", "v8", "v9", "v10", "v11") A64_PJ_SUM4("v29", "v12", "v13", "v14", "v15")
+      "sqrshrn v30.4h, v26.4s, #15\n\t"
+      "sqrshrn2 v30.8h, v27.4s, #15\n\t"
+      "sqrshrn v31.4h, v28.4s, #15\n\t"
+      "sqrshrn2 v31.8h, v29.4s, #15\n\t"
+      "st1 {v30.8h, v31.8h}, [%[out]]\n\t"
+      : [off] "+r"(off), [row] "+r"(row), [o0] "=&r"(o0), [o1] "=&r"(o1), [w] "=&r"(w)
+      : [xq] "r"(xq), [out] "r"(out)
+      : "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12",
+        "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25",
+        "v26", "v27", "v28", "v29", "v30", "v31");
+  // clang-format on
+}
+#endif
+
 // Two outputs' sums folded to [a0+a1, a2+a3] halves, then paired:
 // [sum a, sum b].
 inline int32x2_t pair_sums(int32x4_t a, int32x4_t b) {
@@ -395,6 +444,14 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
   const int16_t* const rows = sc->rows;
   const std::ptrdiff_t* const offset = sc->offset;
   const int16_t* const x = s->work_buf;
+#if defined(__aarch64__)
+  if constexpr (C == 1 && T == 16) {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
+      joined16_group_a64(value_address(x, q - T), offset + i, rows + i * 2 * T, out + first);
+    };
+    return poly_schedule_run<T, 1, 16>(s, in_frames, group);
+  }
+#endif
   if constexpr (C == 1) {
     auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       const int16_t* row = rows + i * 2 * T;
