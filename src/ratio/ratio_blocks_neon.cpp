@@ -522,7 +522,14 @@ int32_t stereo_a64(const int16_t* work, int32_t in_frames, int16_t* out) {
   }
   const int32_t per_group = G::up ? Group * G::factor : Group / G::factor;
   const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
-  stereo_outputs<Mode>(work, per_group * groups, outs, out);
+  if constexpr (Mode == 6) {
+    // At most three frames, one at a time.
+    for (int32_t m = per_group * groups; m < outs; ++m) {
+      neon_asm::decim6_stereo_one_a64(work + 12 * m, out + 2 * m);
+    }
+  } else {
+    stereo_outputs<Mode>(work, per_group * groups, outs, out);
+  }
   return outs;
 }
 #endif
@@ -541,21 +548,35 @@ constexpr RatioBlockFn kStereo2 = staged_stereo_block<2, block_mono<2>>;
 constexpr RatioBlockFn kStereo6 = decim6_a32<2>;
 #endif
 
-// 32 values a step (two 16-value loads and stores on A32, one 32-value load
-// and store on A64), then 8 at a time and the last few one by one.
+// 32 values a step (two 16-value loads and stores on A32; on A64 two steps
+// of one 32-value load and store each a loop turn), then 8 at a time and the
+// last few one by one.
 void stage_block_neon(int16_t* dst, const int16_t* src, int32_t values) {
   int32_t steps = values / 32;
   if (steps > 0) {
 #if defined(__aarch64__)
-    asm volatile(
-        "1:\n\t"
-        "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[s]], #64\n\t"
-        "st1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[d]], #64\n\t"
-        "subs %w[n], %w[n], #1\n\t"
-        "b.ne 1b\n\t"
-        : [s] "+r"(src), [d] "+r"(dst), [n] "+r"(steps)
-        :
-        : "cc", "memory", "v16", "v17", "v18", "v19");
+    int32_t turns = steps / 2;
+    if (turns > 0) {
+      asm volatile(
+          "1:\n\t"
+          "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[s]], #64\n\t"
+          "ld1 {v20.8h, v21.8h, v22.8h, v23.8h}, [%[s]], #64\n\t"
+          "st1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[d]], #64\n\t"
+          "st1 {v20.8h, v21.8h, v22.8h, v23.8h}, [%[d]], #64\n\t"
+          "subs %w[n], %w[n], #1\n\t"
+          "b.ne 1b\n\t"
+          : [s] "+r"(src), [d] "+r"(dst), [n] "+r"(turns)
+          :
+          : "cc", "memory", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23");
+    }
+    if (steps % 2 != 0) {
+      asm volatile(
+          "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[s]], #64\n\t"
+          "st1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[d]], #64\n\t"
+          : [s] "+r"(src), [d] "+r"(dst)
+          :
+          : "memory", "v16", "v17", "v18", "v19");
+    }
 #else
     asm volatile(
         "1:\n\t"

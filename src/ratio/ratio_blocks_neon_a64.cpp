@@ -424,6 +424,24 @@ void decim6_stereo_a64(const int16_t* x, int32_t groups, int16_t* out) {
       : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v16", "v17", "v18", "v19", "v24",
         "v25", "v26", "v27", "v28", "v29", "v30", "v31");
 }
+
+// One output frame of the decimator by 6 (stereo), for the frames a block
+// leaves after its groups of four.
+void decim6_stereo_one_a64(const int16_t* x, int16_t* out) {
+  const int16_t* c = kD6PairCoef.v;
+  const int64_t step = 64;
+  asm volatile(
+      "ld1 {v0.8h, v1.8h, v2.8h, v3.8h}, [%[c]], #64\n\t"
+      "ld1 {v4.8h, v5.8h}, [%[c]]\n\t"
+      A64_D6S_OUT("v24", "v28")
+      "addp v16.4s, v24.4s, v28.4s\n\t"
+      "addp v16.4s, v16.4s, v16.4s\n\t"
+      "sqrshrn v16.4h, v16.4s, #15\n\t"
+      "st1 {v16.s}[0], [%[o]]\n\t"
+      : [x] "+r"(x), [c] "+r"(c)
+      : [step] "r"(step), [o] "r"(out)
+      : "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v16", "v17", "v18", "v19", "v24", "v28");
+}
 // clang-format on
 
 }  // namespace neon_asm

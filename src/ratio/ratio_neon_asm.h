@@ -58,6 +58,8 @@ void decim2_stereo_a64(const int16_t* x, int32_t groups, int16_t* out);
 // Decimator by 6: mono in groups of 16 outputs, stereo of 4 output frames.
 void decim6_a64(const int16_t* x, int32_t groups, int16_t* out);
 void decim6_stereo_a64(const int16_t* x, int32_t groups, int16_t* out);
+// One output frame of the decimator by 6 (stereo) from its window at x.
+void decim6_stereo_one_a64(const int16_t* x, int16_t* out);
 #endif
 // Interpolator by 6 (mono): `groups` groups of kInterp6Frames input frames.
 void interp6_asm(const int16_t* x, int32_t groups, int16_t* out);
