@@ -541,7 +541,17 @@ int32_t stereo_a64(const int16_t* work, int32_t in_frames, int16_t* out) {
 #if defined(__aarch64__)
 constexpr RatioBlockFn kStereo1 = stereo_a64<1, 16, interp2_stereo_a64>;
 constexpr RatioBlockFn kStereo2 = stereo_a64<2, 16, decim2_stereo_a64>;
-constexpr RatioBlockFn kStereo6 = stereo_a64<6, 24, decim6_stereo_a64>;
+// 6:1: groups of eight frames, then one of four where the block has one.
+int32_t stereo6_a64(const int16_t* work, int32_t in_frames, int16_t* out) {
+  const int32_t eights = in_frames / 48;
+  if (eights > 0) {
+    neon_asm::decim6_stereo8_a64(work, eights, out);
+  }
+  const int32_t done = 48 * eights;
+  return 8 * eights + stereo_a64<6, 24, decim6_stereo_a64>(work + 2 * done, in_frames - done,
+                                                           out + 16 * eights);
+}
+constexpr RatioBlockFn kStereo6 = stereo6_a64;
 #else
 constexpr RatioBlockFn kStereo1 = staged_stereo_block<1, block_mono<1>>;
 constexpr RatioBlockFn kStereo2 = staged_stereo_block<2, block_mono<2>>;

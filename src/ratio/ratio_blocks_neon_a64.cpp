@@ -425,6 +425,92 @@ void decim6_stereo_a64(const int16_t* x, int32_t groups, int16_t* out) {
         "v25", "v26", "v27", "v28", "v29", "v30", "v31");
 }
 
+namespace {
+
+// The 48 taps of the decimator by 6 for plain loads of stereo frames: vector
+// q holds taps 4q .. 4q + 3, each twice (for the left and the right value of
+// its frame).
+struct D6FrameCoef {
+  int16_t v[96];
+};
+constexpr D6FrameCoef d6_frame_coef() {
+  D6FrameCoef c{};
+  for (int t = 0; t < 48; ++t) {
+    c.v[2 * t] = RatioGeom<6>::coef[t];
+    c.v[2 * t + 1] = RatioGeom<6>::coef[t];
+  }
+  return c;
+}
+alignas(16) constexpr D6FrameCoef kD6FrameCoef = d6_frame_coef();
+
+}  // namespace
+
+// Decimator by 6 (stereo): `groups` groups of 8 output frames. Frame n's
+// window is the 96 values from value 12n, twelve vectors of four frames,
+// multiplied lane by lane by the twelve coefficient vectors v0-v11 into one
+// accumulator (left sums in its lanes 0 and 2, right sums in 1 and 3). The
+// windows of frames n and n + 2 are three vectors apart, so the even frames
+// share the loads of one run of 21 vectors from the group's first value, and
+// the odd ones of another from value 12: each class loads twelve vectors,
+// then three more per frame into the three its last frame no longer needs
+// (v16-v27 in turn). Even frames accumulate in v12-v15, odd ones in v28-v31;
+// each pair of frames is folded into output order (left, right, left, right).
+#define A64_D6P_MAC(OP, ACC, V, C) \
+  OP " " ACC ".4s, " V ".4h, " C ".4h\n\t" "smlal2 " ACC ".4s, " V ".8h, " C ".8h\n\t"
+#define A64_D6P_WIN(ACC, V0, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11)              \
+  A64_D6P_MAC("smull", ACC, V0, "v0") A64_D6P_MAC("smlal", ACC, V1, "v1")                \
+  A64_D6P_MAC("smlal", ACC, V2, "v2") A64_D6P_MAC("smlal", ACC, V3, "v3")                \
+  A64_D6P_MAC("smlal", ACC, V4, "v4") A64_D6P_MAC("smlal", ACC, V5, "v5")                \
+  A64_D6P_MAC("smlal", ACC, V6, "v6") A64_D6P_MAC("smlal", ACC, V7, "v7")                \
+  A64_D6P_MAC("smlal", ACC, V8, "v8") A64_D6P_MAC("smlal", ACC, V9, "v9")                \
+  A64_D6P_MAC("smlal", ACC, V10, "v10") A64_D6P_MAC("smlal", ACC, V11, "v11")
+#define A64_D6P_WIN_(ACC, W) A64_D6P_WIN(ACC, W)
+// The twelve window vectors of a class's frames 0-3, in tap order.
+#define A64_D6P_W0 "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27"
+#define A64_D6P_W1 "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v16", "v17", "v18"
+#define A64_D6P_W2 "v22", "v23", "v24", "v25", "v26", "v27", "v16", "v17", "v18", "v19", "v20", "v21"
+#define A64_D6P_W3 "v25", "v26", "v27", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24"
+// One class into A0-A3; its last load steps the pointer by STEP.
+#define A64_D6P_CLASS(A0, A1, A2, A3, STEP)                                       \
+  "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[x]], #64\n\t"                         \
+  "ld1 {v20.8h, v21.8h, v22.8h, v23.8h}, [%[x]], #64\n\t"                         \
+  "ld1 {v24.8h, v25.8h, v26.8h, v27.8h}, [%[x]], #64\n\t"                         \
+  A64_D6P_WIN_(A0, A64_D6P_W0) "ld1 {v16.8h, v17.8h, v18.8h}, [%[x]], #48\n\t"    \
+  A64_D6P_WIN_(A1, A64_D6P_W1) "ld1 {v19.8h, v20.8h, v21.8h}, [%[x]], #48\n\t"    \
+  A64_D6P_WIN_(A2, A64_D6P_W2) "ld1 {v22.8h, v23.8h, v24.8h}, [%[x]], " STEP "\n\t" \
+  A64_D6P_WIN_(A3, A64_D6P_W3)
+// Frames 2p (E) and 2p + 1 (O) as left, right, left, right in T (U scratch).
+#define A64_D6P_FOLD(T, U, E, O)                                                  \
+  "zip1 " T ".2d, " E ".2d, " O ".2d\n\t" "zip2 " U ".2d, " E ".2d, " O ".2d\n\t" \
+  "add " T ".4s, " T ".4s, " U ".4s\n\t"
+
+void decim6_stereo8_a64(const int16_t* x, int32_t groups, int16_t* out) {
+  static_assert(kRoundingFits<6>, "rounding narrow equals the scalar rounding");
+  const int16_t* c = kD6FrameCoef.v;
+  // The last load of a class starts 144 values after the class's first; the
+  // odd class starts 12 values into the group, the next group 96 values on.
+  const int64_t to_odd = (12 - 144) * 2;
+  const int64_t to_next = (96 - 12 - 144) * 2;
+  asm volatile(
+      "ld1 {v0.8h, v1.8h, v2.8h, v3.8h}, [%[c]], #64\n\t"
+      "ld1 {v4.8h, v5.8h, v6.8h, v7.8h}, [%[c]], #64\n\t"
+      "ld1 {v8.8h, v9.8h, v10.8h, v11.8h}, [%[c]]\n\t"
+      "1:\n\t"
+      A64_D6P_CLASS("v12", "v13", "v14", "v15", "%[to_odd]")
+      A64_D6P_CLASS("v28", "v29", "v30", "v31", "%[to_next]")
+      A64_D6P_FOLD("v16", "v20", "v12", "v28") A64_D6P_FOLD("v17", "v21", "v13", "v29")
+      A64_D6P_FOLD("v18", "v22", "v14", "v30") A64_D6P_FOLD("v19", "v23", "v15", "v31")
+      A64_NARROW("v24", "v16", "v17") A64_NARROW("v25", "v18", "v19")
+      "st1 {v24.8h, v25.8h}, [%[o]], #32\n\t"
+      "subs %w[n], %w[n], #1\n\t"
+      "b.ne 1b\n\t"
+      : [x] "+r"(x), [o] "+r"(out), [n] "+r"(groups), [c] "+r"(c)
+      : [to_odd] "r"(to_odd), [to_next] "r"(to_next)
+      : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11",
+        "v12", "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24",
+        "v25", "v26", "v27", "v28", "v29", "v30", "v31");
+}
+
 // One output frame of the decimator by 6 (stereo), for the frames a block
 // leaves after its groups of four.
 void decim6_stereo_one_a64(const int16_t* x, int16_t* out) {

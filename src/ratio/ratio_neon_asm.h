@@ -55,8 +55,10 @@ void interp2_stereo_a64(const int16_t* x, int32_t groups, int16_t* out);
 // Decimator by 2: mono in groups of 16 outputs, stereo of 8 output frames.
 void decim2_a64(const int16_t* x, int32_t groups, int16_t* out);
 void decim2_stereo_a64(const int16_t* x, int32_t groups, int16_t* out);
-// Decimator by 6: mono in groups of 16 outputs, stereo of 4 output frames.
+// Decimator by 6: mono in groups of 16 outputs, stereo of 8 or 4 output
+// frames.
 void decim6_a64(const int16_t* x, int32_t groups, int16_t* out);
+void decim6_stereo8_a64(const int16_t* x, int32_t groups, int16_t* out);
 void decim6_stereo_a64(const int16_t* x, int32_t groups, int16_t* out);
 // One output frame of the decimator by 6 (stereo) from its window at x.
 void decim6_stereo_one_a64(const int16_t* x, int16_t* out);
