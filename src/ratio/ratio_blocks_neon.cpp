@@ -548,8 +548,8 @@ int32_t stereo6_a64(const int16_t* work, int32_t in_frames, int16_t* out) {
     neon_asm::decim6_stereo8_a64(work, eights, out);
   }
   const int32_t done = 48 * eights;
-  return 8 * eights + stereo_a64<6, 24, decim6_stereo_a64>(work + 2 * done, in_frames - done,
-                                                           out + 16 * eights);
+  return 8 * eights +
+         stereo_a64<6, 24, decim6_stereo_a64>(work + 2 * done, in_frames - done, out + 16 * eights);
 }
 constexpr RatioBlockFn kStereo6 = stereo6_a64;
 #else
