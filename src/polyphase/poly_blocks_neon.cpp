@@ -12,7 +12,9 @@
 // there the past window is loaded oldest first, eight taps at a time, and
 // reversed in registers, and four outputs (or stereo frames) are finished
 // together. Stereo frames are split into channels by the de-interleaving
-// loads throughout.
+// loads throughout. On A64 the schedule of 16-tap rows takes groups of
+// sixteen mono outputs or eight stereo frames, each group one assembly block
+// (an output's window and row are a few multi-register loads).
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
@@ -397,6 +399,26 @@ inline void joined_stereo(const int16_t* x, const int16_t*& row, int32x4_t& l, i
 #define A64_PJ_SUM4(D, A0, A1, A2, A3)                                          \
   "addp v24.4s, " A0 ".4s, " A1 ".4s\n\t" "addp v25.4s, " A2 ".4s, " A3 ".4s\n\t" \
   "addp " D ".4s, v24.4s, v25.4s\n\t"
+// Stereo: eight output frames; an output's 32 frames are four ld2 loads of
+// eight frames (left in v16, v18, v20, v22, right in v17, v19, v21, v23),
+// multiplied by its row's four vectors into the left and right sums of the
+// frame (v0 + g and v8 + g).
+#define A64_PJS_MAC(OP, ACC, V, C) \
+  OP " " ACC ".4s, " V ".4h, " C ".4h\n\t" "smlal2 " ACC ".4s, " V ".8h, " C ".8h\n\t"
+#define A64_PJS_OUT(L, R)                                                        \
+  "add %[w], %[xq], %[o0], lsl #2\n\t"                                          \
+  "ld2 {v16.8h, v17.8h}, [%[w]], #32\n\t"                                       \
+  "ld2 {v18.8h, v19.8h}, [%[w]], #32\n\t"                                       \
+  "ld2 {v20.8h, v21.8h}, [%[w]], #32\n\t"                                       \
+  "ld2 {v22.8h, v23.8h}, [%[w]]\n\t"                                            \
+  "ld1 {v24.8h, v25.8h, v26.8h, v27.8h}, [%[row]], #64\n\t"                     \
+  A64_PJS_MAC("smull", L, "v16", "v24") A64_PJS_MAC("smull", R, "v17", "v24")     \
+  A64_PJS_MAC("smlal", L, "v18", "v25") A64_PJS_MAC("smlal", R, "v19", "v25")     \
+  A64_PJS_MAC("smlal", L, "v20", "v26") A64_PJS_MAC("smlal", R, "v21", "v26")     \
+  A64_PJS_MAC("smlal", L, "v22", "v27") A64_PJS_MAC("smlal", R, "v23", "v27")
+#define A64_PJS_PAIR(L0, R0, L1, R1)                                             \
+  "ldp %[o0], %[o1], [%[off]], #16\n\t" A64_PJS_OUT(L0, R0)                    \
+  "mov %[o0], %[o1]\n\t" A64_PJS_OUT(L1, R1)
 // clang-format on
 inline void joined16_group_a64(const int16_t* xq, const std::ptrdiff_t* off, const int16_t* row,
                                int16_t* out) {
@@ -414,6 +436,29 @@ inline void joined16_group_a64(const int16_t* xq, const std::ptrdiff_t* off, con
       "sqrshrn v31.4h, v28.4s, #15\n\t"
       "sqrshrn2 v31.8h, v29.4s, #15\n\t"
       "st1 {v30.8h, v31.8h}, [%[out]]\n\t"
+      : [off] "+r"(off), [row] "+r"(row), [o0] "=&r"(o0), [o1] "=&r"(o1), [w] "=&r"(w)
+      : [xq] "r"(xq), [out] "r"(out)
+      : "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12",
+        "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25",
+        "v26", "v27", "v28", "v29", "v30", "v31");
+  // clang-format on
+}
+
+inline void joined16_stereo_group_a64(const int16_t* xq, const std::ptrdiff_t* off,
+                                      const int16_t* row, int16_t* out) {
+  std::ptrdiff_t o0, o1;
+  const int16_t* w;
+  // clang-format off
+  asm volatile(
+      A64_PJS_PAIR("v0", "v8", "v1", "v9") A64_PJS_PAIR("v2", "v10", "v3", "v11")
+      A64_PJS_PAIR("v4", "v12", "v5", "v13") A64_PJS_PAIR("v6", "v14", "v7", "v15")
+      A64_PJ_SUM4("v26", "v0", "v1", "v2", "v3") A64_PJ_SUM4("v27", "v4", "v5", "v6", "v7")
+      A64_PJ_SUM4("v28", "v8", "v9", "v10", "v11") A64_PJ_SUM4("v29", "v12", "v13", "v14", "v15")
+      "sqrshrn v30.4h, v26.4s, #15\n\t"
+      "sqrshrn2 v30.8h, v27.4s, #15\n\t"
+      "sqrshrn v31.4h, v28.4s, #15\n\t"
+      "sqrshrn2 v31.8h, v29.4s, #15\n\t"
+      "st2 {v30.8h, v31.8h}, [%[out]]\n\t"
       : [off] "+r"(off), [row] "+r"(row), [o0] "=&r"(o0), [o1] "=&r"(o1), [w] "=&r"(w)
       : [xq] "r"(xq), [out] "r"(out)
       : "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12",
@@ -450,6 +495,13 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
       joined16_group_a64(value_address(x, q - T), offset + i, rows + i * 2 * T, out + first);
     };
     return poly_schedule_run<T, 1, 16>(s, in_frames, group);
+  }
+  if constexpr (C == 2 && T == 16) {
+    auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
+      joined16_stereo_group_a64(value_address(x, 2 * (q - T)), offset + i, rows + i * 2 * T,
+                                out + 2 * first);
+    };
+    return poly_schedule_run<T, 2, 8>(s, in_frames, group);
   }
 #endif
   if constexpr (C == 1) {
