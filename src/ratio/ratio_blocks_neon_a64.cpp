@@ -104,8 +104,8 @@ void interp6_asm(const int16_t* x, int32_t groups, int16_t* out) {
 // The loops below keep their own layout (one instruction or one tap a line).
 // clang-format off
 
-// Multiply-accumulate of the low and high halves of V (8 lanes) by the
-// coefficient C (a lane "vN.h[L]" or a whole vector "vN") into LO and HI.
+// Multiply (accumulate) the low and high halves of V (8 lanes) by the
+// coefficient lane C ("vN.h[L]") into LO and HI.
 #define A64_MUL(LO, HI, V, C) \
   "smull " LO ".4s, " V ".4h, " C "\n\t" "smull2 " HI ".4s, " V ".8h, " C "\n\t"
 #define A64_MAC(LO, HI, V, C) \
