@@ -42,10 +42,11 @@ TEST(RatioForms, EqualTheScalarReference) {
   ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
   // Every length class modulo 8 (and the decimation factors), the extremes,
   // empty blocks, whole and one-past tiles of the vector loops (16 and 32
-  // frames) and of the stereo chunks (480 and 512 frames).
-  const std::vector<int> lengths = {1,  2,   3,    4,    5,    6, 7,  8,  9,   11,  12, 13, 15,
-                                    16, 17,  23,   24,   25,   0, 31, 33, 47,  48,  49, 95, 96,
-                                    97, 255, 2047, 2048, 1000, 6, 32, 64, 480, 512, 513};
+  // frames; the 6:1 loops: 16 mono outputs, 8 and 4 stereo frames) and of
+  // the stereo chunks (480 and 512 frames).
+  const std::vector<int> lengths = {
+      1,  2,  3,  4,  5,  6,  7,  8,  9,  11,  12,  13,   15,   16,   17, 23, 24, 25,  0,   31,
+      33, 47, 48, 49, 95, 96, 97, 54, 72, 102, 255, 2047, 2048, 1000, 6,  32, 64, 480, 512, 513};
   for (int mode = RES_RATIO_1X2; mode <= RES_RATIO_6X1; ++mode) {
     for (int ch : {1, 2}) {
       const int factor = mode <= 2 ? 2 : mode <= 4 ? 4 : 6;

@@ -12,7 +12,9 @@
 // there the past window is loaded oldest first, eight taps at a time, and
 // reversed in registers, and four outputs (or stereo frames) are finished
 // together. Stereo frames are split into channels by the de-interleaving
-// loads throughout.
+// loads throughout. On A64 the schedule takes groups of sixteen mono outputs
+// or eight stereo frames, each group one assembly block (an output's window
+// and row are a few multi-register loads).
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
@@ -373,6 +375,105 @@ inline void joined_stereo(const int16_t* x, const int16_t*& row, int32x4_t& l, i
   }
 }
 
+#if defined(__aarch64__)
+// A64: one schedule group (entries off[0..G-1] from xq, rows one after
+// another from `row`) in one assembly block: sixteen mono outputs or eight
+// stereo frames. An output's 2 * T frames and its joined row are a few
+// multi-register loads (a 16-tap row is four vectors, an 8-tap row two); its
+// sums accumulate vector by vector (tap j in lane j % 8 of vector j / 8), in
+// v0 + g for a mono output, v0 + g and v8 + g for the left and right of a
+// stereo frame, and are reduced four at a time.
+// clang-format off
+#define A64_PJ_MAC(OP, ACC, V, C) \
+  OP " " ACC ".4s, " V ".4h, " C ".4h\n\t" "smlal2 " ACC ".4s, " V ".8h, " C ".8h\n\t"
+#define A64_PJ_ADDR(SHIFT) "add %[w], %[xq], %[o0], lsl #" SHIFT "\n\t"
+// Mono, 16 taps: window v16-v19, row v20-v23.
+#define A64_PJ16_OUT(ACC)                                                        \
+  A64_PJ_ADDR("1") "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[w]]\n\t"            \
+  "ld1 {v20.8h, v21.8h, v22.8h, v23.8h}, [%[row]], #64\n\t"                      \
+  A64_PJ_MAC("smull", ACC, "v16", "v20") A64_PJ_MAC("smlal", ACC, "v17", "v21")   \
+  A64_PJ_MAC("smlal", ACC, "v18", "v22") A64_PJ_MAC("smlal", ACC, "v19", "v23")
+// Mono, 8 taps: window v16-v17, row v20-v21.
+#define A64_PJ8_OUT(ACC)                                                         \
+  A64_PJ_ADDR("1") "ld1 {v16.8h, v17.8h}, [%[w]]\n\t"                            \
+  "ld1 {v20.8h, v21.8h}, [%[row]], #32\n\t"                                      \
+  A64_PJ_MAC("smull", ACC, "v16", "v20") A64_PJ_MAC("smlal", ACC, "v17", "v21")
+// Stereo, 16 taps: ld2 loads of eight frames, left in v16, v18, v20, v22,
+// right in v17, v19, v21, v23; row v24-v27.
+#define A64_PJS16_OUT(L, R)                                                      \
+  A64_PJ_ADDR("2") "ld2 {v16.8h, v17.8h}, [%[w]], #32\n\t"                       \
+  "ld2 {v18.8h, v19.8h}, [%[w]], #32\n\t"                                        \
+  "ld2 {v20.8h, v21.8h}, [%[w]], #32\n\t"                                        \
+  "ld2 {v22.8h, v23.8h}, [%[w]]\n\t"                                             \
+  "ld1 {v24.8h, v25.8h, v26.8h, v27.8h}, [%[row]], #64\n\t"                      \
+  A64_PJ_MAC("smull", L, "v16", "v24") A64_PJ_MAC("smull", R, "v17", "v24")       \
+  A64_PJ_MAC("smlal", L, "v18", "v25") A64_PJ_MAC("smlal", R, "v19", "v25")       \
+  A64_PJ_MAC("smlal", L, "v20", "v26") A64_PJ_MAC("smlal", R, "v21", "v26")       \
+  A64_PJ_MAC("smlal", L, "v22", "v27") A64_PJ_MAC("smlal", R, "v23", "v27")
+// Stereo, 8 taps: left in v16, v18, right in v17, v19; row v24-v25.
+#define A64_PJS8_OUT(L, R)                                                       \
+  A64_PJ_ADDR("2") "ld2 {v16.8h, v17.8h}, [%[w]], #32\n\t"                       \
+  "ld2 {v18.8h, v19.8h}, [%[w]]\n\t"                                             \
+  "ld1 {v24.8h, v25.8h}, [%[row]], #32\n\t"                                      \
+  A64_PJ_MAC("smull", L, "v16", "v24") A64_PJ_MAC("smull", R, "v17", "v24")       \
+  A64_PJ_MAC("smlal", L, "v18", "v25") A64_PJ_MAC("smlal", R, "v19", "v25")
+// Two outputs of OUT: their entries' offsets in one load.
+#define A64_PJ_PAIR(OUT, A, B) \
+  "ldp %[o0], %[o1], [%[off]], #16\n\t" OUT(A) "mov %[o0], %[o1]\n\t" OUT(B)
+#define A64_PJS_PAIR(OUT, L0, R0, L1, R1) \
+  "ldp %[o0], %[o1], [%[off]], #16\n\t" OUT(L0, R0) "mov %[o0], %[o1]\n\t" OUT(L1, R1)
+#define A64_PJ_SUM4(D, A0, A1, A2, A3)                                          \
+  "addp v24.4s, " A0 ".4s, " A1 ".4s\n\t" "addp v25.4s, " A2 ".4s, " A3 ".4s\n\t" \
+  "addp " D ".4s, v24.4s, v25.4s\n\t"
+// The sixteen sums of v0-v15 reduced and narrowed into v30 (v0-v7) and v31
+// (v8-v15).
+#define A64_PJ_FINISH                                                            \
+  A64_PJ_SUM4("v26", "v0", "v1", "v2", "v3") A64_PJ_SUM4("v27", "v4", "v5", "v6", "v7") \
+  A64_PJ_SUM4("v28", "v8", "v9", "v10", "v11")                                   \
+  A64_PJ_SUM4("v29", "v12", "v13", "v14", "v15")                                 \
+  "sqrshrn v30.4h, v26.4s, #15\n\t" "sqrshrn2 v30.8h, v27.4s, #15\n\t"           \
+  "sqrshrn v31.4h, v28.4s, #15\n\t" "sqrshrn2 v31.8h, v29.4s, #15\n\t"
+#define A64_PJ_MONO(OUT)                                                         \
+  A64_PJ_PAIR(OUT, "v0", "v1") A64_PJ_PAIR(OUT, "v2", "v3")                      \
+  A64_PJ_PAIR(OUT, "v4", "v5") A64_PJ_PAIR(OUT, "v6", "v7")                      \
+  A64_PJ_PAIR(OUT, "v8", "v9") A64_PJ_PAIR(OUT, "v10", "v11")                    \
+  A64_PJ_PAIR(OUT, "v12", "v13") A64_PJ_PAIR(OUT, "v14", "v15")                  \
+  A64_PJ_FINISH "st1 {v30.8h, v31.8h}, [%[out]]\n\t"
+#define A64_PJ_STEREO(OUT)                                                       \
+  A64_PJS_PAIR(OUT, "v0", "v8", "v1", "v9") A64_PJS_PAIR(OUT, "v2", "v10", "v3", "v11") \
+  A64_PJS_PAIR(OUT, "v4", "v12", "v5", "v13")                                    \
+  A64_PJS_PAIR(OUT, "v6", "v14", "v7", "v15")                                    \
+  A64_PJ_FINISH "st2 {v30.8h, v31.8h}, [%[out]]\n\t"
+#define A64_PJ_OPERANDS                                                          \
+  : [off] "+r"(off), [row] "+r"(row), [o0] "=&r"(o0), [o1] "=&r"(o1), [w] "=&r"(w) \
+  : [xq] "r"(xq), [out] "r"(out)                                                 \
+  : "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12", \
+    "v13", "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", \
+    "v26", "v27", "v28", "v29", "v30", "v31"
+// clang-format on
+
+// Outputs per group of joined_group_a64 (mono outputs or stereo frames).
+template <int C>
+constexpr int kA64Group = C == 1 ? 16 : 8;
+
+template <int T, int C>
+inline void joined_group_a64(const int16_t* xq, const std::ptrdiff_t* off, const int16_t* row,
+                             int16_t* out) {
+  static_assert(T == 8 || T == 16, "8 or 16 taps");
+  std::ptrdiff_t o0, o1;
+  const int16_t* w;
+  if constexpr (T == 16 && C == 1) {
+    asm volatile(A64_PJ_MONO(A64_PJ16_OUT) A64_PJ_OPERANDS);
+  } else if constexpr (T == 8 && C == 1) {
+    asm volatile(A64_PJ_MONO(A64_PJ8_OUT) A64_PJ_OPERANDS);
+  } else if constexpr (T == 16) {
+    asm volatile(A64_PJ_STEREO(A64_PJS16_OUT) A64_PJ_OPERANDS);
+  } else {
+    asm volatile(A64_PJ_STEREO(A64_PJS8_OUT) A64_PJ_OPERANDS);
+  }
+}
+#endif
+
 // Two outputs' sums folded to [a0+a1, a2+a3] halves, then paired:
 // [sum a, sum b].
 inline int32x2_t pair_sums(int32x4_t a, int32x4_t b) {
@@ -381,9 +482,10 @@ inline int32x2_t pair_sums(int32x4_t a, int32x4_t b) {
 }
 
 // Outputs of the state's per-period schedule (poly_schedule.h): eight mono
-// outputs or four stereo frames at a time. The rows of a group lie one after
-// another; each pair of outputs is folded as soon as it is summed, so that
-// no partial sums wait in memory.
+// outputs or four stereo frames at a time (on A64 the groups of
+// joined_group_a64). The rows of a group lie one after another; each pair of
+// outputs is folded as soon as it is summed, so that no partial sums wait in
+// memory.
 template <int T, int C>
 __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t in_frames,
                                                    int16_t* out) {
@@ -394,6 +496,13 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
   const int16_t* const rows = sc->rows;
   const std::ptrdiff_t* const offset = sc->offset;
   const int16_t* const x = s->work_buf;
+#if defined(__aarch64__)
+  auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
+    joined_group_a64<T, C>(value_address(x, C * (q - T)), offset + i, rows + i * 2 * T,
+                           out + C * first);
+  };
+  return poly_schedule_run<T, C, kA64Group<C>>(s, in_frames, group);
+#else
   if constexpr (C == 1) {
     auto group = [&](std::ptrdiff_t q, int32_t i, int32_t first) {
       const int16_t* row = rows + i * 2 * T;
@@ -436,6 +545,7 @@ __attribute__((noinline)) int32_t schedule_outputs(NewResamplerState* s, int32_t
     };
     return poly_schedule_run<T, 2, 4>(s, in_frames, group);
   }
+#endif
 }
 
 template <int T, int C>

@@ -24,8 +24,9 @@
 // assembly (ratio_blocks_neon_a32.cpp): 16 outputs per load (the 1:6 loop: 24 outputs per 4
 // input frames), coefficients kept in d0-d7, and the 6:1 input split into six
 // streams of every sixth frame first, so that the decimator runs as six short
-// filters over consecutive values. On A64 the 1:6 mono loop is inline
-// assembly too (ratio_blocks_neon_a64.cpp), its 48 coefficients held in v0-v5.
+// filters over consecutive values. On A64 the 1:2, 2:1 and 6:1 loops (mono
+// and stereo) and the 1:6 mono loop are inline assembly
+// (ratio_blocks_neon_a64.cpp), every coefficient table held in registers.
 //
 // Self-contained but for the internal-linkage helpers of core/simd/ (each
 // unit compiles its own copy with its own flags).
@@ -47,6 +48,13 @@ using namespace simd;  // the helpers of core/simd/
 using neon_asm::decim2_a32;
 using neon_asm::decim6_a32;
 using neon_asm::interp2_a32;
+#else
+using neon_asm::decim2_a64;
+using neon_asm::decim2_stereo_a64;
+using neon_asm::decim6_a64;
+using neon_asm::decim6_stereo_a64;
+using neon_asm::interp2_a64;
+using neon_asm::interp2_stereo_a64;
 #endif
 using neon_asm::interp6_asm;
 using neon_asm::kInterp6Frames;
@@ -453,6 +461,26 @@ int32_t block_mono(const int16_t* work, int32_t in_frames, int16_t* out) {
   } else if constexpr (Mode == 6) {
     return decim6_a32<1>(work, in_frames, out);
   }
+#else
+  if constexpr (Mode == 1) {
+    const int32_t groups = in_frames / 32;
+    if (groups > 0) {
+      interp2_a64(work, groups, out);
+    }
+    return interp_mono<1, 2>(work, in_frames, out, 32 * groups);
+  } else if constexpr (Mode == 2) {
+    const int32_t groups = in_frames / 32;
+    if (groups > 0) {
+      decim2_a64(work, groups, out);
+    }
+    return decim_mono<2>(work, in_frames, out, 16 * groups);
+  } else if constexpr (Mode == 6) {
+    const int32_t groups = in_frames / 96;
+    if (groups > 0) {
+      decim6_a64(work, groups, out);
+    }
+    return decim_mono<6>(work, in_frames, out, 16 * groups);
+  }
 #endif
   if constexpr (Mode == 5) {
     const int32_t groups = in_frames / kInterp6Frames;
@@ -480,32 +508,84 @@ int32_t block_stereo(const int16_t* work, int32_t in_frames, int16_t* out) {
   }
 }
 
+#if defined(__aarch64__)
+// The A64 stereo loops of the 1:2, 2:1 and 6:1 kernels for the bulk of a
+// block (LOOP: `groups` groups of GROUP input frames), the rest one output at
+// a time.
+template <int Mode, int32_t Group, void (*Loop)(const int16_t*, int32_t, int16_t*)>
+int32_t stereo_a64(const int16_t* work, int32_t in_frames, int16_t* out) {
+  using G = RatioGeom<Mode>;
+  const int32_t groups = in_frames / Group;
+  if (groups > 0) {
+    Loop(work, groups, out);
+  }
+  const int32_t per_group = G::up ? Group * G::factor : Group / G::factor;
+  const int32_t outs = G::up ? in_frames * G::factor : in_frames / G::factor;
+  if constexpr (Mode == 6) {
+    // At most three frames, one at a time.
+    for (int32_t m = per_group * groups; m < outs; ++m) {
+      neon_asm::decim6_stereo_one_a64(work + 12 * m, out + 2 * m);
+    }
+  } else {
+    stereo_outputs<Mode>(work, per_group * groups, outs, out);
+  }
+  return outs;
+}
+#endif
+
 // Stereo of the 1:2, 1:6 and 2:1 kernels runs channel by channel through the
 // mono loop (ratio_stage.h), which counts fewer instructions than the
-// de-interleaving loops; so does 6:1 on A64, while on ARMv7-A its streams
-// split both channels at once.
-constexpr RatioBlockFn kStereo2 = staged_stereo_block<2, block_mono<2>>;
+// de-interleaving intrinsics loops; on ARMv7-A the 6:1 streams split both
+// channels at once. On A64, 1:2, 2:1 and 6:1 stereo have loops of their own.
 #if defined(__aarch64__)
-constexpr RatioBlockFn kStereo6 = staged_stereo_block<6, block_mono<6>>;
+constexpr RatioBlockFn kStereo1 = stereo_a64<1, 16, interp2_stereo_a64>;
+constexpr RatioBlockFn kStereo2 = stereo_a64<2, 16, decim2_stereo_a64>;
+// 6:1: groups of eight frames, then one of four where the block has one.
+int32_t stereo6_a64(const int16_t* work, int32_t in_frames, int16_t* out) {
+  const int32_t eights = in_frames / 48;
+  if (eights > 0) {
+    neon_asm::decim6_stereo8_a64(work, eights, out);
+  }
+  const int32_t done = 48 * eights;
+  return 8 * eights +
+         stereo_a64<6, 24, decim6_stereo_a64>(work + 2 * done, in_frames - done, out + 16 * eights);
+}
+constexpr RatioBlockFn kStereo6 = stereo6_a64;
 #else
+constexpr RatioBlockFn kStereo1 = staged_stereo_block<1, block_mono<1>>;
+constexpr RatioBlockFn kStereo2 = staged_stereo_block<2, block_mono<2>>;
 constexpr RatioBlockFn kStereo6 = decim6_a32<2>;
 #endif
 
-// 32 values a step (two 16-value loads and stores on A32, one 32-value load
-// and store on A64), then 8 at a time and the last few one by one.
+// 32 values a step (two 16-value loads and stores on A32; on A64 two steps
+// of one 32-value load and store each a loop turn), then 8 at a time and the
+// last few one by one.
 void stage_block_neon(int16_t* dst, const int16_t* src, int32_t values) {
   int32_t steps = values / 32;
   if (steps > 0) {
 #if defined(__aarch64__)
-    asm volatile(
-        "1:\n\t"
-        "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[s]], #64\n\t"
-        "st1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[d]], #64\n\t"
-        "subs %w[n], %w[n], #1\n\t"
-        "b.ne 1b\n\t"
-        : [s] "+r"(src), [d] "+r"(dst), [n] "+r"(steps)
-        :
-        : "cc", "memory", "v16", "v17", "v18", "v19");
+    int32_t turns = steps / 2;
+    if (turns > 0) {
+      asm volatile(
+          "1:\n\t"
+          "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[s]], #64\n\t"
+          "ld1 {v20.8h, v21.8h, v22.8h, v23.8h}, [%[s]], #64\n\t"
+          "st1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[d]], #64\n\t"
+          "st1 {v20.8h, v21.8h, v22.8h, v23.8h}, [%[d]], #64\n\t"
+          "subs %w[n], %w[n], #1\n\t"
+          "b.ne 1b\n\t"
+          : [s] "+r"(src), [d] "+r"(dst), [n] "+r"(turns)
+          :
+          : "cc", "memory", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23");
+    }
+    if (steps % 2 != 0) {
+      asm volatile(
+          "ld1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[s]], #64\n\t"
+          "st1 {v16.8h, v17.8h, v18.8h, v19.8h}, [%[d]], #64\n\t"
+          : [s] "+r"(src), [d] "+r"(dst)
+          :
+          : "memory", "v16", "v17", "v18", "v19");
+    }
 #else
     asm volatile(
         "1:\n\t"
@@ -533,7 +613,7 @@ void stage_block_neon(int16_t* dst, const int16_t* src, int32_t values) {
 const RatioBlockSet kNeonSet = {
     {
         {nullptr, nullptr},
-        {block_mono<1>, staged_stereo_block<1, block_mono<1>>},
+        {block_mono<1>, kStereo1},
         {block_mono<2>, kStereo2},
         {block_mono<3>, block_stereo<3>},
         {block_mono<4>, block_stereo<4>},

@@ -48,6 +48,20 @@ extern template int32_t decim6_a32<2>(const int16_t* work, int32_t in_frames, in
 constexpr int32_t kInterp6Frames = 8;  // input frames per group of interp6_asm
 #else
 constexpr int32_t kInterp6Frames = 4;  // input frames per group of interp6_asm
+// Interpolator by 2: mono in groups of 32 input frames (64 outputs), stereo
+// in groups of 16 input frames (32 output frames).
+void interp2_a64(const int16_t* x, int32_t groups, int16_t* out);
+void interp2_stereo_a64(const int16_t* x, int32_t groups, int16_t* out);
+// Decimator by 2: mono in groups of 16 outputs, stereo of 8 output frames.
+void decim2_a64(const int16_t* x, int32_t groups, int16_t* out);
+void decim2_stereo_a64(const int16_t* x, int32_t groups, int16_t* out);
+// Decimator by 6: mono in groups of 16 outputs, stereo of 8 or 4 output
+// frames.
+void decim6_a64(const int16_t* x, int32_t groups, int16_t* out);
+void decim6_stereo8_a64(const int16_t* x, int32_t groups, int16_t* out);
+void decim6_stereo_a64(const int16_t* x, int32_t groups, int16_t* out);
+// One output frame of the decimator by 6 (stereo) from its window at x.
+void decim6_stereo_one_a64(const int16_t* x, int16_t* out);
 #endif
 // Interpolator by 6 (mono): `groups` groups of kInterp6Frames input frames.
 void interp6_asm(const int16_t* x, int32_t groups, int16_t* out);
