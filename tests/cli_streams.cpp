@@ -28,9 +28,11 @@ TEST_F(CliTest, APipeGetsAContainerThatStreamsOrTheRefusalBeforeAnyByte) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(path("fifo.wav").c_str(), 0600), 0);
 
-  // A FIFO's reader is started after the shell holds the FIFO open (and
-  // closes it after the tool), so that it ends whether the tool opens it or
-  // not.
+  // The shell opens the FIFO's read end itself before the reader starts, so
+  // the read end is open from before the tool runs until the reader has
+  // drained it: a reader scheduled late cannot miss the data or block in its
+  // open. The shell also holds the FIFO open for writing (fd 3) until the
+  // tool is done, so that the reader ends whether the tool opens it or not.
   struct Case {
     std::string command;  // the tool's output goes to got.bin through a pipe
     int exit_code;
@@ -39,8 +41,8 @@ TEST_F(CliTest, APipeGetsAContainerThatStreamsOrTheRefusalBeforeAnyByte) {
   } cases[] = {
       {"( \"$ZIR\" -r 8000 in.wav -; echo $? >rc ) | cat >got.bin", 0, SF_FORMAT_AU,
        "-> -: 8000 Hz, 800 frames (AU (Sun/NeXT), Signed 16 bit PCM, as a pipe takes no WAV)"},
-      {"exec 3<>fifo; cat fifo 3>&- >got.bin & \"$ZIR\" -r 8000 in.wav fifo 3>&-; echo $? >rc; "
-       "exec 3>&-; wait",
+      {"exec 3<>fifo 4<fifo; cat <&4 3>&- 4<&- >got.bin & exec 4<&-; "
+       "\"$ZIR\" -r 8000 in.wav fifo 3>&-; echo $? >rc; exec 3>&-; wait",
        0, SF_FORMAT_AU, "as a pipe takes no WAV"},
       {"( \"$ZIR\" -r 8000 --format au in.wav -; echo $? >rc ) | cat >got.bin", 0, SF_FORMAT_AU,
        "-> -: 8000 Hz, 800 frames (AU (Sun/NeXT), Signed 16 bit PCM), quality high"},
@@ -49,8 +51,8 @@ TEST_F(CliTest, APipeGetsAContainerThatStreamsOrTheRefusalBeforeAnyByte) {
       {"( \"$ZIR\" -r 8000 --format wav in.wav -; echo $? >rc ) | cat >got.bin", 5, 0,
        "zir-resample: '-' is a pipe, where wav cannot be written (its header is finished at the "
        "end); use --format au or flac\n"},
-      {"exec 3<>fifo.wav; cat fifo.wav 3>&- >got.bin & \"$ZIR\" -r 8000 in.wav fifo.wav 3>&-; "
-       "echo $? >rc; exec 3>&-; wait",
+      {"exec 3<>fifo.wav 4<fifo.wav; cat <&4 3>&- 4<&- >got.bin & exec 4<&-; "
+       "\"$ZIR\" -r 8000 in.wav fifo.wav 3>&-; echo $? >rc; exec 3>&-; wait",
        5, 0, "'fifo.wav' is a pipe, where wav cannot be written"},
       {"( \"$ZIR\" -r 8000 --format aiff in.wav -; echo $? >rc ) | cat >got.bin", 5, 0,
        "where aiff cannot be written"},
