@@ -53,42 +53,76 @@ inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 }
 
 struct Avx2Form : HqX86Group<Avx2Form> {
-  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
-  // (hq_rows_used): each row vector is loaded once per step for the outputs
-  // that share it.
-  template <int kParts, int kRows>
-  static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
-    // Named accumulators (not an array) keep the loop free of register copies.
-    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-    __m256i b0 = a0, b1 = a0, b2 = a0, b3 = a0;
-    const int16_t *x0 = q.x[0], *x1 = q.x[1], *x2 = q.x[2], *x3 = q.x[3];
-    const int16_t* r0 = q.r[0];
-    const int16_t* r1 = kRows == 4 ? q.r[1] : r0;
-    const int16_t* r2 = kRows == 1 ? r0 : q.r[2];
-    const int16_t* r3 = kRows == 4 ? q.r[3] : r2;
-    int32_t m = 0;
-    for (; m + 16 <= taps; m += 16) {
-      step16<kParts, true>(x0, r0, taps, m, a0, b0);
-      step16<kParts, true>(x1, r1, taps, m, a1, b1);
-      step16<kParts, true>(x2, r2, taps, m, a2, b2);
-      step16<kParts, true>(x3, r3, taps, m, a3, b3);
-      pin(a0, a1, a2, a3);
-      if (kParts == 2) {
-        pin(b0, b1, b2, b3);
+  // Taps [from, to) of the four outputs, sixteen a step and a last eight:
+  // the high products when kHi, the low ones when kLo. Every window and row
+  // an output owns (share codes of hq_walk.h) is loaded once a step for all
+  // the outputs that share it.
+  template <bool kHi, bool kLo, int kRows, int kWins>
+  __attribute__((always_inline)) static inline void steps(const HqQuad& q, int32_t taps,
+                                                          int32_t from, int32_t to, __m256i (&a)[4],
+                                                          __m256i (&b)[4]) {
+    int32_t m = from;
+    for (; m + 16 <= to; m += 16) {
+      __m256i xv[4], hv[4], lv[4];
+      for (int j = 0; j < 4; ++j) {
+        const int wj = hq_share_of(kWins, j), rj = hq_share_of(kRows, j);
+        if (wj == j) {
+          xv[j] = simd::load256(q.x[j] + m);
+        }
+        if (kHi) {
+          if (rj == j) {
+            hv[j] = simd::load256(q.r[j] + m);
+          }
+          a[j] = _mm256_add_epi32(_mm256_madd_epi16(xv[wj], hv[rj]), a[j]);
+        }
+        if (kLo) {
+          if (rj == j) {
+            lv[j] = simd::load256(q.r[j] + taps + m);
+          }
+          b[j] = _mm256_add_epi32(_mm256_madd_epi16(xv[wj], lv[rj]), b[j]);
+        }
       }
     }
-    if (m < taps) {
-      step8<kParts>(x0, r0, taps, m, a0, b0);
-      step8<kParts>(x1, r1, taps, m, a1, b1);
-      step8<kParts>(x2, r2, taps, m, a2, b2);
-      step8<kParts>(x3, r3, taps, m, a3, b3);
+    if (m < to) {
+      __m128i xv[4], hv[4], lv[4];
+      for (int j = 0; j < 4; ++j) {
+        const int wj = hq_share_of(kWins, j), rj = hq_share_of(kRows, j);
+        if (wj == j) {
+          xv[j] = simd::load128(q.x[j] + m);
+        }
+        if (kHi) {
+          if (rj == j) {
+            hv[j] = simd::load128(q.r[j] + m);
+          }
+          a[j] = _mm256_add_epi32(a[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv[wj], hv[rj])));
+        }
+        if (kLo) {
+          if (rj == j) {
+            lv[j] = simd::load128(q.r[j] + taps + m);
+          }
+          b[j] = _mm256_add_epi32(b[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv[wj], lv[rj])));
+        }
+      }
     }
-    // [a0 a1 a2 a3] and [b0 b1 b2 b3], each lane the sum of one accumulator.
-    __m128i v = simd::reduce4(a0, a1, a2, a3);
-    if (kParts == 2) {
-      v = hq_join_parts(v, simd::reduce4(b0, b1, b2, b3), k);
+  }
+  // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
+  // kRows and kWins tell: the low part over the whole row, the high part
+  // over its span [hi_first, hi_end) only.
+  template <int kParts, int kRows, int kWins>
+  static __m128i acc(const HqQuad& q, const HqDims& d) {
+    __m256i a[4], b[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = b[j] = _mm256_setzero_si256();
     }
-    return v;
+    if (kParts == 1) {
+      steps<true, false, kRows, kWins>(q, d.taps, 0, d.taps, a, b);
+      return simd::reduce4(a[0], a[1], a[2], a[3]);
+    }
+    steps<false, true, kRows, kWins>(q, d.taps, 0, d.hi_first, a, b);
+    steps<true, true, kRows, kWins>(q, d.taps, d.hi_first, d.hi_end, a, b);
+    steps<false, true, kRows, kWins>(q, d.taps, d.hi_end, d.taps, a, b);
+    return hq_join_parts(simd::reduce4(a[0], a[1], a[2], a[3]),
+                         simd::reduce4(b[0], b[1], b[2], b[3]), d.k);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

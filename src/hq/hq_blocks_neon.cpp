@@ -38,38 +38,64 @@ inline void store4(int16x4_t p, int16_t* out, int count) {
 }
 
 struct NeonForm {
-  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
-  // (hq_rows_used): a row shared by several outputs is loaded once per step.
-  template <int kParts, int kRows>
-  static int32x4_t acc(const HqQuad& q, int32_t taps, int32_t k) {
-    int32x4_t a[4], b[4];
-    for (int j = 0; j < 4; ++j) {
-      a[j] = vdupq_n_s32(0);
-      b[j] = vdupq_n_s32(0);
-    }
-    const int16_t* r[4];
-    r[0] = q.r[0];
-    r[1] = kRows == 4 ? q.r[1] : r[0];
-    r[2] = kRows == 1 ? r[0] : q.r[2];
-    r[3] = kRows == 4 ? q.r[3] : r[2];
-    for (int32_t m = 0; m < taps; m += 8) {
+  // n steps of eight taps of the four outputs: the high products when kHi,
+  // the low ones when kLo. Every window and row stream an output owns (share
+  // codes of hq_walk.h) is loaded once a step through a pointer of its own
+  // that steps by eight (ARMv7's vld1 takes no offset, only post-increment),
+  // and used by every output that shares it.
+  template <bool kHi, bool kLo, int kRows, int kWins>
+  __attribute__((always_inline)) static inline void steps(int32_t n, const int16_t* (&xp)[4],
+                                                          const int16_t* (&hp)[4],
+                                                          const int16_t* (&lp)[4],
+                                                          int32x4_t (&a)[4], int32x4_t (&b)[4]) {
+    for (; n > 0; --n) {
+      int16x8_t xv[4], hv[4], lv[4];
       for (int j = 0; j < 4; ++j) {
-        const int16x8_t xv = vld1q_s16(q.x[j] + m);
-        const int16x8_t h = vld1q_s16(r[j] + m);
-        a[j] = vmlal_s16(a[j], vget_low_s16(xv), vget_low_s16(h));
-        a[j] = vmlal_s16(a[j], vget_high_s16(xv), vget_high_s16(h));
-        if (kParts == 2) {
-          const int16x8_t l = vld1q_s16(r[j] + taps + m);
-          b[j] = vmlal_s16(b[j], vget_low_s16(xv), vget_low_s16(l));
-          b[j] = vmlal_s16(b[j], vget_high_s16(xv), vget_high_s16(l));
+        const int wj = hq_share_of(kWins, j), rj = hq_share_of(kRows, j);
+        if (wj == j) {
+          xv[j] = vld1q_s16(xp[j]);
+          xp[j] += 8;
+        }
+        if (kHi) {
+          if (rj == j) {
+            hv[j] = vld1q_s16(hp[j]);
+            hp[j] += 8;
+          }
+          a[j] = mac8(a[j], xv[wj], hv[rj]);
+        }
+        if (kLo) {
+          if (rj == j) {
+            lv[j] = vld1q_s16(lp[j]);
+            lp[j] += 8;
+          }
+          b[j] = mac8(b[j], xv[wj], lv[rj]);
         }
       }
     }
-    int32x4_t v = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
-    if (kParts == 2) {
-      v = vaddq_s32(v, vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+  }
+  // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
+  // kRows and kWins tell: the low part over the whole row, the high part
+  // over its span [hi_first, hi_end) only.
+  template <int kParts, int kRows, int kWins>
+  static int32x4_t acc(const HqQuad& q, const HqDims& d) {
+    int32x4_t a[4], b[4];
+    const int16_t *xp[4], *hp[4], *lp[4];
+    for (int j = 0; j < 4; ++j) {
+      a[j] = b[j] = vdupq_n_s32(0);
+      xp[j] = q.x[j];
+      hp[j] = q.r[j] + d.hi_first;
+      lp[j] = q.r[j] + d.taps;
     }
-    return v;
+    if (kParts == 1) {
+      steps<true, false, kRows, kWins>(d.taps / 8, xp, hp, lp, a, b);
+      return simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
+    }
+    steps<false, true, kRows, kWins>(d.hi_first / 8, xp, hp, lp, a, b);
+    steps<true, true, kRows, kWins>((d.hi_end - d.hi_first) / 8, xp, hp, lp, a, b);
+    steps<false, true, kRows, kWins>((d.taps - d.hi_end) / 8, xp, hp, lp, a, b);
+    const int32x4_t lo = simd::reduce4_pairwise(b[0], b[1], b[2], b[3]);
+    return vaddq_s32(simd::reduce4_pairwise(a[0], a[1], a[2], a[3]),
+                     vshlq_s32(lo, vdupq_n_s32(-d.k)));
   }
   // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
   // kShare tells (hq_drift_share): outputs that share a row are consecutive,
@@ -185,8 +211,8 @@ struct NeonForm {
     return vqmovn_s32(r);
   }
   template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    int32x4_t v = hq_acc_by_rows<kParts, NeonForm>(q, taps, k);
+  void group(const HqQuad& q, const HqDims& d, int16_t* out, int count) const {
+    int32x4_t v = hq_acc_shared<kParts, NeonForm>(q, d);
     v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
     store4(vqmovn_s32(v), out, count);
   }

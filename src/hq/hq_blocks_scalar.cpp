@@ -25,12 +25,14 @@ struct ScalarForm {
     *hi = static_cast<int32_t>(a);
     *lo = static_cast<int32_t>(b);
   }
+  // Full sums over every tap of both parts: the reference the vector forms,
+  // which leave out the high part's zero taps, are checked against.
   template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+  void group(const HqQuad& q, const HqDims& d, int16_t* out, int count) const {
     for (int j = 0; j < count; ++j) {
       int32_t a, b;
-      dots<kParts>(q, j, taps, &a, &b);
-      out[j] = hq_round(a, b, k);
+      dots<kParts>(q, j, d.taps, &a, &b);
+      out[j] = hq_round(a, b, d.k);
     }
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after

@@ -22,34 +22,54 @@ inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
 }
 
 struct Sse2Form : HqX86Group<Sse2Form> {
-  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
-  // (hq_rows_used): a row shared by several outputs is loaded once per step.
-  template <int kParts, int kRows>
-  static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
+  // Taps [from, to) of the four outputs: the high products when kHi, the
+  // low ones when kLo. Every window and row an output owns (share codes of
+  // hq_walk.h) is loaded once a step for all the outputs that share it.
+  template <bool kHi, bool kLo, int kRows, int kWins>
+  __attribute__((always_inline)) static inline void steps(const HqQuad& q, int32_t taps,
+                                                          int32_t from, int32_t to, __m128i (&a)[4],
+                                                          __m128i (&b)[4]) {
+    for (int32_t m = from; m < to; m += 8) {
+      __m128i xv[4], hv[4], lv[4];
+      for (int j = 0; j < 4; ++j) {
+        const int wj = hq_share_of(kWins, j), rj = hq_share_of(kRows, j);
+        if (wj == j) {
+          xv[j] = simd::load128(q.x[j] + m);
+        }
+        if (kHi) {
+          if (rj == j) {
+            hv[j] = simd::load128(q.r[j] + m);
+          }
+          a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv[wj], hv[rj]));
+        }
+        if (kLo) {
+          if (rj == j) {
+            lv[j] = simd::load128(q.r[j] + taps + m);
+          }
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv[wj], lv[rj]));
+        }
+      }
+    }
+  }
+  // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
+  // kRows and kWins tell: the low part over the whole row, the high part
+  // over its span [hi_first, hi_end) only.
+  template <int kParts, int kRows, int kWins>
+  static __m128i acc(const HqQuad& q, const HqDims& d) {
     __m128i a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = _mm_setzero_si128();
       b[j] = _mm_setzero_si128();
     }
-    const int16_t* r[4];
-    r[0] = q.r[0];
-    r[1] = kRows == 4 ? q.r[1] : r[0];
-    r[2] = kRows == 1 ? r[0] : q.r[2];
-    r[3] = kRows == 4 ? q.r[3] : r[2];
-    for (int32_t m = 0; m < taps; m += 8) {
-      for (int j = 0; j < 4; ++j) {
-        const __m128i xv = simd::load128(q.x[j] + m);
-        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, simd::load128(r[j] + m)));
-        if (kParts == 2) {
-          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, simd::load128(r[j] + taps + m)));
-        }
-      }
+    if (kParts == 1) {
+      steps<true, false, kRows, kWins>(q, d.taps, 0, d.taps, a, b);
+      return simd::reduce4(a[0], a[1], a[2], a[3]);
     }
-    __m128i v = simd::reduce4(a[0], a[1], a[2], a[3]);
-    if (kParts == 2) {
-      v = hq_join_parts(v, simd::reduce4(b[0], b[1], b[2], b[3]), k);
-    }
-    return v;
+    steps<false, true, kRows, kWins>(q, d.taps, 0, d.hi_first, a, b);
+    steps<true, true, kRows, kWins>(q, d.taps, d.hi_first, d.hi_end, a, b);
+    steps<false, true, kRows, kWins>(q, d.taps, d.hi_end, d.taps, a, b);
+    return hq_join_parts(simd::reduce4(a[0], a[1], a[2], a[3]),
+                         simd::reduce4(b[0], b[1], b[2], b[3]), d.k);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
