@@ -24,6 +24,23 @@ inline int32x4_t mac8(int32x4_t acc, int16x8_t x, int16x8_t c) {
 #endif
 }
 
+// The eight values at p, and p steps past them. On ARMv7 the load is
+// written out with its post-increment: left to itself GCC turns streams
+// that step together into one index added to every base, an extra add per
+// load (ARMv7's vld1 takes no offset). A64 loads from base plus index.
+inline int16x8_t load_step(const int16_t*& p) {
+#if defined(__aarch64__)
+  const int16x8_t v = vld1q_s16(p);
+  p += 8;
+#else
+  int16x8_t v;
+  __asm__("vld1.16 {%e0, %f0}, [%1]!"
+          : "=w"(v), "+r"(p)
+          : "m"(*reinterpret_cast<const int16_t(*)[8]>(p)));
+#endif
+  return v;
+}
+
 // Stores the first count (1 .. 4) of the four outputs in p.
 inline void store4(int16x4_t p, int16_t* out, int count) {
   if (count == kHqGroup) {
@@ -38,64 +55,103 @@ inline void store4(int16x4_t p, int16_t* out, int count) {
 }
 
 struct NeonForm {
-  // n steps of eight taps of the four outputs: the high products when kHi,
-  // the low ones when kLo. Every window and row stream an output owns (share
-  // codes of hq_walk.h) is loaded once a step through a pointer of its own
-  // that steps by eight (ARMv7's vld1 takes no offset, only post-increment),
-  // and used by every output that shares it.
-  template <bool kHi, bool kLo, int kRows, int kWins>
-  __attribute__((always_inline)) static inline void steps(int32_t n, const int16_t* (&xp)[4],
+  // n steps of eight taps of outputs kFrom .. kTo - 1: the high products
+  // when kHi, the low ones when kLo. Every window and row stream (share
+  // codes of hq_walk.h) is loaded once a step, by the first of these outputs
+  // that reads it, through a pointer of its own that steps by eight (ARMv7's
+  // vld1 takes no offset, only post-increment).
+  template <bool kHi, bool kLo, int kRows, int kWins, int kFrom, int kTo>
+  __attribute__((always_inline)) static inline void steps(uint32_t n, const int16_t* (&xp)[4],
                                                           const int16_t* (&hp)[4],
                                                           const int16_t* (&lp)[4],
                                                           int32x4_t (&a)[4], int32x4_t (&b)[4]) {
-    for (; n > 0; --n) {
+    for (; n != 0; --n) {
       int16x8_t xv[4], hv[4], lv[4];
-      for (int j = 0; j < 4; ++j) {
-        const int wj = hq_share_of(kWins, j), rj = hq_share_of(kRows, j);
-        if (wj == j) {
-          xv[j] = vld1q_s16(xp[j]);
-          xp[j] += 8;
-        }
-        if (kHi) {
-          if (rj == j) {
-            hv[j] = vld1q_s16(hp[j]);
-            hp[j] += 8;
+      hq_each4([&](auto jc) __attribute__((always_inline)) {
+        constexpr int j = decltype(jc)::value;
+        if constexpr (j >= kFrom && j < kTo) {
+          constexpr int wj = hq_share_in(kWins, kFrom, j), rj = hq_share_in(kRows, kFrom, j);
+          if constexpr (wj == j) {
+            xv[j] = load_step(xp[j]);
           }
-          a[j] = mac8(a[j], xv[wj], hv[rj]);
-        }
-        if (kLo) {
-          if (rj == j) {
-            lv[j] = vld1q_s16(lp[j]);
-            lp[j] += 8;
+          if constexpr (kHi) {
+            if constexpr (rj == j) {
+              hv[j] = load_step(hp[j]);
+            }
+            a[j] = mac8(a[j], xv[wj], hv[rj]);
           }
-          b[j] = mac8(b[j], xv[wj], lv[rj]);
+          if constexpr (kLo) {
+            if constexpr (rj == j) {
+              lv[j] = load_step(lp[j]);
+            }
+            b[j] = mac8(b[j], xv[wj], lv[rj]);
+          }
         }
-      }
+      });
     }
   }
-  // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
-  // kRows and kWins tell: the low part over the whole row, the high part
-  // over its span [hi_first, hi_end) only.
-  template <int kParts, int kRows, int kWins>
-  static int32x4_t acc(const HqQuad& q, const HqDims& d) {
-    int32x4_t a[4], b[4];
+  // Outputs kFrom .. kTo - 1 through the whole row: the low part over every
+  // tap, the high part over its span [hi_first, hi_end) only.
+  template <int kParts, int kRows, int kWins, int kFrom, int kTo>
+  __attribute__((always_inline)) static inline void pass(const HqQuad& q, const HqDims& d,
+                                                         int32x4_t (&a)[4], int32x4_t (&b)[4]) {
     const int16_t *xp[4], *hp[4], *lp[4];
-    for (int j = 0; j < 4; ++j) {
-      a[j] = b[j] = vdupq_n_s32(0);
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value;
       xp[j] = q.x[j];
       hp[j] = q.r[j] + d.hi_first;
       lp[j] = q.r[j] + d.taps;
+    });
+    const uint32_t taps = static_cast<uint32_t>(d.taps);
+    if constexpr (kParts == 1) {
+      steps<true, false, kRows, kWins, kFrom, kTo>(taps / 8, xp, hp, lp, a, b);
+    } else {
+      const uint32_t first = static_cast<uint32_t>(d.hi_first);
+      const uint32_t end = static_cast<uint32_t>(d.hi_end);
+      steps<false, true, kRows, kWins, kFrom, kTo>(first / 8, xp, hp, lp, a, b);
+      steps<true, true, kRows, kWins, kFrom, kTo>((end - first) / 8, xp, hp, lp, a, b);
+      steps<false, true, kRows, kWins, kFrom, kTo>((taps - end) / 8, xp, hp, lp, a, b);
     }
-    if (kParts == 1) {
-      steps<true, false, kRows, kWins>(d.taps / 8, xp, hp, lp, a, b);
-      return simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
+  }
+  // Pointer streams outputs kFrom .. kTo - 1 step through together (in the
+  // span of both parts).
+  template <int kParts, int kRows, int kWins>
+  static constexpr int streams(int from, int to) {
+    int n = 0;
+    for (int j = from; j < to; ++j) {
+      n += (hq_share_in(kWins, from, j) == j ? 1 : 0) +
+           (hq_share_in(kRows, from, j) == j ? kParts : 0);
     }
-    steps<false, true, kRows, kWins>(d.hi_first / 8, xp, hp, lp, a, b);
-    steps<true, true, kRows, kWins>((d.hi_end - d.hi_first) / 8, xp, hp, lp, a, b);
-    steps<false, true, kRows, kWins>((d.taps - d.hi_end) / 8, xp, hp, lp, a, b);
+    return n;
+  }
+  // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
+  // kRows and kWins tell. ARMv7 has about eleven free core registers for
+  // pointers: when the four outputs need more streams, two outputs at a
+  // time go through the taps (A64 has 31).
+  template <int kParts, int kRows, int kWins>
+  static int32x4_t acc(const HqQuad& q, const HqDims& d) {
+    int32x4_t a[4], b[4];
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value;
+      a[j] = b[j] = vdupq_n_s32(0);
+    });
+#if defined(__aarch64__)
+    constexpr bool kSplit = false;
+#else
+    constexpr bool kSplit = streams<kParts, kRows, kWins>(0, 4) > 12;
+#endif
+    if constexpr (kSplit) {
+      pass<kParts, kRows, kWins, 0, 2>(q, d, a, b);
+      pass<kParts, kRows, kWins, 2, 4>(q, d, a, b);
+    } else {
+      pass<kParts, kRows, kWins, 0, 4>(q, d, a, b);
+    }
+    const int32x4_t hi = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
+    if constexpr (kParts == 1) {
+      return hi;
+    }
     const int32x4_t lo = simd::reduce4_pairwise(b[0], b[1], b[2], b[3]);
-    return vaddq_s32(simd::reduce4_pairwise(a[0], a[1], a[2], a[3]),
-                     vshlq_s32(lo, vdupq_n_s32(-d.k)));
+    return vaddq_s32(hi, vshlq_s32(lo, vdupq_n_s32(-d.k)));
   }
   // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
   // kShare tells (hq_drift_share): outputs that share a row are consecutive,

@@ -57,6 +57,17 @@ struct HqDims {
 constexpr int hq_share(int s0, int s1, int s2, int s3) { return s0 | s1 << 2 | s2 << 4 | s3 << 6; }
 constexpr int hq_share_of(int code, int j) { return (code >> (2 * j)) & 3; }
 
+// The first output of [from, j] that reads the same stream as output j: the
+// one that loads it when only outputs from .. go through the taps together.
+constexpr int hq_share_in(int code, int from, int j) {
+  for (int i = from; i < j; ++i) {
+    if (hq_share_of(code, i) == hq_share_of(code, j)) {
+      return i;
+    }
+  }
+  return j;
+}
+
 constexpr int kHqOwn = hq_share(0, 1, 2, 3);    // every output its own
 constexpr int kHqOne = hq_share(0, 0, 0, 0);    // one for all four
 constexpr int kHqPairs = hq_share(0, 0, 2, 2);  // two stereo frames' rows
@@ -118,6 +129,17 @@ __attribute__((always_inline)) inline void hq_by_share(const HqQuad& q, F f) {
       f(integral_constant<int, kR>{}, integral_constant<int, hq_run_share(7)>{});
       break;
   }
+}
+
+// f(std::integral_constant<int, j>) for j = 0 .. 3 in order: a form's loop
+// over the outputs of a quad with constant indices, so that its arrays of
+// pointers and sums stay in registers.
+template <typename F>
+__attribute__((always_inline)) inline void hq_each4(F f) {
+  f(std::integral_constant<int, 0>{});
+  f(std::integral_constant<int, 1>{});
+  f(std::integral_constant<int, 2>{});
+  f(std::integral_constant<int, 3>{});
 }
 
 // A vector form's Form::acc<kParts, kRows, kWins>(q, dims): hi_j + (lo_j >> k)
