@@ -54,6 +54,25 @@ inline void store4(int16x4_t p, int16_t* out, int count) {
   }
 }
 
+// The same for the nominal group, one lane at a time: no buffer on the
+// stack (and so no stack guard in the walk it is inlined into).
+inline void store_first(int16x4_t p, int16_t* out, int count) {
+  switch (count) {
+    case 4:
+      vst1_s16(out, p);
+      break;
+    case 3:
+      vst1_lane_s16(out + 2, p, 2);
+      [[fallthrough]];
+    case 2:
+      vst1_lane_s16(out + 1, p, 1);
+      [[fallthrough]];
+    default:
+      vst1_lane_s16(out, p, 0);
+      break;
+  }
+}
+
 struct NeonForm {
   // n steps of eight taps of outputs kFrom .. kTo - 1: the high products
   // when kHi, the low ones when kLo. Every window and row stream (share
@@ -128,8 +147,28 @@ struct NeonForm {
   // kRows and kWins tell. ARMv7 has about eleven free core registers for
   // pointers: when the four outputs need more streams, two outputs at a
   // time go through the taps (A64 has 31).
+  // acc inlined into the walk keeps the quad in registers; on ARMv7 the
+  // four rows of two parts of a mono quad leave the walk too few registers,
+  // and that sum is a call of its own there.
   template <int kParts, int kRows, int kWins>
-  static int32x4_t acc(const HqQuad& q, const HqDims& d) {
+  __attribute__((always_inline)) static inline int32x4_t acc(const HqQuad& q, const HqDims& d) {
+#if defined(__aarch64__)
+    constexpr bool kApart = false;
+#else
+    constexpr bool kApart = kParts == 2 && kRows == kHqOwn;
+#endif
+    if constexpr (kApart) {
+      return sum_apart<kParts, kRows, kWins>(q, d);
+    } else {
+      return sum<kParts, kRows, kWins>(q, d);
+    }
+  }
+  template <int kParts, int kRows, int kWins>
+  __attribute__((noinline)) static int32x4_t sum_apart(const HqQuad& q, const HqDims& d) {
+    return sum<kParts, kRows, kWins>(q, d);
+  }
+  template <int kParts, int kRows, int kWins>
+  __attribute__((always_inline)) static inline int32x4_t sum(const HqQuad& q, const HqDims& d) {
     int32x4_t a[4], b[4];
     hq_each4([&](auto jc) __attribute__((always_inline)) {
       constexpr int j = decltype(jc)::value;
@@ -266,11 +305,13 @@ struct NeonForm {
         vaddq_s32(vaddq_s32(vshrq_n_s32(v, 14), vshrq_n_s32(c, 14)), vshrq_n_s32(frac, 14));
     return vqmovn_s32(r);
   }
+  // Inlined into the walk, which keeps the quad in registers.
   template <int kParts>
-  void group(const HqQuad& q, const HqDims& d, int16_t* out, int count) const {
+  __attribute__((always_inline)) void group(const HqQuad& q, const HqDims& d, int16_t* out,
+                                            int count) const {
     int32x4_t v = hq_acc_shared<kParts, NeonForm>(q, d);
     v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
-    store4(vqmovn_s32(v), out, count);
+    store_first(vqmovn_s32(v), out, count);
   }
 };
 
