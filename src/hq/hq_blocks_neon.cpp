@@ -110,26 +110,28 @@ struct NeonForm {
     }
   }
   // Outputs kFrom .. kTo - 1 through the whole row: the low part over every
-  // tap, the high part over its span [hi_first, hi_end) only.
-  template <int kParts, int kRows, int kWins, int kFrom, int kTo>
+  // tap, the high part over every tap or (kSpan) over [hi_first, hi_end).
+  template <int kParts, bool kSpan, int kRows, int kWins, int kFrom, int kTo>
   __attribute__((always_inline)) static inline void pass(const HqQuad& q, const HqDims& d,
                                                          int32x4_t (&a)[4], int32x4_t (&b)[4]) {
     const int16_t *xp[4], *hp[4], *lp[4];
     hq_each4([&](auto jc) __attribute__((always_inline)) {
       constexpr int j = decltype(jc)::value;
       xp[j] = q.x[j];
-      hp[j] = q.r[j] + d.hi_first;
+      hp[j] = kSpan ? q.r[j] + d.hi_first : q.r[j];
       lp[j] = q.r[j] + d.taps;
     });
     const uint32_t taps = static_cast<uint32_t>(d.taps);
     if constexpr (kParts == 1) {
       steps<true, false, kRows, kWins, kFrom, kTo>(taps / 8, xp, hp, lp, a, b);
-    } else {
+    } else if constexpr (kSpan) {
       const uint32_t first = static_cast<uint32_t>(d.hi_first);
       const uint32_t end = static_cast<uint32_t>(d.hi_end);
       steps<false, true, kRows, kWins, kFrom, kTo>(first / 8, xp, hp, lp, a, b);
       steps<true, true, kRows, kWins, kFrom, kTo>((end - first) / 8, xp, hp, lp, a, b);
       steps<false, true, kRows, kWins, kFrom, kTo>((taps - end) / 8, xp, hp, lp, a, b);
+    } else {
+      steps<true, true, kRows, kWins, kFrom, kTo>(taps / 8, xp, hp, lp, a, b);
     }
   }
   // Pointer streams outputs kFrom .. kTo - 1 step through together (in the
@@ -144,13 +146,10 @@ struct NeonForm {
     return n;
   }
   // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
-  // kRows and kWins tell. ARMv7 has about eleven free core registers for
-  // pointers: when the four outputs need more streams, two outputs at a
-  // time go through the taps (A64 has 31).
-  // acc inlined into the walk keeps the quad in registers; on ARMv7 the
-  // four rows of two parts of a mono quad leave the walk too few registers,
-  // and that sum is a call of its own there.
-  template <int kParts, int kRows, int kWins>
+  // kRows and kWins tell. Inlined into the walk it keeps the quad in
+  // registers; on ARMv7 the four rows of two parts of a mono quad leave the
+  // walk too few registers, and that sum is a call of its own there.
+  template <int kParts, bool kSpan, int kRows, int kWins>
   __attribute__((always_inline)) static inline int32x4_t acc(const HqQuad& q, const HqDims& d) {
 #if defined(__aarch64__)
     constexpr bool kApart = false;
@@ -158,16 +157,19 @@ struct NeonForm {
     constexpr bool kApart = kParts == 2 && kRows == kHqOwn;
 #endif
     if constexpr (kApart) {
-      return sum_apart<kParts, kRows, kWins>(q, d);
+      return sum_apart<kParts, kSpan, kRows, kWins>(q, d);
     } else {
-      return sum<kParts, kRows, kWins>(q, d);
+      return sum<kParts, kSpan, kRows, kWins>(q, d);
     }
   }
-  template <int kParts, int kRows, int kWins>
+  template <int kParts, bool kSpan, int kRows, int kWins>
   __attribute__((noinline)) static int32x4_t sum_apart(const HqQuad& q, const HqDims& d) {
-    return sum<kParts, kRows, kWins>(q, d);
+    return sum<kParts, kSpan, kRows, kWins>(q, d);
   }
-  template <int kParts, int kRows, int kWins>
+  // ARMv7 has about eleven free core registers for pointers: when the four
+  // outputs need more streams, two outputs at a time go through the taps
+  // (A64 has 31).
+  template <int kParts, bool kSpan, int kRows, int kWins>
   __attribute__((always_inline)) static inline int32x4_t sum(const HqQuad& q, const HqDims& d) {
     int32x4_t a[4], b[4];
     hq_each4([&](auto jc) __attribute__((always_inline)) {
@@ -180,10 +182,10 @@ struct NeonForm {
     constexpr bool kSplit = streams<kParts, kRows, kWins>(0, 4) > 12;
 #endif
     if constexpr (kSplit) {
-      pass<kParts, kRows, kWins, 0, 2>(q, d, a, b);
-      pass<kParts, kRows, kWins, 2, 4>(q, d, a, b);
+      pass<kParts, kSpan, kRows, kWins, 0, 2>(q, d, a, b);
+      pass<kParts, kSpan, kRows, kWins, 2, 4>(q, d, a, b);
     } else {
-      pass<kParts, kRows, kWins, 0, 4>(q, d, a, b);
+      pass<kParts, kSpan, kRows, kWins, 0, 4>(q, d, a, b);
     }
     const int32x4_t hi = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
     if constexpr (kParts == 1) {
@@ -306,10 +308,10 @@ struct NeonForm {
     return vqmovn_s32(r);
   }
   // Inlined into the walk, which keeps the quad in registers.
-  template <int kParts>
+  template <int kParts, bool kSpan, int kRows, int kWins>
   __attribute__((always_inline)) void group(const HqQuad& q, const HqDims& d, int16_t* out,
                                             int count) const {
-    int32x4_t v = hq_acc_shared<kParts, NeonForm>(q, d);
+    int32x4_t v = acc<kParts, kSpan, kRows, kWins>(q, d);
     v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
     store_first(vqmovn_s32(v), out, count);
   }

@@ -27,7 +27,7 @@ struct ScalarForm {
   }
   // Full sums over every tap of both parts: the reference the vector forms,
   // which leave out the high part's zero taps, are checked against.
-  template <int kParts>
+  template <int kParts, bool kSpan, int kRows, int kWins>
   void group(const HqQuad& q, const HqDims& d, int16_t* out, int count) const {
     for (int j = 0; j < count; ++j) {
       int32_t a, b;

@@ -31,43 +31,48 @@ struct Sse2Form : HqX86Group<Sse2Form> {
                                                           __m128i (&b)[4]) {
     for (int32_t m = from; m < to; m += 8) {
       __m128i xv[4], hv[4], lv[4];
-      for (int j = 0; j < 4; ++j) {
-        const int wj = hq_share_of(kWins, j), rj = hq_share_of(kRows, j);
-        if (wj == j) {
+      hq_each4([&](auto jc) __attribute__((always_inline)) {
+        constexpr int j = decltype(jc)::value;
+        constexpr int wj = hq_share_of(kWins, j), rj = hq_share_of(kRows, j);
+        if constexpr (wj == j) {
           xv[j] = simd::load128(q.x[j] + m);
         }
-        if (kHi) {
-          if (rj == j) {
+        if constexpr (kHi) {
+          if constexpr (rj == j) {
             hv[j] = simd::load128(q.r[j] + m);
           }
           a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv[wj], hv[rj]));
         }
-        if (kLo) {
-          if (rj == j) {
+        if constexpr (kLo) {
+          if constexpr (rj == j) {
             lv[j] = simd::load128(q.r[j] + taps + m);
           }
           b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv[wj], lv[rj]));
         }
-      }
+      });
     }
   }
   // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
   // kRows and kWins tell: the low part over the whole row, the high part
-  // over its span [hi_first, hi_end) only.
-  template <int kParts, int kRows, int kWins>
-  static __m128i acc(const HqQuad& q, const HqDims& d) {
+  // over every tap or (kSpan) over its span [hi_first, hi_end) only.
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  __attribute__((always_inline)) static inline __m128i acc(const HqQuad& q, const HqDims& d) {
     __m128i a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = _mm_setzero_si128();
       b[j] = _mm_setzero_si128();
     }
-    if (kParts == 1) {
+    if constexpr (kParts == 1) {
       steps<true, false, kRows, kWins>(q, d.taps, 0, d.taps, a, b);
       return simd::reduce4(a[0], a[1], a[2], a[3]);
     }
-    steps<false, true, kRows, kWins>(q, d.taps, 0, d.hi_first, a, b);
-    steps<true, true, kRows, kWins>(q, d.taps, d.hi_first, d.hi_end, a, b);
-    steps<false, true, kRows, kWins>(q, d.taps, d.hi_end, d.taps, a, b);
+    if constexpr (kSpan) {
+      steps<false, true, kRows, kWins>(q, d.taps, 0, d.hi_first, a, b);
+      steps<true, true, kRows, kWins>(q, d.taps, d.hi_first, d.hi_end, a, b);
+      steps<false, true, kRows, kWins>(q, d.taps, d.hi_end, d.taps, a, b);
+    } else {
+      steps<true, true, kRows, kWins>(q, d.taps, 0, d.taps, a, b);
+    }
     return hq_join_parts(simd::reduce4(a[0], a[1], a[2], a[3]),
                          simd::reduce4(b[0], b[1], b[2], b[3]), d.k);
   }

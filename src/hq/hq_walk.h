@@ -4,13 +4,16 @@
 // The walk steps the position (see hq_engine.h) and hands the outputs to the
 // form four at a time (four consecutive frames of one channel, two frames of
 // two channels, or up to four channels of one frame), each as its window
-// x[0 .. taps) and its row; the form's group(quad, dims, out, count) stores
+// x[0 .. taps) and its row; the form's
+//   group<kParts, kRows, kWins>(quad, dims, out, count)
+// stores the first count of
 //   out[j] = sat16((hi_j + (lo_j >> k) + 2^13) >> 14)
 // where hi_j and lo_j are the exact dot products of window j with the row's
 // high and low parts (lo_j = 0 with one part) and >> is arithmetic. The row
 // bounds of hq_table.h keep every partial sum and the whole expression inside
 // the signed 32-bit range whatever order a form adds in, so all forms give
-// the same values.
+// the same values. kRows and kWins (share codes, below) tell which outputs
+// of the quad read the same row and the same window.
 #ifndef MULO_RES_HQ_WALK_H
 #define MULO_RES_HQ_WALK_H
 
@@ -83,54 +86,6 @@ constexpr int hq_run_share(int same) {
   return hq_share(0, s1, s2, s3);
 }
 
-// Calls f(rows, windows), two std::integral_constant share codes the quad
-// satisfies, so that a form's group is compiled once per pattern the walk
-// makes; any other quad gets kHqOwn for its windows.
-template <typename F>
-__attribute__((always_inline)) inline void hq_by_share(const HqQuad& q, F f) {
-  using std::integral_constant;
-  const bool r01 = q.r[1] == q.r[0], r12 = q.r[2] == q.r[1], r23 = q.r[3] == q.r[2];
-  if (r01 && r23) {
-    if (r12) {
-      f(integral_constant<int, kHqOne>{}, integral_constant<int, kHqOwn>{});
-    } else if (q.x[2] == q.x[0] && q.x[3] == q.x[1]) {
-      f(integral_constant<int, kHqPairs>{}, integral_constant<int, kHqFrame>{});
-    } else {
-      f(integral_constant<int, kHqPairs>{}, integral_constant<int, kHqOwn>{});
-    }
-    return;
-  }
-  const int same =
-      (q.x[1] == q.x[0] ? 1 : 0) | (q.x[2] == q.x[1] ? 2 : 0) | (q.x[3] == q.x[2] ? 4 : 0);
-  constexpr int kR = kHqOwn;
-  switch (same) {
-    case 0:
-      f(integral_constant<int, kR>{}, integral_constant<int, hq_run_share(0)>{});
-      break;
-    case 1:
-      f(integral_constant<int, kR>{}, integral_constant<int, hq_run_share(1)>{});
-      break;
-    case 2:
-      f(integral_constant<int, kR>{}, integral_constant<int, hq_run_share(2)>{});
-      break;
-    case 3:
-      f(integral_constant<int, kR>{}, integral_constant<int, hq_run_share(3)>{});
-      break;
-    case 4:
-      f(integral_constant<int, kR>{}, integral_constant<int, hq_run_share(4)>{});
-      break;
-    case 5:
-      f(integral_constant<int, kR>{}, integral_constant<int, hq_run_share(5)>{});
-      break;
-    case 6:
-      f(integral_constant<int, kR>{}, integral_constant<int, hq_run_share(6)>{});
-      break;
-    default:
-      f(integral_constant<int, kR>{}, integral_constant<int, hq_run_share(7)>{});
-      break;
-  }
-}
-
 // f(std::integral_constant<int, j>) for j = 0 .. 3 in order: a form's loop
 // over the outputs of a quad with constant indices, so that its arrays of
 // pointers and sums stay in registers.
@@ -142,26 +97,52 @@ __attribute__((always_inline)) inline void hq_each4(F f) {
   f(std::integral_constant<int, 3>{});
 }
 
-// A vector form's Form::acc<kParts, kRows, kWins>(q, dims): hi_j + (lo_j >> k)
-// of the four outputs, whose rows and windows repeat as the share codes tell.
-template <int kParts, typename Form>
-__attribute__((always_inline)) inline auto hq_acc_shared(const HqQuad& q, const HqDims& d) {
-  decltype(Form::template acc<kParts, kHqOwn, kHqOwn>(q, d)) v;
-  hq_by_share(
-      q, [&](auto rows, auto wins) __attribute__((always_inline)) {
-        v = Form::template acc<kParts, decltype(rows)::value, decltype(wins)::value>(q, d);
-      });
-  return v;
+// The group of the quad of four consecutive outputs of one channel whose
+// rows differ, with the windows shared as they fall: when upsampling by two
+// or more, several outputs in a row follow the same newest frame.
+template <int kParts, bool kSpan, typename Form>
+__attribute__((always_inline)) inline void hq_run_group(const Form& form, const HqQuad& q,
+                                                        const HqDims& d, int16_t* out) {
+  const int same =
+      (q.x[1] == q.x[0] ? 1 : 0) | (q.x[2] == q.x[1] ? 2 : 0) | (q.x[3] == q.x[2] ? 4 : 0);
+  switch (same) {
+    case 0:
+      form.template group<kParts, kSpan, kHqOwn, hq_run_share(0)>(q, d, out, kHqGroup);
+      break;
+    case 1:
+      form.template group<kParts, kSpan, kHqOwn, hq_run_share(1)>(q, d, out, kHqGroup);
+      break;
+    case 2:
+      form.template group<kParts, kSpan, kHqOwn, hq_run_share(2)>(q, d, out, kHqGroup);
+      break;
+    case 3:
+      form.template group<kParts, kSpan, kHqOwn, hq_run_share(3)>(q, d, out, kHqGroup);
+      break;
+    case 4:
+      form.template group<kParts, kSpan, kHqOwn, hq_run_share(4)>(q, d, out, kHqGroup);
+      break;
+    case 5:
+      form.template group<kParts, kSpan, kHqOwn, hq_run_share(5)>(q, d, out, kHqGroup);
+      break;
+    case 6:
+      form.template group<kParts, kSpan, kHqOwn, hq_run_share(6)>(q, d, out, kHqGroup);
+      break;
+    default:
+      form.template group<kParts, kSpan, kHqOwn, hq_run_share(7)>(q, d, out, kHqGroup);
+      break;
+  }
 }
 
 // At the nominal ratio the position stays on the rows (pos_frac's low word
 // is 0, hq_engine.h): the walk keeps the row as its offset in the table,
 // which advances by the step's phase rows and wraps to the next frame.
-template <int kParts, typename Form>
-inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
+// kSpan: the forms add the high part over [hi_first, hi_end) only; without
+// it over every tap, in one loop with the low part.
+template <int kParts, bool kSpan, typename Form>
+inline int32_t hq_walk_span(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
   const HqTable& t = *s->table;
-  const HqDims dims = {t.taps, kParts == 2 ? t.lo_bits : 0, kParts == 2 ? t.hi_first : 0,
-                       kParts == 2 ? t.hi_end : t.taps};
+  const HqDims dims = {t.taps, kParts == 2 ? t.lo_bits : 0, kSpan ? t.hi_first : 0,
+                       kSpan ? t.hi_end : t.taps};
   const int32_t ch = s->head.channels;
   const int16_t* const rows = t.rows;
   // Offsets in the native width: the rows and windows are allocated, so
@@ -174,6 +155,9 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
   const std::ptrdiff_t row_step = static_cast<std::ptrdiff_t>(s->step_frac >> 32) * row_stride;
   const std::ptrdiff_t rows_size = static_cast<std::ptrdiff_t>(t.up) * row_stride;
   std::ptrdiff_t roff = static_cast<std::ptrdiff_t>(s->pos_frac >> 32) * row_stride;
+  // Windows repeat often enough to be worth looking for only when upsampling
+  // by two or more; below that a quad seldom has a pair.
+  const bool runs = t.up >= 2 * t.down;
   const int32_t count = hq_output_count(s, in_frames);
   auto advance = [&]() {
     roff += row_step;
@@ -197,17 +181,26 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
           q.r[j] = row;
         }
         pos += kHqGroup * step_int;
-        form.template group<kParts>(q, dims, out + n, kHqGroup);
+        form.template group<kParts, kSpan, kHqOne, kHqOwn>(q, dims, out + n, kHqGroup);
       }
     }
-    for (; n + kHqGroup <= count; n += kHqGroup) {
+    auto quad = [&]() {
       HqQuad q;
       for (int j = 0; j < kHqGroup; ++j) {
         q.x[j] = buf + pos;
         q.r[j] = rows + roff;
         advance();
       }
-      form.template group<kParts>(q, dims, out + n, kHqGroup);
+      return q;
+    };
+    if (runs) {
+      for (; n + kHqGroup <= count; n += kHqGroup) {
+        hq_run_group<kParts, kSpan>(form, quad(), dims, out + n);
+      }
+    } else {
+      for (; n + kHqGroup <= count; n += kHqGroup) {
+        form.template group<kParts, kSpan, kHqOwn, kHqOwn>(quad(), dims, out + n, kHqGroup);
+      }
     }
     if (n < count) {
       const int m = count - n;
@@ -222,7 +215,7 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
           q.r[j] = q.r[0];
         }
       }
-      form.template group<kParts>(q, dims, out + n, m);
+      form.template group<kParts, kSpan, kHqOwn, kHqOwn>(q, dims, out + n, m);
     }
   } else if (ch == 2) {
     // Two consecutive frames of both channels at a time, then a last frame.
@@ -235,7 +228,12 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
         q.x[2 * f + 1] = buf + stride + pos;
         advance();
       }
-      form.template group<kParts>(q, dims, out + static_cast<std::ptrdiff_t>(n) * 2, 4);
+      int16_t* dst = out + static_cast<std::ptrdiff_t>(n) * 2;
+      if (runs && q.x[2] == q.x[0]) {
+        form.template group<kParts, kSpan, kHqPairs, kHqFrame>(q, dims, dst, 4);
+      } else {
+        form.template group<kParts, kSpan, kHqPairs, kHqOwn>(q, dims, dst, 4);
+      }
     }
     if (n < count) {
       HqQuad q;
@@ -243,7 +241,8 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
       q.x[0] = q.x[2] = buf + pos;
       q.x[1] = q.x[3] = buf + stride + pos;
       advance();
-      form.template group<kParts>(q, dims, out + static_cast<std::ptrdiff_t>(n) * 2, 2);
+      form.template group<kParts, kSpan, kHqOne, kHqFrame>(
+          q, dims, out + static_cast<std::ptrdiff_t>(n) * 2, 2);
     }
   } else {
     // Every channel of one output frame, four channels at a time.
@@ -256,7 +255,8 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
           q.x[j] = buf + (c + (j < m ? j : 0)) * stride + pos;
           q.r[j] = row;
         }
-        form.template group<kParts>(q, dims, out + static_cast<std::ptrdiff_t>(n) * ch + c, m);
+        form.template group<kParts, kSpan, kHqOne, kHqOwn>(
+            q, dims, out + static_cast<std::ptrdiff_t>(n) * ch + c, m);
       }
       advance();
     }
@@ -264,6 +264,17 @@ inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Fo
   s->pos_int = pos;
   s->pos_frac = static_cast<uint64_t>(roff / row_stride) << 32;
   return count;
+}
+
+// A span that leaves out less than a quarter of the row saves fewer
+// products than its extra loops cost.
+template <int kParts, typename Form>
+inline int32_t hq_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
+  const HqTable& t = *s->table;
+  if (kParts == 2 && 4 * (t.hi_end - t.hi_first) <= 3 * t.taps) {
+    return hq_walk_span<kParts, kParts == 2>(s, in_frames, out, form);
+  }
+  return hq_walk_span<kParts, false>(s, in_frames, out, form);
 }
 
 }  // namespace
