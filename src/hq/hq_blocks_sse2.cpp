@@ -23,14 +23,16 @@ inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
 
 struct Sse2Form : HqX86Group<Sse2Form> {
   // Taps [from, to) of the four outputs: the high products when kHi, the
-  // low ones when kLo. Every window and row an output owns (share codes of
-  // hq_walk.h) is loaded once a step for all the outputs that share it.
+  // low ones when kLo. A window several outputs share (share codes of
+  // hq_walk.h) is loaded once a step; rows are read by each multiply
+  // (pmaddwd takes them from memory at no cost, where a row held in a
+  // register would cost a copy of the window it multiplies).
   template <bool kHi, bool kLo, int kRows, int kWins>
   __attribute__((always_inline)) static inline void steps(const HqQuad& q, int32_t taps,
                                                           int32_t from, int32_t to, __m128i (&a)[4],
                                                           __m128i (&b)[4]) {
     for (int32_t m = from; m < to; m += 8) {
-      __m128i xv[4], hv[4], lv[4];
+      __m128i xv[4];
       hq_each4([&](auto jc) __attribute__((always_inline)) {
         constexpr int j = decltype(jc)::value;
         constexpr int wj = hq_share_of(kWins, j), rj = hq_share_of(kRows, j);
@@ -38,16 +40,10 @@ struct Sse2Form : HqX86Group<Sse2Form> {
           xv[j] = simd::load128(q.x[j] + m);
         }
         if constexpr (kHi) {
-          if constexpr (rj == j) {
-            hv[j] = simd::load128(q.r[j] + m);
-          }
-          a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv[wj], hv[rj]));
+          a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv[wj], simd::load128(q.r[rj] + m)));
         }
         if constexpr (kLo) {
-          if constexpr (rj == j) {
-            lv[j] = simd::load128(q.r[j] + taps + m);
-          }
-          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv[wj], lv[rj]));
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv[wj], simd::load128(q.r[rj] + taps + m)));
         }
       });
     }

@@ -229,7 +229,10 @@ inline int32_t hq_walk_span(HqConverter* s, int32_t in_frames, int16_t* out, con
         advance();
       }
       int16_t* dst = out + static_cast<std::ptrdiff_t>(n) * 2;
-      if (runs && q.x[2] == q.x[0]) {
+      if (row_step == 0) {
+        // A reduced up factor of 1: one row for both frames.
+        form.template group<kParts, kSpan, kHqOne, kHqOwn>(q, dims, dst, 4);
+      } else if (runs && q.x[2] == q.x[0]) {
         form.template group<kParts, kSpan, kHqPairs, kHqFrame>(q, dims, dst, 4);
       } else {
         form.template group<kParts, kSpan, kHqPairs, kHqOwn>(q, dims, dst, 4);
