@@ -41,6 +41,16 @@ inline int16x8_t load_step(const int16_t*& p) {
   return v;
 }
 
+// [sum a, sum b, sum c, sum d]. A64 adds pairs across whole vectors (three
+// instructions); ARMv7 pairs the halves.
+inline int32x4_t sum4(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
+#if defined(__aarch64__)
+  return vpaddq_s32(vpaddq_s32(a, b), vpaddq_s32(c, d));
+#else
+  return simd::reduce4_pairwise(a, b, c, d);
+#endif
+}
+
 // Stores the first count (1 .. 4) of the four outputs in p.
 inline void store4(int16x4_t p, int16_t* out, int count) {
   if (count == kHqGroup) {
@@ -187,11 +197,11 @@ struct NeonForm {
     } else {
       pass<kParts, kSpan, kRows, kWins, 0, 4>(q, d, a, b);
     }
-    const int32x4_t hi = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
+    const int32x4_t hi = sum4(a[0], a[1], a[2], a[3]);
     if constexpr (kParts == 1) {
       return hi;
     }
-    const int32x4_t lo = simd::reduce4_pairwise(b[0], b[1], b[2], b[3]);
+    const int32x4_t lo = sum4(b[0], b[1], b[2], b[3]);
     return vaddq_s32(hi, vshlq_s32(lo, vdupq_n_s32(-d.k)));
   }
   // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
