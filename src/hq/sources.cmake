@@ -13,3 +13,4 @@ list(APPEND MULO_RES_SOURCES
 mulo_res_add_form_source(SSE2 src/hq/hq_blocks_sse2.cpp)
 mulo_res_add_form_source(AVX2 src/hq/hq_blocks_avx2.cpp)
 mulo_res_add_form_source(NEON src/hq/hq_blocks_neon.cpp)
+mulo_res_add_form_source(NEON src/hq/hq_walk_neon.cpp)
