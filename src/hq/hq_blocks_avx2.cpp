@@ -52,6 +52,8 @@ inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 }
 
 struct Avx2Form : HqX86Group<Avx2Form> {
+  // vpmaddwd reads each window from memory: sharing saves no instruction.
+  static constexpr bool kShareWindows = false;
   // Taps [from, to) of the four outputs, sixteen a step and a last eight:
   // the high products when kHi, the low ones when kLo. x and r are the
   // windows and rows, repeated as the share codes tell: the loads of a

@@ -10,6 +10,8 @@ namespace {
 // Wrapping unsigned sums: the bounds of hq_table.h keep the true sums inside
 // the signed 32-bit range, so the words are the exact sums.
 struct ScalarForm {
+  // Full dot products of every window: no load to share.
+  static constexpr bool kShareWindows = false;
   // The exact dot products of window j with the row's parts.
   template <int kParts>
   static void dots(const HqQuad& q, int j, int32_t taps, int32_t* hi, int32_t* lo) {

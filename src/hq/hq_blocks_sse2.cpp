@@ -22,6 +22,8 @@ inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
 }
 
 struct Sse2Form : HqX86Group<Sse2Form> {
+  // A shared window is one load for several multiplies.
+  static constexpr bool kShareWindows = true;
   // Taps [from, to) of the four outputs: the high products when kHi, the
   // low ones when kLo. A window several outputs share (share codes of
   // hq_walk.h) is loaded once a step; rows are read by each multiply

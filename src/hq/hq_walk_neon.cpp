@@ -63,6 +63,8 @@ inline void store_first(int16x4_t p, int16_t* out, int count) {
 }
 
 struct NeonWalkForm {
+  // A shared window is one load for several multiplies.
+  static constexpr bool kShareWindows = true;
   // n steps of eight taps of outputs kFrom .. kTo - 1: the high products
   // when kHi, the low ones when kLo. Every window and row stream (share
   // codes of hq_walk.h) is loaded once a step, by the first of these outputs
