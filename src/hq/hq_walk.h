@@ -5,7 +5,7 @@
 // form four at a time (four consecutive frames of one channel, two frames of
 // two channels, or up to four channels of one frame), each as its window
 // x[0 .. taps) and its row; the form's
-//   group<kParts, kRows, kWins>(quad, dims, out, count)
+//   group<kParts, kSpan, kRows, kWins>(quad, dims, out, count)
 // stores the first count of
 //   out[j] = sat16((hi_j + (lo_j >> k) + 2^13) >> 14)
 // where hi_j and lo_j are the exact dot products of window j with the row's
@@ -44,8 +44,8 @@ struct HqQuad {
 
 // What a nominal group needs of the table. With two parts the high part of
 // every row is zero outside taps [hi_first, hi_end) (hq_table.h), so a
-// vector form adds the high products of that span only; the scalar form
-// keeps the full sums.
+// vector form given kSpan adds the high products of that span only (and
+// [0, taps) without it); the scalar form keeps the full sums.
 struct HqDims {
   int32_t taps;
   int32_t k;  // lo_bits with two parts, else 0
