@@ -156,10 +156,11 @@ inline int32_t hq_walk_span(HqConverter* s, int32_t in_frames, int16_t* out, con
   const std::ptrdiff_t rows_size = static_cast<std::ptrdiff_t>(t.up) * row_stride;
   std::ptrdiff_t roff = static_cast<std::ptrdiff_t>(s->pos_frac >> 32) * row_stride;
   // Windows repeat often enough to be worth looking for only when upsampling
-  // by two or more; below that a quad seldom has a pair. A form whose
-  // multiplies read windows from memory at no cost (Form::kShareWindows
-  // false) gains nothing from them.
-  const bool runs = Form::kShareWindows && t.up >= 2 * t.down;
+  // by two or more; below that a quad seldom has a pair. With one part a
+  // window feeds one product a step, too few to pay for the choice of
+  // pattern, and a form whose multiplies read windows from memory at no
+  // cost (Form::kShareWindows false) gains nothing from them.
+  const bool runs = Form::kShareWindows && kParts == 2 && t.up >= 2 * t.down;
   const int32_t count = hq_output_count(s, in_frames);
   auto advance = [&]() {
     roff += row_step;
