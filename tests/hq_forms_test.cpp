@@ -5,6 +5,7 @@
 // buffers and every class of block length.
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -16,8 +17,12 @@ namespace {
 
 using Samples = std::vector<int16_t>;
 
+// The stream of the converter of in_rate -> out_rate at quality q in the
+// form, through `table` instead of its shared table when one is given (of
+// the same ratio and quality).
 Samples run(res::KernelForm form, int32_t in_rate, int32_t out_rate, int32_t ch, int32_t q,
-            const Samples& in, const std::vector<int>& blocks, int offset) {
+            const Samples& in, const std::vector<int>& blocks, int offset,
+            const res::HqTable* table = nullptr) {
   res_test::KernelFormGuard guard(form);
   res::HqStatus st;
   res::HqConverter* s = res::hq_create(in_rate, out_rate, ch, q, &st);
@@ -26,6 +31,12 @@ Samples run(res::KernelForm form, int32_t in_rate, int32_t out_rate, int32_t ch,
     return {};
   }
   EXPECT_EQ(s->head.kernel_form, form);
+  const res::HqTable* shared = s->table;
+  if (table != nullptr) {
+    EXPECT_EQ(table->taps, shared->taps);
+    EXPECT_EQ(table->up, shared->up);
+    s->table = table;
+  }
   Samples inbuf(2048 * 8 + 8), outbuf(2048 * 8 * 25 + 8), result;
   size_t pos = 0;
   for (int n : blocks) {
@@ -36,6 +47,7 @@ Samples run(res::KernelForm form, int32_t in_rate, int32_t out_rate, int32_t ch,
     result.push_back(static_cast<int16_t>(r));
     pos += static_cast<size_t>(n) * ch;
   }
+  s->table = shared;
   res::hq_free(s);
   return result;
 }
@@ -79,6 +91,62 @@ TEST(HqForms, EqualTheScalarReference) {
         }
       }
     }
+  }
+}
+
+// The vector forms add the high part over [hi_first, hi_end) only. Tables
+// whose high part is cut to a short span (zero outside it, so the scalar
+// form's full sums give the same values): the low part over the whole row
+// and the high part over the span must still line up with the windows,
+// with the span at the start, in the middle, at the end, or empty.
+TEST(HqForms, HighPartSpanIsSkippedExactly) {
+  const std::vector<res::KernelForm> forms = res_test::simd_forms();
+  ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
+  struct Pair {
+    int32_t in, out, q;
+  } pairs[] = {
+      {16000, 48000, res::kHqHigh},    // 64 taps, three rows a window
+      {48000, 16000, res::kHqMedium},  // 72 taps, one row
+      {44100, 48000, res::kHqHigh},    // many rows, windows seldom shared
+  };
+  const std::vector<int> blocks = {5, 2048, 1, 333, 1024};
+  int total = 0;
+  for (int n : blocks) {
+    total += n;
+  }
+  for (const Pair& p : pairs) {
+    const int32_t g = std::gcd(p.in, p.out);
+    bool no_memory = false;
+    res::HqTable* t = res::hq_table_build(p.out / g, p.in / g, p.q, &no_memory);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->parts, 2);
+    const int32_t taps = t->taps;
+    const int32_t mid = taps / 16 * 8;
+    const struct {
+      int32_t first, end;
+    } spans[] = {{8, taps - 8}, {0, 8}, {taps - 8, taps}, {mid, mid + 8}, {0, 0}};
+    std::vector<int16_t> rows(t->rows, t->rows + static_cast<size_t>(t->up) * t->row_stride);
+    for (const auto& span : spans) {
+      for (int32_t r = 0; r < t->up; ++r) {
+        for (int32_t m = 0; m < taps; ++m) {
+          const size_t at = static_cast<size_t>(r) * t->row_stride + m;
+          t->rows[at] = m >= span.first && m < span.end ? rows[at] : 0;
+        }
+      }
+      t->hi_first = span.first;
+      t->hi_end = span.end;
+      for (int ch : {1, 2, 3}) {
+        const Samples in =
+            res_test::form_test_input(0, static_cast<size_t>(total) * ch, 91u + ch, 7);
+        const Samples ref = run(res::kFormScalar, p.in, p.out, ch, p.q, in, blocks, 0, t);
+        for (res::KernelForm f : forms) {
+          EXPECT_EQ(run(f, p.in, p.out, ch, p.q, in, blocks, 1, t), ref)
+              << res::form_name(f) << " " << p.in << "->" << p.out << " span " << span.first << ".."
+              << span.end << " ch " << ch;
+        }
+      }
+    }
+    res::hq_table_destroy(t);
   }
 }
 

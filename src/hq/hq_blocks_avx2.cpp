@@ -46,49 +46,100 @@ inline void step8(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, _
 
 // Keeps four accumulators in their registers across a loop iteration: without
 // it GCC leaves each sum in a new register and copies it back every step.
-// Only the adjusted walk's twelve accumulators gain from it; in the nominal
-// loop the copies cost less time than the pinned order.
+// Both walks' loops pin the sums they add to.
 inline void pin(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
   __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
 }
 
 struct Avx2Form : HqX86Group<Avx2Form> {
-  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
-  // (hq_rows_used): each row vector is loaded once per step for the outputs
-  // that share it.
-  template <int kParts, int kRows>
-  static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
-    // Named accumulators (not an array) keep the loop free of register copies.
-    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-    __m256i b0 = a0, b1 = a0, b2 = a0, b3 = a0;
-    const int16_t *x0 = q.x[0], *x1 = q.x[1], *x2 = q.x[2], *x3 = q.x[3];
-    const int16_t* r0 = q.r[0];
-    const int16_t* r1 = kRows == 4 ? q.r[1] : r0;
-    const int16_t* r2 = kRows == 1 ? r0 : q.r[2];
-    const int16_t* r3 = kRows == 4 ? q.r[3] : r2;
-    int32_t m = 0;
-    for (; m + 16 <= taps; m += 16) {
-      step16<kParts, true>(x0, r0, taps, m, a0, b0);
-      step16<kParts, true>(x1, r1, taps, m, a1, b1);
-      step16<kParts, true>(x2, r2, taps, m, a2, b2);
-      step16<kParts, true>(x3, r3, taps, m, a3, b3);
-      pin(a0, a1, a2, a3);
-      if (kParts == 2) {
+  // vpmaddwd reads each window from memory: sharing saves no instruction.
+  static constexpr bool kShareWindows = false;
+  // Taps [from, to) of the four outputs, sixteen a step and a last eight:
+  // the high products when kHi, the low ones when kLo. x and r are the
+  // windows and rows, repeated as the share codes tell: the loads of a
+  // repeated pointer are the same loads, which GCC makes once. A window
+  // used by more than one multiply is held in a register (kHold): left to
+  // itself GCC folds its load into each multiply.
+  template <bool kHi, bool kLo, bool kHold>
+  __attribute__((always_inline)) static inline void steps(const int16_t* const (&x)[4],
+                                                          const int16_t* const (&r)[4],
+                                                          int32_t taps, int32_t from, int32_t to,
+                                                          __m256i& a0, __m256i& a1, __m256i& a2,
+                                                          __m256i& a3, __m256i& b0, __m256i& b1,
+                                                          __m256i& b2, __m256i& b3) {
+    auto one = [&](int j, int32_t m, __m256i& a, __m256i& b) __attribute__((always_inline)) {
+      __m256i xv = simd::load256(x[j] + m);
+      if (kHold) {
+        __asm__("" : "+x"(xv));
+      }
+      if (kHi) {
+        a = _mm256_add_epi32(_mm256_madd_epi16(xv, simd::load256(r[j] + m)), a);
+      }
+      if (kLo) {
+        b = _mm256_add_epi32(_mm256_madd_epi16(xv, simd::load256(r[j] + taps + m)), b);
+      }
+    };
+    int32_t m = from;
+    for (; m + 16 <= to; m += 16) {
+      one(0, m, a0, b0);
+      one(1, m, a1, b1);
+      one(2, m, a2, b2);
+      one(3, m, a3, b3);
+      if (kHi) {
+        pin(a0, a1, a2, a3);
+      }
+      if (kLo) {
         pin(b0, b1, b2, b3);
       }
     }
-    if (m < taps) {
-      step8<kParts>(x0, r0, taps, m, a0, b0);
-      step8<kParts>(x1, r1, taps, m, a1, b1);
-      step8<kParts>(x2, r2, taps, m, a2, b2);
-      step8<kParts>(x3, r3, taps, m, a3, b3);
+    if (m < to) {
+      auto last = [&](int j, __m256i& a, __m256i& b) __attribute__((always_inline)) {
+        const __m128i xv = simd::load128(x[j] + m);
+        if (kHi) {
+          a = _mm256_add_epi32(a,
+                               _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r[j] + m))));
+        }
+        if (kLo) {
+          b = _mm256_add_epi32(
+              b, _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r[j] + taps + m))));
+        }
+      };
+      last(0, a0, b0);
+      last(1, a1, b1);
+      last(2, a2, b2);
+      last(3, a3, b3);
     }
-    // [a0 a1 a2 a3] and [b0 b1 b2 b3], each lane the sum of one accumulator.
-    __m128i v = simd::reduce4(a0, a1, a2, a3);
-    if (kParts == 2) {
-      v = hq_join_parts(v, simd::reduce4(b0, b1, b2, b3), k);
+  }
+  // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
+  // kRows and kWins tell: the low part over the whole row, the high part
+  // over every tap or (kSpan) over its span [hi_first, hi_end) only.
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  __attribute__((always_inline)) static inline __m128i acc(const HqQuad& q, const HqDims& d) {
+    // Named accumulators (not an array) keep the loop free of register copies.
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    __m256i b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    const int16_t* const x[4] = {q.x[0], q.x[hq_share_of(kWins, 1)], q.x[hq_share_of(kWins, 2)],
+                                 q.x[hq_share_of(kWins, 3)]};
+    const int16_t* const r[4] = {q.r[0], q.r[hq_share_of(kRows, 1)], q.r[hq_share_of(kRows, 2)],
+                                 q.r[hq_share_of(kRows, 3)]};
+    constexpr bool kShared = kWins != kHqOwn;
+    if constexpr (kParts == 1) {
+      steps<true, false, kShared>(x, r, d.taps, 0, d.taps, a0, a1, a2, a3, b0, b1, b2, b3);
+      return simd::reduce4(a0, a1, a2, a3);
     }
-    return v;
+    if constexpr (kSpan) {
+      // The span widened to multiples of sixteen (the high part is zero
+      // there too): only the end of the row may take a step of eight.
+      const int32_t first = d.hi_first & ~15;
+      const int32_t wide = (d.hi_end + 15) & ~15;
+      const int32_t end = wide < d.taps ? wide : d.taps;
+      steps<false, true, kShared>(x, r, d.taps, 0, first, a0, a1, a2, a3, b0, b1, b2, b3);
+      steps<true, true, true>(x, r, d.taps, first, end, a0, a1, a2, a3, b0, b1, b2, b3);
+      steps<false, true, kShared>(x, r, d.taps, end, d.taps, a0, a1, a2, a3, b0, b1, b2, b3);
+    } else {
+      steps<true, true, true>(x, r, d.taps, 0, d.taps, a0, a1, a2, a3, b0, b1, b2, b3);
+    }
+    return hq_join_parts(simd::reduce4(a0, a1, a2, a3), simd::reduce4(b0, b1, b2, b3), d.k);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

@@ -1,28 +1,18 @@
 // SPDX-License-Identifier: MIT
 // NEON form of the high-quality engine (ARMv7-A; this unit is compiled with
-// -mfpu=neon): four outputs at a time, vmlal over four taps into 32-bit
-// lanes, pairwise reduction, and the rounding of hq_walk.h in vector form
-// (vqmovn saturates as sat16 does).
+// -mfpu=neon): the adjusted walk, four outputs at a time, vmlal over four
+// taps into 32-bit lanes, pairwise reduction, and the rounding of
+// hq_drift_walk.h in vector form (vqmovn saturates as sat16 does). The
+// nominal walk is a unit of its own (hq_walk_neon.cpp).
 #include "core/simd/res_simd_neon.h"
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_form_blocks.h"
+#include "hq/hq_neon.h"
 #include "hq/hq_walk.h"
+#include "hq/hq_walk_neon.h"
 
 namespace res {
 namespace {
-
-// acc + the products of x's and c's eight lanes, in 32-bit lanes. A64 names
-// the high halves' multiply itself (smlal2): left to itself GCC moves a
-// high half into a register of its own when the row vector is used by
-// several outputs.
-inline int32x4_t mac8(int32x4_t acc, int16x8_t x, int16x8_t c) {
-  acc = vmlal_s16(acc, vget_low_s16(x), vget_low_s16(c));
-#if defined(__aarch64__)
-  return vmlal_high_s16(acc, x, c);
-#else
-  return vmlal_s16(acc, vget_high_s16(x), vget_high_s16(c));
-#endif
-}
 
 // Stores the first count (1 .. 4) of the four outputs in p.
 inline void store4(int16x4_t p, int16_t* out, int count) {
@@ -38,39 +28,6 @@ inline void store4(int16x4_t p, int16_t* out, int count) {
 }
 
 struct NeonForm {
-  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
-  // (hq_rows_used): a row shared by several outputs is loaded once per step.
-  template <int kParts, int kRows>
-  static int32x4_t acc(const HqQuad& q, int32_t taps, int32_t k) {
-    int32x4_t a[4], b[4];
-    for (int j = 0; j < 4; ++j) {
-      a[j] = vdupq_n_s32(0);
-      b[j] = vdupq_n_s32(0);
-    }
-    const int16_t* r[4];
-    r[0] = q.r[0];
-    r[1] = kRows == 4 ? q.r[1] : r[0];
-    r[2] = kRows == 1 ? r[0] : q.r[2];
-    r[3] = kRows == 4 ? q.r[3] : r[2];
-    for (int32_t m = 0; m < taps; m += 8) {
-      for (int j = 0; j < 4; ++j) {
-        const int16x8_t xv = vld1q_s16(q.x[j] + m);
-        const int16x8_t h = vld1q_s16(r[j] + m);
-        a[j] = vmlal_s16(a[j], vget_low_s16(xv), vget_low_s16(h));
-        a[j] = vmlal_s16(a[j], vget_high_s16(xv), vget_high_s16(h));
-        if (kParts == 2) {
-          const int16x8_t l = vld1q_s16(r[j] + taps + m);
-          b[j] = vmlal_s16(b[j], vget_low_s16(xv), vget_low_s16(l));
-          b[j] = vmlal_s16(b[j], vget_high_s16(xv), vget_high_s16(l));
-        }
-      }
-    }
-    int32x4_t v = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
-    if (kParts == 2) {
-      v = vaddq_s32(v, vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
-    }
-    return v;
-  }
   // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
   // kShare tells (hq_drift_share): outputs that share a row are consecutive,
   // and each row vector is loaded by the first of them in the span, just
@@ -184,16 +141,10 @@ struct NeonForm {
         vaddq_s32(vaddq_s32(vshrq_n_s32(v, 14), vshrq_n_s32(c, 14)), vshrq_n_s32(frac, 14));
     return vqmovn_s32(r);
   }
-  template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    int32x4_t v = hq_acc_by_rows<kParts, NeonForm>(q, taps, k);
-    v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
-    store4(vqmovn_s32(v), out, count);
-  }
 };
 
 }  // namespace
 
-MULO_RES_REGISTER_HQ_FORM(kFormNeon, NeonForm)
+MULO_RES_REGISTER_HQ_FORM_APART(kFormNeon, NeonForm, hq_walk_neon_1, hq_walk_neon_2)
 
 }  // namespace res

@@ -10,6 +10,8 @@ namespace {
 // Wrapping unsigned sums: the bounds of hq_table.h keep the true sums inside
 // the signed 32-bit range, so the words are the exact sums.
 struct ScalarForm {
+  // Full dot products of every window: no load to share.
+  static constexpr bool kShareWindows = false;
   // The exact dot products of window j with the row's parts.
   template <int kParts>
   static void dots(const HqQuad& q, int j, int32_t taps, int32_t* hi, int32_t* lo) {
@@ -25,12 +27,14 @@ struct ScalarForm {
     *hi = static_cast<int32_t>(a);
     *lo = static_cast<int32_t>(b);
   }
-  template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
+  // Full sums over every tap of both parts: the reference the vector forms,
+  // which leave out the high part's zero taps, are checked against.
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  void group(const HqQuad& q, const HqDims& d, int16_t* out, int count) const {
     for (int j = 0; j < count; ++j) {
       int32_t a, b;
-      dots<kParts>(q, j, taps, &a, &b);
-      out[j] = hq_round(a, b, k);
+      dots<kParts>(q, j, d.taps, &a, &b);
+      out[j] = hq_round(a, b, d.k);
     }
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after

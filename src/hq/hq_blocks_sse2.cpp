@@ -22,34 +22,57 @@ inline void pin(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
 }
 
 struct Sse2Form : HqX86Group<Sse2Form> {
-  // hi_j + (lo_j >> k) of the four outputs, which use kRows different rows
-  // (hq_rows_used): a row shared by several outputs is loaded once per step.
-  template <int kParts, int kRows>
-  static __m128i acc(const HqQuad& q, int32_t taps, int32_t k) {
+  // A shared window is one load for several multiplies.
+  static constexpr bool kShareWindows = true;
+  // Taps [from, to) of the four outputs: the high products when kHi, the
+  // low ones when kLo. A window several outputs share (share codes of
+  // hq_walk.h) is loaded once a step; rows are read by each multiply
+  // (pmaddwd takes them from memory at no cost, where a row held in a
+  // register would cost a copy of the window it multiplies).
+  template <bool kHi, bool kLo, int kRows, int kWins>
+  __attribute__((always_inline)) static inline void steps(const HqQuad& q, int32_t taps,
+                                                          int32_t from, int32_t to, __m128i (&a)[4],
+                                                          __m128i (&b)[4]) {
+    for (int32_t m = from; m < to; m += 8) {
+      __m128i xv[4];
+      hq_each4([&](auto jc) __attribute__((always_inline)) {
+        constexpr int j = decltype(jc)::value;
+        constexpr int wj = hq_share_of(kWins, j), rj = hq_share_of(kRows, j);
+        if constexpr (wj == j) {
+          xv[j] = simd::load128(q.x[j] + m);
+        }
+        if constexpr (kHi) {
+          a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv[wj], simd::load128(q.r[rj] + m)));
+        }
+        if constexpr (kLo) {
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv[wj], simd::load128(q.r[rj] + taps + m)));
+        }
+      });
+    }
+  }
+  // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
+  // kRows and kWins tell: the low part over the whole row, the high part
+  // over every tap or (kSpan) over its span [hi_first, hi_end) only.
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  __attribute__((always_inline)) static inline __m128i acc(const HqQuad& q, const HqDims& d) {
     __m128i a[4], b[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = _mm_setzero_si128();
       b[j] = _mm_setzero_si128();
     }
-    const int16_t* r[4];
-    r[0] = q.r[0];
-    r[1] = kRows == 4 ? q.r[1] : r[0];
-    r[2] = kRows == 1 ? r[0] : q.r[2];
-    r[3] = kRows == 4 ? q.r[3] : r[2];
-    for (int32_t m = 0; m < taps; m += 8) {
-      for (int j = 0; j < 4; ++j) {
-        const __m128i xv = simd::load128(q.x[j] + m);
-        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, simd::load128(r[j] + m)));
-        if (kParts == 2) {
-          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, simd::load128(r[j] + taps + m)));
-        }
-      }
+    if constexpr (kParts == 1) {
+      steps<true, false, kRows, kWins>(q, d.taps, 0, d.taps, a, b);
+      return simd::reduce4(a[0], a[1], a[2], a[3]);
     }
-    __m128i v = simd::reduce4(a[0], a[1], a[2], a[3]);
-    if (kParts == 2) {
-      v = hq_join_parts(v, simd::reduce4(b[0], b[1], b[2], b[3]), k);
+    if constexpr (kSpan) {
+      steps<false, true, kRows, kWins>(q, d.taps, 0, d.hi_first, a, b);
+      steps<true, true, kRows, kWins>(q, d.taps, d.hi_first, d.hi_end, a, b);
+      steps<false, true, kRows, kWins>(q, d.taps, d.hi_end, d.taps, a, b);
+    } else {
+      steps<true, true, kRows, kWins>(q, d.taps, 0, d.taps, a, b);
     }
-    return v;
+    return hq_join_parts(simd::reduce4(a[0], a[1], a[2], a[3]),
+                         simd::reduce4(b[0], b[1], b[2], b[3]), d.k);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

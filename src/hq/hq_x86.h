@@ -113,13 +113,15 @@ inline void hq_drift_end4(const V (&a)[kHqGroup], const V (&b)[kHqGroup], const 
   hq_drift_store4(s, simd::reduce4(c[0], c[1], c[2], c[3]), w, shift, out, count);
 }
 
-// The nominal group of an x86 form, whose Form::acc<kParts, kRows> gives
-// hi + (lo >> k) of the four outputs (hq_acc_by_rows).
+// The nominal group of an x86 form, whose Form::acc<kParts, kSpan, kRows,
+// kWins> gives hi + (lo >> k) of the four outputs.
 template <typename Form>
 struct HqX86Group {
-  template <int kParts>
-  void group(const HqQuad& q, int32_t taps, int32_t k, int16_t* out, int count) const {
-    hq_round_store4(hq_acc_by_rows<kParts, Form>(q, taps, k), out, count);
+  // Inlined into the walk, which keeps the quad in registers.
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  __attribute__((always_inline)) void group(const HqQuad& q, const HqDims& d, int16_t* out,
+                                            int count) const {
+    hq_round_store4(Form::template acc<kParts, kSpan, kRows, kWins>(q, d), out, count);
   }
 };
 

@@ -9,3 +9,6 @@ mulo_res_sources(src/hq
   hq_drift.cpp
   hq_blocks_scalar.cpp
   FORM_UNITS hq_blocks)
+# The NEON form keeps its nominal walk in a unit of its own (hq_form_blocks.h,
+# MULO_RES_REGISTER_HQ_FORM_APART).
+mulo_res_add_form_source(NEON src/hq/hq_walk_neon.cpp)

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// The nominal walk of the high-quality engine's NEON form (ARMv7-A with
+// -mfpu=neon, and A64): four outputs at a time, each window and row loaded
+// once a step for the outputs that share it, vmlal over four taps into
+// 32-bit lanes, pairwise reduction, and the rounding of hq_walk.h in vector
+// form (vqmovn saturates as sat16 does). A unit apart from the adjusted
+// walk (hq_blocks_neon.cpp), so that neither changes how GCC compiles the
+// other.
+#include "hq/hq_walk_neon.h"
+
+#include "core/simd/res_simd_neon.h"
+#include "hq/hq_neon.h"
+#include "hq/hq_walk.h"
+
+namespace res {
+namespace {
+
+// The eight values at p, and p steps past them. On ARMv7 the load is
+// written out with its post-increment: left to itself GCC turns streams
+// that step together into one index added to every base, an extra add per
+// load (ARMv7's vld1 takes no offset). A64 loads from base plus index.
+inline int16x8_t load_step(const int16_t*& p) {
+#if defined(__aarch64__)
+  const int16x8_t v = vld1q_s16(p);
+  p += 8;
+#else
+  int16x8_t v;
+  __asm__("vld1.16 {%e0, %f0}, [%1]!"
+          : "=w"(v), "+r"(p)
+          : "m"(*reinterpret_cast<const int16_t(*)[8]>(p)));
+#endif
+  return v;
+}
+
+// [sum a, sum b, sum c, sum d]. A64 adds pairs across whole vectors (three
+// instructions); ARMv7 pairs the halves.
+inline int32x4_t sum4(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
+#if defined(__aarch64__)
+  return vpaddq_s32(vpaddq_s32(a, b), vpaddq_s32(c, d));
+#else
+  return simd::reduce4_pairwise(a, b, c, d);
+#endif
+}
+
+// Stores the first count (1 .. 4) of the four outputs in p, one lane at a
+// time: no buffer on the stack (and so no stack guard in the walk the group
+// is inlined into).
+inline void store_first(int16x4_t p, int16_t* out, int count) {
+  switch (count) {
+    case 4:
+      vst1_s16(out, p);
+      break;
+    case 3:
+      vst1_lane_s16(out + 2, p, 2);
+      [[fallthrough]];
+    case 2:
+      vst1_lane_s16(out + 1, p, 1);
+      [[fallthrough]];
+    default:
+      vst1_lane_s16(out, p, 0);
+      break;
+  }
+}
+
+struct NeonWalkForm {
+  // A shared window is one load for several multiplies.
+  static constexpr bool kShareWindows = true;
+  // n steps of eight taps of outputs kFrom .. kTo - 1: the high products
+  // when kHi, the low ones when kLo. Every window and row stream (share
+  // codes of hq_walk.h) is loaded once a step, by the first of these outputs
+  // that reads it, through a pointer of its own that steps by eight (ARMv7's
+  // vld1 takes no offset, only post-increment).
+  template <bool kHi, bool kLo, int kRows, int kWins, int kFrom, int kTo>
+  __attribute__((always_inline)) static inline void steps(uint32_t n, const int16_t* (&xp)[4],
+                                                          const int16_t* (&hp)[4],
+                                                          const int16_t* (&lp)[4],
+                                                          int32x4_t (&a)[4], int32x4_t (&b)[4]) {
+    for (; n != 0; --n) {
+      int16x8_t xv[4], hv[4], lv[4];
+      hq_each4([&](auto jc) __attribute__((always_inline)) {
+        constexpr int j = decltype(jc)::value;
+        if constexpr (j >= kFrom && j < kTo) {
+          constexpr int wj = hq_share_in(kWins, kFrom, j), rj = hq_share_in(kRows, kFrom, j);
+          if constexpr (wj == j) {
+            xv[j] = load_step(xp[j]);
+          }
+          if constexpr (kHi) {
+            if constexpr (rj == j) {
+              hv[j] = load_step(hp[j]);
+            }
+            a[j] = mac8(a[j], xv[wj], hv[rj]);
+          }
+          if constexpr (kLo) {
+            if constexpr (rj == j) {
+              lv[j] = load_step(lp[j]);
+            }
+            b[j] = mac8(b[j], xv[wj], lv[rj]);
+          }
+        }
+      });
+    }
+  }
+  // Outputs kFrom .. kTo - 1 through the whole row: the low part over every
+  // tap, the high part over every tap or (kSpan) over [hi_first, hi_end).
+  template <int kParts, bool kSpan, int kRows, int kWins, int kFrom, int kTo>
+  __attribute__((always_inline)) static inline void pass(const HqQuad& q, const HqDims& d,
+                                                         int32x4_t (&a)[4], int32x4_t (&b)[4]) {
+    const int16_t *xp[4], *hp[4], *lp[4];
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value;
+      xp[j] = q.x[j];
+      hp[j] = kSpan ? q.r[j] + d.hi_first : q.r[j];
+      lp[j] = q.r[j] + d.taps;
+    });
+    const uint32_t taps = static_cast<uint32_t>(d.taps);
+    if constexpr (kParts == 1) {
+      steps<true, false, kRows, kWins, kFrom, kTo>(taps / 8, xp, hp, lp, a, b);
+    } else if constexpr (kSpan) {
+      const uint32_t first = static_cast<uint32_t>(d.hi_first);
+      const uint32_t end = static_cast<uint32_t>(d.hi_end);
+      steps<false, true, kRows, kWins, kFrom, kTo>(first / 8, xp, hp, lp, a, b);
+      steps<true, true, kRows, kWins, kFrom, kTo>((end - first) / 8, xp, hp, lp, a, b);
+      steps<false, true, kRows, kWins, kFrom, kTo>((taps - end) / 8, xp, hp, lp, a, b);
+    } else {
+      steps<true, true, kRows, kWins, kFrom, kTo>(taps / 8, xp, hp, lp, a, b);
+    }
+  }
+  // Pointer streams outputs kFrom .. kTo - 1 step through together (in the
+  // span of both parts).
+  template <int kParts, int kRows, int kWins>
+  static constexpr int streams(int from, int to) {
+    int n = 0;
+    for (int j = from; j < to; ++j) {
+      n += (hq_share_in(kWins, from, j) == j ? 1 : 0) +
+           (hq_share_in(kRows, from, j) == j ? kParts : 0);
+    }
+    return n;
+  }
+  // hi_j + (lo_j >> k) of the four outputs, whose rows and windows repeat as
+  // kRows and kWins tell. Inlined into the walk it keeps the quad in
+  // registers; on ARMv7 the four rows of two parts of a mono quad leave the
+  // walk too few registers, and that sum is a call of its own there.
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  __attribute__((always_inline)) static inline int32x4_t acc(const HqQuad& q, const HqDims& d) {
+#if defined(__aarch64__)
+    constexpr bool kApart = false;
+#else
+    constexpr bool kApart = kParts == 2 && kRows == kHqOwn;
+#endif
+    if constexpr (kApart) {
+      return sum_apart<kParts, kSpan, kRows, kWins>(q, d);
+    } else {
+      return sum<kParts, kSpan, kRows, kWins>(q, d);
+    }
+  }
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  __attribute__((noinline)) static int32x4_t sum_apart(const HqQuad& q, const HqDims& d) {
+    return sum<kParts, kSpan, kRows, kWins>(q, d);
+  }
+  // ARMv7 has about eleven free core registers for pointers: when the four
+  // outputs need more streams, two outputs at a time go through the taps
+  // (A64 has 31).
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  __attribute__((always_inline)) static inline int32x4_t sum(const HqQuad& q, const HqDims& d) {
+    int32x4_t a[4], b[4];
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value;
+      a[j] = b[j] = vdupq_n_s32(0);
+    });
+#if defined(__aarch64__)
+    constexpr bool kSplit = false;
+#else
+    constexpr bool kSplit = streams<kParts, kRows, kWins>(0, 4) > 12;
+#endif
+    if constexpr (kSplit) {
+      pass<kParts, kSpan, kRows, kWins, 0, 2>(q, d, a, b);
+      pass<kParts, kSpan, kRows, kWins, 2, 4>(q, d, a, b);
+    } else {
+      pass<kParts, kSpan, kRows, kWins, 0, 4>(q, d, a, b);
+    }
+    const int32x4_t hi = sum4(a[0], a[1], a[2], a[3]);
+    if constexpr (kParts == 1) {
+      return hi;
+    }
+    const int32x4_t lo = sum4(b[0], b[1], b[2], b[3]);
+    return vaddq_s32(hi, vshlq_s32(lo, vdupq_n_s32(-d.k)));
+  }
+  // Inlined into the walk, which keeps the quad in registers.
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  __attribute__((always_inline)) void group(const HqQuad& q, const HqDims& d, int16_t* out,
+                                            int count) const {
+    int32x4_t v = acc<kParts, kSpan, kRows, kWins>(q, d);
+    v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
+    store_first(vqmovn_s32(v), out, count);
+  }
+};
+
+}  // namespace
+
+int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return hq_walk<1>(s, in_frames, out, NeonWalkForm());
+}
+
+int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return hq_walk<2>(s, in_frames, out, NeonWalkForm());
+}
+
+}  // namespace res
