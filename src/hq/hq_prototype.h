@@ -14,8 +14,8 @@
 namespace res {
 
 constexpr int32_t kHqPointsPerUnit = 512;
-constexpr int32_t kHqHighHalfWidth = 32;
-constexpr int32_t kHqMediumHalfWidth = 12;
+constexpr int32_t kHqHighHalfWidth = 20;
+constexpr int32_t kHqMediumHalfWidth = 8;
 
 extern const int32_t kHqProtoHigh[kHqHighHalfWidth * kHqPointsPerUnit + 2];
 extern const int32_t kHqProtoMedium[kHqMediumHalfWidth * kHqPointsPerUnit + 2];
