@@ -238,8 +238,7 @@ Result design(const Design& d) {
   Result r;
   r.c.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
-    r.c[static_cast<size_t>(k)] =
-        b[static_cast<size_t>(k)] * kKnotsPerUnit / (k == 0 ? 1.0 : 2.0);
+    r.c[static_cast<size_t>(k)] = b[static_cast<size_t>(k)] * kKnotsPerUnit / (k == 0 ? 1.0 : 2.0);
   }
   const double h0 = 1.0 + e[0];
   double pass = 0.0, stop = 0.0;
