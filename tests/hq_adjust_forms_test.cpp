@@ -154,14 +154,14 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     int32_t in, out, q;
     uint64_t hash;
   } cases[] = {
-      {44100, 48000, res::kHqHigh, 0xd9bc48e46dbd4d7full},
-      {44100, 48000, res::kHqMedium, 0xcac276cca4473141ull},
-      {16000, 48000, res::kHqHigh, 0x63afe83113a3abdeull},
-      {48000, 16000, res::kHqMedium, 0xc6df088a113a70a3ull},
-      {48000, 48000, res::kHqHigh, 0xfd41cbce8f3319baull},
-      {48000, 48000, res::kHqMedium, 0x4d4d57db7980fb57ull},
-      {192000, 8000, res::kHqHigh, 0x0fd9a98fb6102cacull},
-      {11025, 192000, res::kHqMedium, 0x4c8101ff4d325231ull},
+      {44100, 48000, res::kHqHigh, 0xd9f60f8aa1b015caull},
+      {44100, 48000, res::kHqMedium, 0x9a16beb078f32f69ull},
+      {16000, 48000, res::kHqHigh, 0x016db07db517196full},
+      {48000, 16000, res::kHqMedium, 0xa7065fb002821b3aull},
+      {48000, 48000, res::kHqHigh, 0x2db2443cd12add86ull},
+      {48000, 48000, res::kHqMedium, 0x4435a55504e3fae4ull},
+      {192000, 8000, res::kHqHigh, 0xbf6ba057a062f46eull},
+      {11025, 192000, res::kHqMedium, 0x1fa28db4d31afa88ull},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
   for (const Case& c : cases) {

@@ -57,12 +57,14 @@ struct Design {
   int stop_grid;      // stopband edge, in grid steps
   double stop_ratio;  // passband error allowed per unit of stopband error at its edge
   double rise;        // stopband weight at f units past its edge: 1 + rise * f^2
+  double flat;        // passband weight at f: 1 + flat * (1 - f / flat_edge)^2 below flat_edge
+  int flat_grid;      // flat_edge, in grid steps
 };
 
 // HIGH: passband to 0.45, stopband from 0.55 of the lower rate.
 // MEDIUM: passband to 0.40, stopband from 0.60.
-constexpr Design kDesigns[] = {{"High", 20, 180, 220, 450.0, 10.0},
-                               {"Medium", 8, 160, 240, 180.0, 10.0}};
+constexpr Design kDesigns[] = {{"High", 20, 180, 220, 450.0, 10.0, 1000.0, 80},
+                               {"Medium", 8, 160, 240, 180.0, 10.0, 300.0, 60}};
 
 // sin(pi * m / n) for 0 <= m <= n / 2, by its Taylor series.
 double sin_pi_frac(int64_t m, int64_t n) {
@@ -164,7 +166,14 @@ Result design(const Design& d) {
   for (int64_t j = 0; j <= d.pass_grid; ++j) {
     grid.push_back(j);
     target.push_back(1.0);
-    base.push_back(1.0);
+    // Low frequencies are held much closer to unit gain than the passband
+    // edge: a converter that changes between copying and filtering (equal
+    // rates whose ratio is adjusted) changes the gain of most signals by no
+    // more than that.
+    const double u = j < d.flat_grid
+                         ? static_cast<double>(d.flat_grid - j) / static_cast<double>(d.flat_grid)
+                         : 0.0;
+    base.push_back(1.0 + d.flat * u * u);
   }
   const int64_t half = period / 2;
   for (int64_t j = d.stop_grid; j <= half; j += j < 2 * kGridPerUnit ? 1 : 4) {
@@ -271,19 +280,19 @@ Result design(const Design& d) {
     const double m = sj * p / h0;
     mag[static_cast<size_t>(j)] = m < 0 ? -m : m;
   }
-  for (int v = 2; v <= 4; ++v) {
+  for (int every = 2; every <= 4; ++every) {
     double worst = 0.0;
-    for (int64_t j = d.stop_grid; j <= v * kGridPerUnit / 2; ++j) {
+    for (int64_t j = d.stop_grid; j <= every * kGridPerUnit / 2; ++j) {
       double sum = 0.0;
-      for (int64_t a = j; a <= 2 * period; a += v * kGridPerUnit) {
+      for (int64_t a = j; a <= 2 * period; a += every * kGridPerUnit) {
         sum += mag[static_cast<size_t>(a)];
       }
-      for (int64_t a = v * kGridPerUnit - j; a <= 2 * period; a += v * kGridPerUnit) {
+      for (int64_t a = every * kGridPerUnit - j; a <= 2 * period; a += every * kGridPerUnit) {
         sum += mag[static_cast<size_t>(a)];
       }
       worst = sum > worst ? sum : worst;
     }
-    r.fold_db[v - 2] = 20.0 * std::log10(worst);
+    r.fold_db[every - 2] = 20.0 * std::log10(worst);
   }
   // A 1006.25 Hz tone at 8000 Hz is 0.1258 units: the nearest grid step.
   const int64_t f0 = (kGridPerUnit * 100625 + 400000) / 800000;
