@@ -154,14 +154,14 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     int32_t in, out, q;
     uint64_t hash;
   } cases[] = {
-      {44100, 48000, res::kHqHigh, 0xd9f60f8aa1b015caull},
-      {44100, 48000, res::kHqMedium, 0x9a16beb078f32f69ull},
-      {16000, 48000, res::kHqHigh, 0x016db07db517196full},
-      {48000, 16000, res::kHqMedium, 0xa7065fb002821b3aull},
-      {48000, 48000, res::kHqHigh, 0x2db2443cd12add86ull},
-      {48000, 48000, res::kHqMedium, 0x4435a55504e3fae4ull},
-      {192000, 8000, res::kHqHigh, 0xbf6ba057a062f46eull},
-      {11025, 192000, res::kHqMedium, 0x1fa28db4d31afa88ull},
+      {44100, 48000, res::kHqHigh, 0xca95a11c5df21556ull},
+      {44100, 48000, res::kHqMedium, 0xa2f25dab551211d2ull},
+      {16000, 48000, res::kHqHigh, 0xb20928644f760628ull},
+      {48000, 16000, res::kHqMedium, 0xa846cdb5eded1a41ull},
+      {48000, 48000, res::kHqHigh, 0xd64d838123b0293full},
+      {48000, 48000, res::kHqMedium, 0x78df347f3b18c745ull},
+      {192000, 8000, res::kHqHigh, 0xbaf9dc7b451c6011ull},
+      {11025, 192000, res::kHqMedium, 0xbf966b5542899506ull},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
   for (const Case& c : cases) {

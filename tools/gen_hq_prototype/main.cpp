@@ -44,10 +44,10 @@
 namespace {
 
 constexpr int kPointsPerUnit = 512;
-constexpr int kKnotsPerUnit = 16;  // D
-constexpr int kGridPerUnit = 400;  // frequency grid points per unit of the lower rate
-constexpr int kRounds = 48;        // Lawson rounds after the first solve
-constexpr double kDcWeight = 4.0;  // weight of f = 0 beside the sum of all others
+constexpr int kKnotsPerUnit = 16;   // D
+constexpr int kGridPerUnit = 400;   // frequency grid points per unit of the lower rate
+constexpr int kRounds = 48;         // Lawson rounds after the first solve
+constexpr double kPinWeight = 4.0;  // weight of each held point beside the sum of all others
 constexpr double kPi = 3.14159265358979323846;
 
 struct Design {
@@ -64,7 +64,7 @@ struct Design {
 // HIGH: passband to 0.45, stopband from 0.55 of the lower rate.
 // MEDIUM: passband to 0.40, stopband from 0.60.
 constexpr Design kDesigns[] = {{"High", 20, 180, 220, 450.0, 10.0, 1000.0, 80},
-                               {"Medium", 8, 160, 240, 180.0, 10.0, 300.0, 60}};
+                               {"Medium", 8, 160, 240, 200.0, 5.0, 30.0, 60}};
 
 // sin(pi * m / n) for 0 <= m <= n / 2, by its Taylor series.
 double sin_pi_frac(int64_t m, int64_t n) {
@@ -145,6 +145,7 @@ struct Result {
   double stop_db;         // largest |H(f) / H(0)| in dB over the stopband grid
   double fold_db[3];      // largest sum of |H| over the stopband's aliases, every 2, 3, 4 units
   double images_db;       // power of the images of a tone at 1006.25 / 8000, up to 16 units
+  double whole_db;        // largest |H(m)|, m = 1 .. 2 D
 };
 
 // The B-spline coefficients of one design.
@@ -199,7 +200,18 @@ Result design(const Design& d) {
   for (size_t i = 0; i < g; ++i) {
     v[i] = base[i] * base[i];
   }
-  v[0] = kDcWeight * static_cast<double>(g) * d.stop_ratio * d.stop_ratio;
+  // Held points: H(0) = 1, since the rows are scaled to unit gain at DC, so
+  // that the passband ripple lies on both sides of the gain the rows will
+  // have; and H(m) = 0 at every whole m, where a row's sum (sum_n h(n + x) =
+  // sum_m H(m) e^(2 pi i m x)) would otherwise differ from one phase to the
+  // next, and scaling each row to unit gain would move its stopband.
+  std::vector<bool> held(g);
+  for (size_t i = 0; i < g; ++i) {
+    held[i] = grid[i] % kGridPerUnit == 0;
+    if (held[i]) {
+      v[i] = kPinWeight * static_cast<double>(g) * d.stop_ratio * d.stop_ratio;
+    }
+  }
   for (int round = 0; round <= kRounds; ++round) {
     // Normal equations: A_kl = sum_i v_i s_i^2 cos_ik cos_il
     //                        = (gs(|k - l|) + gs(k + l)) / 2.
@@ -238,11 +250,8 @@ Result design(const Design& d) {
       total += v[i];
     }
     for (size_t i = 0; i < g; ++i) {
-      v[i] /= total;
+      v[i] = held[i] ? kPinWeight : v[i] / total;
     }
-    // The rows are scaled to unit gain at DC: hold H(0) at 1, so that the
-    // passband ripple lies on both sides of the gain the rows will have.
-    v[0] = kDcWeight;
   }
   Result r;
   r.c.resize(static_cast<size_t>(n));
@@ -294,6 +303,11 @@ Result design(const Design& d) {
     }
     r.fold_db[every - 2] = 20.0 * std::log10(worst);
   }
+  double whole = 0.0;
+  for (int64_t m = kGridPerUnit; m <= 2 * period; m += kGridPerUnit) {
+    whole = mag[static_cast<size_t>(m)] > whole ? mag[static_cast<size_t>(m)] : whole;
+  }
+  r.whole_db = 20.0 * std::log10(whole);
   // A 1006.25 Hz tone at 8000 Hz is 0.1258 units: the nearest grid step.
   const int64_t f0 = (kGridPerUnit * 100625 + 400000) / 800000;
   double pw = 0.0;
@@ -365,9 +379,9 @@ int main(int argc, char** argv) {
       const Result r = design(d);
       std::printf(
           "%s: half width %d, passband +-%.4f dB, stopband %.2f dB, folded every 2/3/4 units "
-          "%.2f/%.2f/%.2f dB, images of a tone %.2f dB\n",
+          "%.2f/%.2f/%.2f dB, images of a tone %.2f dB, at whole units %.2f dB\n",
           d.name, d.half_width, r.pass_db, r.stop_db, r.fold_db[0], r.fold_db[1], r.fold_db[2],
-          r.images_db);
+          r.images_db, r.whole_db);
     }
     return 0;
   }
