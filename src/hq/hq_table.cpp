@@ -124,8 +124,12 @@ bool fill_rows(HqTable* t, int32_t first, int32_t end, int64_t* v, int64_t* q) {
 // rows at t->lo_bits: every tap too large for the low part alone inside it,
 // then widened one block at a time, on the side whose adjacent block holds
 // more of the worst row's magnitude, until every row's low part fits its
-// bound. false when even the whole row does not fit.
-bool choose_hi_span(HqTable* t, int64_t* v, int64_t* q, int32_t* first, int32_t* end) {
+// bound. false when even the whole row does not fit. cost holds 2 * up *
+// taps / 8 values: per row and block, the low part's magnitude sum with the
+// block outside the span and inside it (capped: only sums up to 65535 matter).
+bool choose_hi_span(HqTable* t, int64_t* v, int64_t* q, int32_t* cost, int32_t* first,
+                    int32_t* end) {
+  constexpr int64_t kCap = int64_t{1} << 24;
   const Proto pr = proto_of(t->quality);
   const int32_t k = t->lo_bits;
   const int32_t blocks = t->taps / 8;
@@ -133,11 +137,19 @@ bool choose_hi_span(HqTable* t, int64_t* v, int64_t* q, int32_t* first, int32_t*
   for (int32_t p = 0; p < t->up; ++p) {
     phase_values(pr, *t, p, v);
     round_row(k, t->taps, v, q);
-    for (int32_t m = 0; m < t->taps; ++m) {
-      if (abs64(q[m]) > 32767) {
-        a = m / 8 < a ? m / 8 : a;
-        b = m / 8 + 1 > b ? m / 8 + 1 : b;
+    int32_t* c = cost + static_cast<std::size_t>(p) * 2 * blocks;
+    for (int32_t n = 0; n < blocks; ++n) {
+      int64_t alone = 0, split = 0;
+      for (int32_t m = 8 * n; m < 8 * n + 8; ++m) {
+        alone += abs64(q[m]);
+        split += abs64(q[m] - hi_of(q[m], k) * (int64_t{1} << k));
+        if (abs64(q[m]) > 32767) {
+          a = n < a ? n : a;
+          b = n + 1 > b ? n + 1 : b;
+        }
       }
+      c[2 * n] = static_cast<int32_t>(alone < kCap ? alone : kCap);
+      c[2 * n + 1] = static_cast<int32_t>(split < kCap ? split : kCap);
     }
   }
   if (b == 0) {
@@ -145,21 +157,17 @@ bool choose_hi_span(HqTable* t, int64_t* v, int64_t* q, int32_t* first, int32_t*
   }
   for (;;) {
     // The row whose low part is largest with this span.
-    int64_t worst = 0, left = 0, right = 0;
+    int64_t worst = 0;
+    const int32_t* wc = cost;
     for (int32_t p = 0; p < t->up; ++p) {
-      phase_values(pr, *t, p, v);
-      round_row(k, t->taps, v, q);
-      int64_t sum = 0, l = 0, r = 0;
-      for (int32_t m = 0; m < t->taps; ++m) {
-        const bool split = m >= 8 * a && m < 8 * b;
-        sum += abs64(split ? q[m] - hi_of(q[m], k) * (int64_t{1} << k) : q[m]);
-        l += m / 8 == a - 1 ? abs64(q[m]) : 0;
-        r += m / 8 == b ? abs64(q[m]) : 0;
+      const int32_t* c = cost + static_cast<std::size_t>(p) * 2 * blocks;
+      int64_t sum = 0;
+      for (int32_t n = 0; n < blocks; ++n) {
+        sum += c[2 * n + (n >= a && n < b ? 1 : 0)];
       }
       if (sum > worst) {
         worst = sum;
-        left = l;
-        right = r;
+        wc = c;
       }
     }
     if (worst <= 65535) {
@@ -168,6 +176,8 @@ bool choose_hi_span(HqTable* t, int64_t* v, int64_t* q, int32_t* first, int32_t*
     if (a == 0 && b == blocks) {
       return false;
     }
+    const int32_t left = a > 0 ? wc[2 * (a - 1)] : 0;
+    const int32_t right = b < blocks ? wc[2 * b] : 0;
     if (b == blocks || (a > 0 && left >= right)) {
       --a;
     } else {
@@ -263,6 +273,10 @@ HqTable* hq_table_build(int32_t up, int32_t down, int32_t quality, bool* no_memo
   auto* t = static_cast<HqTable*>(std::calloc(1, sizeof(HqTable)));
   auto* scratch =
       static_cast<int64_t*>(std::calloc(2 * static_cast<std::size_t>(shape.taps), sizeof(int64_t)));
+  auto* cost = shape.parts == 2
+                   ? static_cast<int32_t*>(std::calloc(
+                         static_cast<std::size_t>(up) * 2 * (shape.taps / 8), sizeof(int32_t)))
+                   : nullptr;
   if (t != nullptr) {
     *t = shape;
     // Rows start on a cache line, so that no 32-byte load of the first row's
@@ -275,8 +289,10 @@ HqTable* hq_table_build(int32_t up, int32_t down, int32_t quality, bool* no_memo
       std::memset(t->rows, 0, padded);
     }
   }
-  if (t == nullptr || t->rows == nullptr || scratch == nullptr) {
+  if (t == nullptr || t->rows == nullptr || scratch == nullptr ||
+      (shape.parts == 2 && cost == nullptr)) {
     std::free(scratch);
+    std::free(cost);
     hq_table_destroy(t);
     *no_memory = true;
     return nullptr;
@@ -291,11 +307,12 @@ HqTable* hq_table_build(int32_t up, int32_t down, int32_t quality, bool* no_memo
     for (int32_t k = wanted_lo_bits(*t); k >= 1 && !ok; --k) {
       t->lo_bits = k;
       int32_t first = 0, end = 0;
-      ok = choose_hi_span(t, scratch, scratch + t->taps, &first, &end) &&
+      ok = choose_hi_span(t, scratch, scratch + t->taps, cost, &first, &end) &&
            fill_rows(t, first, end, scratch, scratch + t->taps);
     }
   }
   std::free(scratch);
+  std::free(cost);
   if (!ok) {
     hq_table_destroy(t);
     return nullptr;
