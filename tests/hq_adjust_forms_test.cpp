@@ -154,13 +154,13 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     int32_t in, out, q;
     uint64_t hash;
   } cases[] = {
-      {44100, 48000, res::kHqHigh, 0xca95a11c5df21556ull},
+      {44100, 48000, res::kHqHigh, 0x79ec17e2843cc76bull},
       {44100, 48000, res::kHqMedium, 0xa2f25dab551211d2ull},
-      {16000, 48000, res::kHqHigh, 0xb20928644f760628ull},
+      {16000, 48000, res::kHqHigh, 0x8467ad2abb573cd6ull},
       {48000, 16000, res::kHqMedium, 0xa846cdb5eded1a41ull},
-      {48000, 48000, res::kHqHigh, 0xd64d838123b0293full},
+      {48000, 48000, res::kHqHigh, 0x90411561f4f70904ull},
       {48000, 48000, res::kHqMedium, 0x78df347f3b18c745ull},
-      {192000, 8000, res::kHqHigh, 0xbaf9dc7b451c6011ull},
+      {192000, 8000, res::kHqHigh, 0x925b5550b0e08ae5ull},
       {11025, 192000, res::kHqMedium, 0xbf966b5542899506ull},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;

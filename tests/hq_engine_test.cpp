@@ -286,7 +286,7 @@ TEST(HqEngine, DcImpulseAndDelay) {
     res::hq_describe(c.get(), &f);
     ASSERT_EQ(f.delay_den, 1);
     const int64_t d = f.delay_num;
-    EXPECT_EQ(d, q == res::kHqHigh ? 60 : 24);
+    EXPECT_EQ(d, q == res::kHqHigh ? 63 : 24);
     for (int64_t j = 1; j <= d; ++j) {
       EXPECT_GT(y[static_cast<size_t>(d)], std::abs(y[static_cast<size_t>(d + j)])) << j;
       EXPECT_NEAR(y[static_cast<size_t>(d + j)], y[static_cast<size_t>(d - j)], 1) << j;

@@ -16,7 +16,7 @@
 namespace res {
 
 constexpr int32_t kHqPointsPerUnit = 512;
-constexpr int32_t kHqHighHalfWidth = 20;
+constexpr int32_t kHqHighHalfWidth = 21;
 constexpr int32_t kHqMediumHalfWidth = 8;
 
 extern const int32_t kHqProtoHigh[kHqHighHalfWidth * kHqPointsPerUnit + 2];

@@ -190,14 +190,15 @@ bool choose_hi_span(HqTable* t, int64_t* v, int64_t* q, int32_t* cost, int32_t* 
 }
 
 // The fewest low-part bits that keep the rounding of the coefficients well
-// below each quality's floor: four on the shortest rows of a quality, and one
+// below each quality's floor: five on the shortest rows of a quality, and one
 // more for every doubling of the taps (the longer kernels of falling pairs:
 // their rounding errors add up over more taps, and their stopband folds back
 // from more places). Fewer bits would also show as a step in the gain where
 // an adjusted ratio moves a converter from these rows to the fine rows.
 int32_t wanted_lo_bits(const HqTable& t) {
-  const int32_t shortest = 2 * (t.quality == kHqHigh ? kHqHighHalfWidth : kHqMediumHalfWidth);
-  int32_t k = 4;
+  const int32_t shortest =
+      (2 * (t.quality == kHqHigh ? kHqHighHalfWidth : kHqMediumHalfWidth) + 7) / 8 * 8;
+  int32_t k = 5;
   for (int64_t n = shortest; n < t.taps && k < 15; n *= 2) {
     ++k;
   }

@@ -47,6 +47,7 @@ constexpr int kPointsPerUnit = 512;
 constexpr int kKnotsPerUnit = 16;   // D
 constexpr int kGridPerUnit = 400;   // frequency grid points per unit of the lower rate
 constexpr int kRounds = 48;         // Lawson rounds after the first solve
+constexpr int kNearWholeGrid = 80;  // 0.2 units
 constexpr double kPinWeight = 4.0;  // weight of each held point beside the sum of all others
 constexpr double kPi = 3.14159265358979323846;
 
@@ -59,12 +60,14 @@ struct Design {
   double rise;        // stopband weight at f units past its edge: 1 + rise * f^2
   double flat;        // passband weight at f: 1 + flat * (1 - f / flat_edge)^2 below flat_edge
   int flat_grid;      // flat_edge, in grid steps
+  double near_whole;  // stopband weight within kNearWholeGrid of whole units: 1 + near_whole * v^2,
+                      // v falling from 1 there to 0 at that distance
 };
 
 // HIGH: passband to 0.45, stopband from 0.55 of the lower rate.
 // MEDIUM: passband to 0.40, stopband from 0.60.
-constexpr Design kDesigns[] = {{"High", 20, 180, 220, 450.0, 10.0, 1000.0, 80},
-                               {"Medium", 8, 160, 240, 200.0, 5.0, 30.0, 60}};
+constexpr Design kDesigns[] = {{"High", 21, 180, 220, 450.0, 10.0, 3000.0, 80, 10.0},
+                               {"Medium", 8, 160, 240, 200.0, 5.0, 30.0, 60, 0.0}};
 
 // sin(pi * m / n) for 0 <= m <= n / 2, by its Taylor series.
 double sin_pi_frac(int64_t m, int64_t n) {
@@ -181,7 +184,13 @@ Result design(const Design& d) {
     grid.push_back(j);
     target.push_back(0.0);
     const double f = static_cast<double>(j - d.stop_grid) / kGridPerUnit;
-    base.push_back(d.stop_ratio * (1.0 + d.rise * f * f));
+    // Near whole units lie the images of low frequencies (the loudest content
+    // of most signals): held lower still.
+    const int64_t whole = (j + kGridPerUnit / 2) / kGridPerUnit * kGridPerUnit;
+    const int64_t dist = j > whole ? j - whole : whole - j;
+    const double u =
+        dist < kNearWholeGrid ? static_cast<double>(kNearWholeGrid - dist) / kNearWholeGrid : 0.0;
+    base.push_back(d.stop_ratio * (1.0 + d.rise * f * f) * (1.0 + d.near_whole * u * u));
   }
   const size_t g = grid.size();
   // S(f) = sinc^4(f / D) at the grid.
