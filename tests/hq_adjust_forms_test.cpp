@@ -155,15 +155,15 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     int32_t in, out, q;
     uint64_t hash;
   } cases[] = {
-      {44100, 48000, res::kHqHigh, 0xd9bc48e46dbd4d7full},
-      {44100, 48000, res::kHqMedium, 0xcac276cca4473141ull},
-      {16000, 48000, res::kHqHigh, 0x63afe83113a3abdeull},
-      {16000, 48000, res::kHqMedium, 0xbbd08c9956bfb891ull},
-      {48000, 16000, res::kHqMedium, 0xc6df088a113a70a3ull},
-      {48000, 48000, res::kHqHigh, 0xfd41cbce8f3319baull},
-      {48000, 48000, res::kHqMedium, 0x4d4d57db7980fb57ull},
-      {192000, 8000, res::kHqHigh, 0x0fd9a98fb6102cacull},
-      {11025, 192000, res::kHqMedium, 0x4c8101ff4d325231ull},
+      {44100, 48000, res::kHqHigh, 0x79ec17e2843cc76bull},
+      {44100, 48000, res::kHqMedium, 0xa2f25dab551211d2ull},
+      {16000, 48000, res::kHqHigh, 0x8467ad2abb573cd6ull},
+      {16000, 48000, res::kHqMedium, 0x9cb48e8f8fc8f262ull},
+      {48000, 16000, res::kHqMedium, 0xa846cdb5eded1a41ull},
+      {48000, 48000, res::kHqHigh, 0x90411561f4f70904ull},
+      {48000, 48000, res::kHqMedium, 0x78df347f3b18c745ull},
+      {192000, 8000, res::kHqHigh, 0x925b5550b0e08ae5ull},
+      {11025, 192000, res::kHqMedium, 0xbf966b5542899506ull},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
   for (const Case& c : cases) {

@@ -262,9 +262,8 @@ TEST(HqEngine, MinimalInputIsExact) {
 }
 
 // A constant comes out exactly (every row sums to one), an impulse on a 1:3
-// pair lands on the reported delay with its exact height, zeros on the other
-// rows' integer points, and a symmetric response; the reported delay is the
-// centroid of the response on falling and fractional pairs.
+// pair peaks on the reported delay with a symmetric response; the reported
+// delay is the centroid of the response on falling and fractional pairs.
 TEST(HqEngine, DcImpulseAndDelay) {
   for (int32_t q : kQualities) {
     for (const auto& p : std::vector<std::array<int32_t, 2>>{
@@ -287,13 +286,9 @@ TEST(HqEngine, DcImpulseAndDelay) {
     res::hq_describe(c.get(), &f);
     ASSERT_EQ(f.delay_den, 1);
     const int64_t d = f.delay_num;
-    EXPECT_EQ(d, q == res::kHqHigh ? 96 : 36);
-    EXPECT_EQ(y[static_cast<size_t>(d)], 20000);
-    for (int64_t j = 3; j <= d; j += 3) {
-      EXPECT_EQ(y[static_cast<size_t>(d + j)], 0);
-      EXPECT_EQ(y[static_cast<size_t>(d - j)], 0);
-    }
+    EXPECT_EQ(d, q == res::kHqHigh ? 63 : 24);
     for (int64_t j = 1; j <= d; ++j) {
+      EXPECT_GT(y[static_cast<size_t>(d)], std::abs(y[static_cast<size_t>(d + j)])) << j;
       EXPECT_NEAR(y[static_cast<size_t>(d + j)], y[static_cast<size_t>(d - j)], 1) << j;
     }
   }

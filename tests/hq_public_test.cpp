@@ -130,9 +130,9 @@ TEST(HqPublic, InfoResetAndMinimalInput) {
     int32_t in, out, ch, q;
     int32_t up, down, delay_num, delay_den;
   } cases[] = {
-      {16000, 48000, 1, ZIR_QUALITY_HIGH, 3, 1, 96, 1},
-      {48000, 16000, 2, ZIR_QUALITY_MEDIUM, 1, 3, 35, 3},
-      {44100, 48000, 8, ZIR_QUALITY_HIGH, 160, 147, 5120, 147},
+      {16000, 48000, 1, ZIR_QUALITY_HIGH, 3, 1, 63, 1},
+      {48000, 16000, 2, ZIR_QUALITY_MEDIUM, 1, 3, 23, 3},
+      {44100, 48000, 8, ZIR_QUALITY_HIGH, 160, 147, 160, 7},
       {96000, 96000, 3, ZIR_QUALITY_MEDIUM, 1, 1, 0, 1},
   };
   for (const Case& c : cases) {

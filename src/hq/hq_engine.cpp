@@ -257,8 +257,8 @@ void hq_describe(const HqConverter* s, HqFacts* f) {
   f->delay_den = t.down / g;
   const int32_t bits = 14 + t.lo_bits + 1;
   std::snprintf(f->filter, sizeof f->filter,
-                "%s quality, Kaiser-windowed sinc, %d phases x %d taps, %d-bit coefficients", level,
-                static_cast<int>(t.up), static_cast<int>(t.taps), static_cast<int>(bits));
+                "%s quality, minimax B-spline low-pass, %d phases x %d taps, %d-bit coefficients",
+                level, static_cast<int>(t.up), static_cast<int>(t.taps), static_cast<int>(bits));
 }
 
 }  // namespace res

@@ -63,26 +63,36 @@ void phase_values(const Proto& pr, const HqTable& t, int32_t p, int64_t* v) {
   }
 }
 
-bool quantise(const HqTable& t, const int64_t* v, int64_t* q, int16_t* hi, int16_t* lo) {
-  const int32_t k = t.lo_bits;
+// Q30 -> Q(14 + k) with unit gain for every row: the rounding remainder goes
+// to the largest tap.
+void round_row(int32_t k, int32_t taps, const int64_t* v, int64_t* q) {
   const int64_t one = int64_t{1} << (14 + k);
-  // Q30 -> Q(14 + k).
   int64_t sum = 0;
   int32_t peak = 0;
-  for (int32_t m = 0; m < t.taps; ++m) {
+  for (int32_t m = 0; m < taps; ++m) {
     q[m] = div_round(v[m], int64_t{1} << (16 - k));
     sum += q[m];
     if (abs64(q[m]) > abs64(q[peak])) {
       peak = m;
     }
   }
-  // Unit gain for every row: the rounding remainder goes to the largest tap.
   q[peak] += one - sum;
+}
+
+// Taps [first, end) of a row carry a high part, hi = q / 2^k rounded, and the
+// low part the remainder; the others (|q| <= 32767) carry q in the low part
+// alone, so that their high part is zero.
+int64_t hi_of(int64_t q, int32_t k) { return k == 0 ? q : (q + (int64_t{1} << (k - 1))) >> k; }
+
+bool quantise(const HqTable& t, int32_t first, int32_t end, const int64_t* q, int16_t* hi,
+              int16_t* lo) {
+  const int32_t k = t.lo_bits;
   int64_t sum_hi = 0, sum_lo = 0;
   for (int32_t m = 0; m < t.taps; ++m) {
-    const int64_t h = k == 0 ? q[m] : (q[m] + (int64_t{1} << (k - 1))) >> k;
+    const bool split = lo == nullptr || (m >= first && m < end);
+    const int64_t h = split ? hi_of(q[m], k) : 0;
     const int64_t l = q[m] - h * (int64_t{1} << k);
-    if (h > 32767 || h < -32767) {
+    if (h > 32767 || h < -32767 || l > 32767 || l < -32767) {
       return false;
     }
     hi[m] = static_cast<int16_t>(h);
@@ -97,16 +107,102 @@ bool quantise(const HqTable& t, const int64_t* v, int64_t* q, int16_t* hi, int16
   return sum_hi <= 65535 && sum_lo <= 65535 && (sum_hi << k) + sum_lo <= (int64_t{65534} << k);
 }
 
-bool fill_rows(HqTable* t, int64_t* v, int64_t* q) {
+bool fill_rows(HqTable* t, int32_t first, int32_t end, int64_t* v, int64_t* q) {
   const Proto pr = proto_of(t->quality);
   for (int32_t p = 0; p < t->up; ++p) {
     int16_t* row = t->rows + static_cast<std::size_t>(p) * t->row_stride;
     phase_values(pr, *t, p, v);
-    if (!quantise(*t, v, q, row, t->parts == 2 ? row + t->taps : nullptr)) {
+    round_row(t->lo_bits, t->taps, v, q);
+    if (!quantise(*t, first, end, q, row, t->parts == 2 ? row + t->taps : nullptr)) {
       return false;
     }
   }
   return true;
+}
+
+// The span of 8-tap blocks [first, end) that takes the high parts of the
+// rows at t->lo_bits: every tap too large for the low part alone inside it,
+// then widened one block at a time, on the side whose adjacent block holds
+// more of the worst row's magnitude, until every row's low part fits its
+// bound. false when even the whole row does not fit. cost holds 2 * up *
+// taps / 8 values: per row and block, the low part's magnitude sum with the
+// block outside the span and inside it (capped: only sums up to 65535 matter).
+bool choose_hi_span(HqTable* t, int64_t* v, int64_t* q, int32_t* cost, int32_t* first,
+                    int32_t* end) {
+  constexpr int64_t kCap = int64_t{1} << 24;
+  const Proto pr = proto_of(t->quality);
+  const int32_t k = t->lo_bits;
+  const int32_t blocks = t->taps / 8;
+  int32_t a = blocks, b = 0;
+  for (int32_t p = 0; p < t->up; ++p) {
+    phase_values(pr, *t, p, v);
+    round_row(k, t->taps, v, q);
+    int32_t* c = cost + static_cast<std::size_t>(p) * 2 * blocks;
+    for (int32_t n = 0; n < blocks; ++n) {
+      int64_t alone = 0, split = 0;
+      for (int32_t m = 8 * n; m < 8 * n + 8; ++m) {
+        alone += abs64(q[m]);
+        split += abs64(q[m] - hi_of(q[m], k) * (int64_t{1} << k));
+        if (abs64(q[m]) > 32767) {
+          a = n < a ? n : a;
+          b = n + 1 > b ? n + 1 : b;
+        }
+      }
+      c[2 * n] = static_cast<int32_t>(alone < kCap ? alone : kCap);
+      c[2 * n + 1] = static_cast<int32_t>(split < kCap ? split : kCap);
+    }
+  }
+  if (b == 0) {
+    a = b = blocks / 2;
+  }
+  for (;;) {
+    // The row whose low part is largest with this span.
+    int64_t worst = 0;
+    const int32_t* wc = cost;
+    for (int32_t p = 0; p < t->up; ++p) {
+      const int32_t* c = cost + static_cast<std::size_t>(p) * 2 * blocks;
+      int64_t sum = 0;
+      for (int32_t n = 0; n < blocks; ++n) {
+        sum += c[2 * n + (n >= a && n < b ? 1 : 0)];
+      }
+      if (sum > worst) {
+        worst = sum;
+        wc = c;
+      }
+    }
+    if (worst <= 65535) {
+      break;
+    }
+    if (a == 0 && b == blocks) {
+      return false;
+    }
+    const int32_t left = a > 0 ? wc[2 * (a - 1)] : 0;
+    const int32_t right = b < blocks ? wc[2 * b] : 0;
+    if (b == blocks || (a > 0 && left >= right)) {
+      --a;
+    } else {
+      ++b;
+    }
+  }
+  *first = 8 * a;
+  *end = 8 * b;
+  return true;
+}
+
+// The fewest low-part bits that keep the rounding of the coefficients well
+// below each quality's floor: five on the shortest rows of a quality, and one
+// more for every doubling of the taps (the longer kernels of falling pairs:
+// their rounding errors add up over more taps, and their stopband folds back
+// from more places). Fewer bits would also show as a step in the gain where
+// an adjusted ratio moves a converter from these rows to the fine rows.
+int32_t wanted_lo_bits(const HqTable& t) {
+  const int32_t shortest =
+      (2 * (t.quality == kHqHigh ? kHqHighHalfWidth : kHqMediumHalfWidth) + 7) / 8 * 8;
+  int32_t k = 5;
+  for (int64_t n = shortest; n < t.taps && k < 15; n *= 2) {
+    ++k;
+  }
+  return k;
 }
 
 // The narrowest span of whole 8-tap blocks outside which every row's high
@@ -178,6 +274,10 @@ HqTable* hq_table_build(int32_t up, int32_t down, int32_t quality, bool* no_memo
   auto* t = static_cast<HqTable*>(std::calloc(1, sizeof(HqTable)));
   auto* scratch =
       static_cast<int64_t*>(std::calloc(2 * static_cast<std::size_t>(shape.taps), sizeof(int64_t)));
+  auto* cost = shape.parts == 2
+                   ? static_cast<int32_t*>(std::calloc(
+                         static_cast<std::size_t>(up) * 2 * (shape.taps / 8), sizeof(int32_t)))
+                   : nullptr;
   if (t != nullptr) {
     *t = shape;
     // Rows start on a cache line, so that no 32-byte load of the first row's
@@ -190,23 +290,30 @@ HqTable* hq_table_build(int32_t up, int32_t down, int32_t quality, bool* no_memo
       std::memset(t->rows, 0, padded);
     }
   }
-  if (t == nullptr || t->rows == nullptr || scratch == nullptr) {
+  if (t == nullptr || t->rows == nullptr || scratch == nullptr ||
+      (shape.parts == 2 && cost == nullptr)) {
     std::free(scratch);
+    std::free(cost);
     hq_table_destroy(t);
     *no_memory = true;
     return nullptr;
   }
-  // The widest low part whose magnitude sums stay within bounds in every row.
+  // With two parts: the wanted low part, or the widest narrower one whose
+  // magnitude sums stay within bounds in every row, with the high parts on
+  // the fewest blocks.
   bool ok = false;
   if (t->parts == 1) {
-    ok = fill_rows(t, scratch, scratch + t->taps);
+    ok = fill_rows(t, 0, t->taps, scratch, scratch + t->taps);
   } else {
-    for (int32_t k = 15; k >= 1 && !ok; --k) {
+    for (int32_t k = wanted_lo_bits(*t); k >= 1 && !ok; --k) {
       t->lo_bits = k;
-      ok = fill_rows(t, scratch, scratch + t->taps);
+      int32_t first = 0, end = 0;
+      ok = choose_hi_span(t, scratch, scratch + t->taps, cost, &first, &end) &&
+           fill_rows(t, first, end, scratch, scratch + t->taps);
     }
   }
   std::free(scratch);
+  std::free(cost);
   if (!ok) {
     hq_table_destroy(t);
     return nullptr;
@@ -267,7 +374,8 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
     for (int32_t p = 0; p <= nrows && ok; ++p) {
       int16_t* row = p < nrows ? f->rows + static_cast<std::size_t>(p) * f->row_stride : spare;
       phase_values(pr, t, p, v);
-      ok = quantise(t, v, q, row, f->parts == 2 ? row + taps : nullptr);
+      round_row(k, t.taps, v, q);
+      ok = quantise(t, 0, t.taps, q, row, f->parts == 2 ? row + taps : nullptr);
       std::memcpy(full + static_cast<std::size_t>(p) * taps, q, taps * sizeof(int64_t));
     }
   }
