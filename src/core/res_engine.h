@@ -129,6 +129,17 @@ inline LinearSrcState* record_linear_src(const void* state) {
 // Checks that a record of type R keeps field `f` at the head's place `h`.
 #define RES_HEAD_PLACE(R, f, h) \
   static_assert(offsetof(R, f) == offsetof(::res::ResRecordHead, h), #R "::" #f " misplaced")
+// Checks every field the public layer reads at its head place in record R.
+#define RES_HEAD_SHARED_PLACES(R)              \
+  RES_HEAD_PLACE(R, in_rate, in_rate);         \
+  RES_HEAD_PLACE(R, out_rate, out_rate);       \
+  RES_HEAD_PLACE(R, mode, mode);               \
+  RES_HEAD_PLACE(R, channels, channels);       \
+  RES_HEAD_PLACE(R, use_linear, use_linear);   \
+  RES_HEAD_PLACE(R, engine_kind, engine_kind); \
+  RES_HEAD_PLACE(R, linear_src, linear_src);   \
+  RES_HEAD_PLACE(R, kernel_form, kernel_form); \
+  RES_HEAD_PLACE(R, ops, ops)
 // Where the room of a record that spells the head's fields begins and ends.
 #define RES_ROOM_BEGIN offsetof(::res::ResRecordHead, room)
 #define RES_ROOM_END (offsetof(::res::ResRecordHead, room) + ::res::kEngineRoomBytes)

@@ -70,14 +70,6 @@ static_assert(offsetof(NewResamplerState, up_factor) == offsetof(res::ResRecordH
 static_assert(offsetof(NewResamplerState, taps) == RES_ROOM_BEGIN, "taps opens the room");
 static_assert(offsetof(NewResamplerState, wide_out) + sizeof(int32_t) == RES_ROOM_END,
               "wide_out closes the room");
-RES_HEAD_PLACE(NewResamplerState, in_rate, in_rate);
-RES_HEAD_PLACE(NewResamplerState, out_rate, out_rate);
-RES_HEAD_PLACE(NewResamplerState, mode, mode);
-RES_HEAD_PLACE(NewResamplerState, channels, channels);
-RES_HEAD_PLACE(NewResamplerState, use_linear, use_linear);
-RES_HEAD_PLACE(NewResamplerState, engine_kind, engine_kind);
-RES_HEAD_PLACE(NewResamplerState, linear_src, linear_src);
-RES_HEAD_PLACE(NewResamplerState, kernel_form, kernel_form);
-RES_HEAD_PLACE(NewResamplerState, ops, ops);
+RES_HEAD_SHARED_PLACES(NewResamplerState);
 
 #endif

@@ -70,10 +70,7 @@ static_assert(sizeof(Resampler2xState) <= kRatioRecordBytes,
 }  // namespace res
 
 RES_HEAD_PLACE(Resampler2xState, lead, lead);
-RES_HEAD_PLACE(Resampler2xState, in_rate, in_rate);
-RES_HEAD_PLACE(Resampler2xState, out_rate, out_rate);
-RES_HEAD_PLACE(Resampler2xState, mode, mode);
-RES_HEAD_PLACE(Resampler2xState, channels, channels);
+RES_HEAD_SHARED_PLACES(Resampler2xState);
 static_assert(offsetof(Resampler2xState, hist_len) == offsetof(NewResamplerState, taps) &&
                   offsetof(Resampler2xState, hist_count) ==
                       offsetof(NewResamplerState, hist_count) &&
@@ -84,11 +81,6 @@ static_assert(offsetof(Resampler2xState, hist_len) == RES_ROOM_BEGIN &&
                   offsetof(Resampler2xState, room_tail) + sizeof(Resampler2xState::room_tail) ==
                       RES_ROOM_END,
               "the room's fields fill it");
-RES_HEAD_PLACE(Resampler2xState, use_linear, use_linear);
-RES_HEAD_PLACE(Resampler2xState, engine_kind, engine_kind);
-RES_HEAD_PLACE(Resampler2xState, linear_src, linear_src);
-RES_HEAD_PLACE(Resampler2xState, kernel_form, kernel_form);
-RES_HEAD_PLACE(Resampler2xState, ops, ops);
 static_assert(offsetof(Resampler2xState, grid_offset) >= sizeof(::res::ResRecordHead),
               "the engine's other fields follow the head");
 
