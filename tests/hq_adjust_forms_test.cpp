@@ -61,6 +61,7 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
     int32_t in, out, q;
   } pairs[] = {
       {16000, 48000, res::kHqHigh},    // L = 3: fine rows, two parts
+      {16000, 48000, res::kHqMedium},  // L = 3: fine rows, one part
       {48000, 16000, res::kHqMedium},  // L = 1: consecutive outputs share fine rows
       {44100, 48000, res::kHqMedium},  // one part
       {48000, 44100, res::kHqHigh},    // L = 147
@@ -157,6 +158,7 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
       {44100, 48000, res::kHqHigh, 0xca95a11c5df21556ull},
       {44100, 48000, res::kHqMedium, 0xa2f25dab551211d2ull},
       {16000, 48000, res::kHqHigh, 0xb20928644f760628ull},
+      {16000, 48000, res::kHqMedium, 0x9cb48e8f8fc8f262ull},
       {48000, 16000, res::kHqMedium, 0xa846cdb5eded1a41ull},
       {48000, 48000, res::kHqHigh, 0xd64d838123b0293full},
       {48000, 48000, res::kHqMedium, 0x78df347f3b18c745ull},

@@ -1,3 +1,2 @@
 # SPDX-License-Identifier: MIT
-list(APPEND MULO_RES_SOURCES src/api/res_api.cpp src/api/res_vqe.cpp src/api/res_routes.cpp
-  src/api/res_errors.cpp src/api/res_create_ex.cpp)
+mulo_res_sources(src/api res_api.cpp res_vqe.cpp res_routes.cpp res_errors.cpp res_create_ex.cpp)

@@ -3,16 +3,17 @@
 // the table of operations an engine gives the public layer.
 //
 // A converter record of any engine starts with the fields of ResRecordHead at
-// its places (the rates, the mode word, channels, use_linear and engine_kind
-// the public layer and RES_new_resampler_get_max_output_num read, with room
-// for each engine's own fields between them), and carries at `ops` a pointer
-// to its engine's constant operations table, set at create. The public
-// functions and the host module reach every engine through that table only.
+// their places: the rates, the mode word, channels, use_linear, engine_kind
+// and linear_src that the public layer and RES_new_resampler_get_max_output_num
+// read, then kernel_form and `ops`, a pointer to the engine's constant
+// operations table, set at create. The public functions and the host module
+// reach every engine through that table only. Around the shared fields the
+// head keeps the engine's own span as opaque room of a fixed size.
 //
-// The polyphase record names its own fields in the room (its fixed layout);
-// the integer-ratio record leaves it opaque. Both headers check
-// every shared place against this one. A new engine embeds ResRecordHead as
-// its first member and puts its own fields after it.
+// The polyphase and integer-ratio records spell the head's fields (their
+// fixed layout): the polyphase record lays its own over the lead and the
+// room, the integer-ratio record keeps both zero. The high-quality record
+// embeds the head and puts its own fields after it, as a new engine does.
 #ifndef MULO_RES_CORE_ENGINE_H
 #define MULO_RES_CORE_ENGINE_H
 
@@ -21,6 +22,9 @@
 #include <cstring>
 
 #include "mulo_res.h"
+
+// The linear-interpolation converter (mulo_res_linear.h) a record may wrap.
+struct LinearSrcState;
 
 namespace res {
 
@@ -55,20 +59,33 @@ struct ResEngineOps {
   bool process_wide_lock;
 };
 
-// The leading part of every converter record.
+// The engine's own span of the fixed layout between channels and use_linear:
+// five 32-bit words, eight pointers and one 32-bit word (the polyphase
+// record's taps .. wide_out), the pointers at their natural alignment.
+constexpr std::size_t kEngineRoomBytes =
+    (5 * sizeof(int32_t) + alignof(void*) - 1) / alignof(void*) * alignof(void*) +
+    8 * sizeof(void*) + sizeof(int32_t);
+// The engine's own 32-bit words before the rates (polyphase: L and M).
+constexpr std::size_t kEngineLeadWords = 2;
+
+// The leading part of every converter record: the fields the public layer
+// reads at their fixed places, and the engine's own span as opaque room. A
+// record either embeds this head as its first member or spells the same
+// fields at the same places (checked with RES_HEAD_PLACE) and lays its own
+// fields over the room (checked against RES_ROOM_BEGIN / RES_ROOM_END).
 struct ResRecordHead {
-  int32_t engine_words[2];  // the engine's own (polyphase: L and M)
+  int32_t lead[kEngineLeadWords];  // the engine's own; zero where it has none
   int32_t in_rate;
   int32_t out_rate;
   int32_t mode;  // the integer-ratio engine's RatioMode; 0 elsewhere
   int32_t channels;
-  int32_t engine_ints[5];
-  void* engine_ptrs[8];
-  int32_t engine_int;
-  int32_t use_linear;   // polyphase record that only wraps a linear converter
+  // The engine's own; zero where it has none.
+  alignas(void*) unsigned char room[kEngineRoomBytes];
+  int32_t use_linear;   // nonzero: the record only wraps linear_src
   int32_t engine_kind;  // 1: integer-ratio record
-  void* engine_ptr;
-  // Behind the fixed places above:
+  // The wrapped linear converter while use_linear is set (the output bound
+  // of any record hands on to it), else nullptr.
+  LinearSrcState* linear_src;
   int32_t kernel_form;  // res::KernelForm chosen at create
   const ResEngineOps* ops;
 };
@@ -104,9 +121,17 @@ inline const ResEngineOps* record_ops(const void* state) {
   return read_head_field<const ResEngineOps*>(state, offsetof(ResRecordHead, ops));
 }
 
+// The wrapped linear converter of a record whose use_linear is set.
+inline LinearSrcState* record_linear_src(const void* state) {
+  return read_head_field<LinearSrcState*>(state, offsetof(ResRecordHead, linear_src));
+}
+
 // Checks that a record of type R keeps field `f` at the head's place `h`.
 #define RES_HEAD_PLACE(R, f, h) \
   static_assert(offsetof(R, f) == offsetof(::res::ResRecordHead, h), #R "::" #f " misplaced")
+// Where the room of a record that spells the head's fields begins and ends.
+#define RES_ROOM_BEGIN offsetof(::res::ResRecordHead, room)
+#define RES_ROOM_END (offsetof(::res::ResRecordHead, room) + ::res::kEngineRoomBytes)
 
 }  // namespace res
 

@@ -49,10 +49,10 @@ HqFine* fine_build(const HqTable& nominal) {
   const int64_t low = nominal.up < nominal.down ? nominal.up : nominal.down;
   f->late = static_cast<int64_t>(nominal.delay_in) * low >= w * nominal.down ? 0 : 1;
   f->taps = f->late != 0 ? (nominal.taps + 1 + 7) / 8 * 8 : nominal.taps;
-  // One-part rows repeat their rounding every L outputs at the nominal
-  // ratio; between rows it becomes noise across the band, so a finer table
-  // of a one-part table takes two parts.
-  f->parts = nominal.parts == 1 && f->k > 1 ? 2 : nominal.parts;
+  // A one-part table's fine rows keep one part: at MEDIUM their rounding,
+  // which off the grid becomes noise across the band, stays near -80 dB,
+  // and a second part would cost a third dot product per output.
+  f->parts = nominal.parts;
   f->row_stride = f->taps * (f->parts + 1);
   const std::size_t values = static_cast<std::size_t>(f->k) * nominal.up * f->row_stride;
   f->rows = static_cast<int16_t*>(std::calloc(values, sizeof(int16_t)));

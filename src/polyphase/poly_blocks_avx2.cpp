@@ -31,11 +31,7 @@
 namespace res {
 namespace {
 
-using simd::load128;
-using simd::load256;
-using simd::reduce8;
-using simd::round_pack8;
-using simd::store_part;
+using namespace simd;  // the helpers of core/simd/
 
 // Reverses the sixteen int16 of v.
 inline __m256i reverse16(__m256i v) {

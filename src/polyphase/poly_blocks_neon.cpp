@@ -28,8 +28,7 @@
 namespace res {
 namespace {
 
-using simd::reduce4;
-using simd::round_narrow;
+using namespace simd;  // the helpers of core/simd/
 
 #if defined(__arm__)
 constexpr bool kOnA32 = true;  // A32 loads take no offsets

@@ -25,10 +25,7 @@
 namespace res {
 namespace {
 
-using simd::load128;
-using simd::reduce4;
-using simd::round_q15;
-using simd::store_part;
+using namespace simd;  // the helpers of core/simd/
 
 inline __m128i load64(const int16_t* p) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The polyphase engine's state record.
 //
-// The fields up to linear_src are the fixed layout existing callers know; the
-// shared ones stand at the places of res::ResRecordHead. What the engine adds
-// comes after them.
+// The fields up to linear_src are the fixed layout existing callers know: the
+// shared ones stand at the places of res::ResRecordHead and the engine's own
+// lie over the head's lead and room. What the engine adds comes after ops.
 #ifndef MULO_RES_POLYPHASE_RECORD_H
 #define MULO_RES_POLYPHASE_RECORD_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/res_engine.h"
@@ -60,17 +61,22 @@ struct NewResamplerState {
   const res::PolySchedule* schedule;
 };
 
-RES_HEAD_PLACE(NewResamplerState, up_factor, engine_words);
+// The shared fields at the head's places; L and M fill the head's lead, and
+// taps .. wide_out exactly fill its room.
+static_assert(offsetof(NewResamplerState, up_factor) == offsetof(res::ResRecordHead, lead) &&
+                  offsetof(NewResamplerState, in_rate) ==
+                      offsetof(res::ResRecordHead, lead) + sizeof(res::ResRecordHead::lead),
+              "L and M fill the lead");
+static_assert(offsetof(NewResamplerState, taps) == RES_ROOM_BEGIN, "taps opens the room");
+static_assert(offsetof(NewResamplerState, wide_out) + sizeof(int32_t) == RES_ROOM_END,
+              "wide_out closes the room");
 RES_HEAD_PLACE(NewResamplerState, in_rate, in_rate);
 RES_HEAD_PLACE(NewResamplerState, out_rate, out_rate);
 RES_HEAD_PLACE(NewResamplerState, mode, mode);
 RES_HEAD_PLACE(NewResamplerState, channels, channels);
-RES_HEAD_PLACE(NewResamplerState, taps, engine_ints);
-RES_HEAD_PLACE(NewResamplerState, work_buf, engine_ptrs);
-RES_HEAD_PLACE(NewResamplerState, wide_out, engine_int);
 RES_HEAD_PLACE(NewResamplerState, use_linear, use_linear);
 RES_HEAD_PLACE(NewResamplerState, engine_kind, engine_kind);
-RES_HEAD_PLACE(NewResamplerState, linear_src, engine_ptr);
+RES_HEAD_PLACE(NewResamplerState, linear_src, linear_src);
 RES_HEAD_PLACE(NewResamplerState, kernel_form, kernel_form);
 RES_HEAD_PLACE(NewResamplerState, ops, ops);
 

@@ -76,20 +76,8 @@ PolySchedule* build(const int16_t* filttab, const uint32_t* steps, int32_t up, i
       rows[i * row_values + j] = rows[k * row_values + j];
     }
   }
-  auto* sc = new (mem) PolySchedule{};
-  sc->filttab = filttab;
-  sc->steps = steps;
-  sc->up = up;
-  sc->down = down;
-  sc->taps = taps;
-  sc->rows = rows;
-  sc->offset = offset;
-  sc->mirror = mirror;
-  sc->output_of = output_of;
-  sc->bytes = bytes;
-  sc->refs = 0;
-  sc->next = nullptr;
-  return sc;
+  return new (mem) PolySchedule{filttab, steps,  up,        down,  taps, rows,
+                                offset,  mirror, output_of, bytes, 0,    nullptr};
 }
 
 void schedule_destroy(PolySchedule* sc) {

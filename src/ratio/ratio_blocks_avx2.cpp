@@ -32,10 +32,7 @@
 namespace res {
 namespace {
 
-using simd::load128;
-using simd::load256;
-using simd::round_pack8;
-using simd::store_part;
+using namespace simd;  // the helpers of core/simd/
 
 // Partial sums of one mono output over N taps, N a multiple of 16.
 template <int N>

@@ -42,8 +42,7 @@
 namespace res {
 namespace {
 
-using simd::reduce4;
-using simd::round_narrow;
+using namespace simd;  // the helpers of core/simd/
 #if defined(__arm__)
 using neon_asm::decim2_a32;
 using neon_asm::decim6_a32;

@@ -24,10 +24,7 @@
 namespace res {
 namespace {
 
-using simd::load128;
-using simd::reduce4;
-using simd::round_q15;
-using simd::store_part;
+using namespace simd;  // the helpers of core/simd/
 
 // Partial sums (4 lanes) of one mono output over N taps (N a multiple of 8).
 template <int N>

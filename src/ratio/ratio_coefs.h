@@ -120,44 +120,30 @@ inline constexpr int16_t RES_g_res2x_6x1_coef[48] = {
 // taps, `coef` phase after phase) or decimation by `factor` (one filter of
 // `taps` taps). `stored_taps` is what the kernels read per window: the 30-tap
 // 4x1 filter is stored with two zero pads so that its sum runs in groups of 4.
-template <int Mode>
-struct RatioGeom;
+struct RatioGeomRow {
+  bool up;
+  int factor, taps, stored_taps;
+  const int16_t* coef;
+};
+// By RatioMode (mode 0, the copy, has no filter).
+inline constexpr RatioGeomRow kRatioGeomRows[7] = {
+    {false, 1, 0, 0, nullptr},
+    {true, 2, 32, 32, RES_g_res2x_1x2_coef},
+    {false, 2, 32, 32, RES_g_res2x_2x1_coef},
+    {true, 4, 8, 8, RES_g_res2x_1x4_coef},
+    {false, 4, 30, 32, RES_g_res2x_4x1_coef},
+    {true, 6, 8, 8, RES_g_res2x_1x6_coef},
+    {false, 6, 48, 48, RES_g_res2x_6x1_coef},
+};
 
-template <>
-struct RatioGeom<1> {
-  static constexpr bool up = true;
-  static constexpr int factor = 2, taps = 32, stored_taps = 32;
-  static constexpr const int16_t* coef = RES_g_res2x_1x2_coef;
-};
-template <>
-struct RatioGeom<2> {
-  static constexpr bool up = false;
-  static constexpr int factor = 2, taps = 32, stored_taps = 32;
-  static constexpr const int16_t* coef = RES_g_res2x_2x1_coef;
-};
-template <>
-struct RatioGeom<3> {
-  static constexpr bool up = true;
-  static constexpr int factor = 4, taps = 8, stored_taps = 8;
-  static constexpr const int16_t* coef = RES_g_res2x_1x4_coef;
-};
-template <>
-struct RatioGeom<4> {
-  static constexpr bool up = false;
-  static constexpr int factor = 4, taps = 30, stored_taps = 32;
-  static constexpr const int16_t* coef = RES_g_res2x_4x1_coef;
-};
-template <>
-struct RatioGeom<5> {
-  static constexpr bool up = true;
-  static constexpr int factor = 6, taps = 8, stored_taps = 8;
-  static constexpr const int16_t* coef = RES_g_res2x_1x6_coef;
-};
-template <>
-struct RatioGeom<6> {
-  static constexpr bool up = false;
-  static constexpr int factor = 6, taps = 48, stored_taps = 48;
-  static constexpr const int16_t* coef = RES_g_res2x_6x1_coef;
+template <int Mode>
+struct RatioGeom {
+  static_assert(Mode >= 1 && Mode <= 6, "the filter modes");
+  static constexpr bool up = kRatioGeomRows[Mode].up;
+  static constexpr int factor = kRatioGeomRows[Mode].factor;
+  static constexpr int taps = kRatioGeomRows[Mode].taps;
+  static constexpr int stored_taps = kRatioGeomRows[Mode].stored_taps;
+  static constexpr const int16_t* coef = kRatioGeomRows[Mode].coef;
 };
 
 // Stereo forms of a coefficient array for interleaved frames: value 2j + c
