@@ -149,23 +149,21 @@ uint64_t fnv(uint64_t h, const void* p, size_t n) {
 }
 
 // The fine tables come out the same on every platform the suite runs on
-// (host and qemu-arm): their shape and rows hashed against values of this
-// list. With two parts the forms leave the high part out beyond its span,
-// so every row's high part must be zero there.
+// (host and qemu-arm): their shape and rows hashed against values of this list.
 TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
   struct Case {
     int32_t in, out, q;
     uint64_t hash;
   } cases[] = {
-      {44100, 48000, res::kHqHigh, 0x24f17ce4ba35f5f8ull},
-      {44100, 48000, res::kHqMedium, 0x6b2338bf82391d42ull},
-      {16000, 48000, res::kHqHigh, 0x43374253466425cbull},
-      {16000, 48000, res::kHqMedium, 0x5be7da7870bb4612ull},
-      {48000, 16000, res::kHqMedium, 0x8c173f259c03e3cdull},
-      {48000, 48000, res::kHqHigh, 0x1a57936237383722ull},
-      {48000, 48000, res::kHqMedium, 0xa8e598ece7809c64ull},
-      {192000, 8000, res::kHqHigh, 0x9329903372db49f8ull},
-      {11025, 192000, res::kHqMedium, 0x76fc0455643a4b36ull},
+      {44100, 48000, res::kHqHigh, 0xca95a11c5df21556ull},
+      {44100, 48000, res::kHqMedium, 0xa2f25dab551211d2ull},
+      {16000, 48000, res::kHqHigh, 0xb20928644f760628ull},
+      {16000, 48000, res::kHqMedium, 0x9cb48e8f8fc8f262ull},
+      {48000, 16000, res::kHqMedium, 0xa846cdb5eded1a41ull},
+      {48000, 48000, res::kHqHigh, 0xd64d838123b0293full},
+      {48000, 48000, res::kHqMedium, 0x78df347f3b18c745ull},
+      {192000, 8000, res::kHqHigh, 0xbaf9dc7b451c6011ull},
+      {11025, 192000, res::kHqMedium, 0xbf966b5542899506ull},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
   for (const Case& c : cases) {
@@ -173,20 +171,9 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     res::HqConverter* s = res::hq_create(c.in, c.out, 1, c.q, &st);
     ASSERT_NE(s, nullptr);
     const res::HqFine& f = *s->fine;
-    const int32_t shape[] = {f.k,       f.late,       f.taps,     f.parts, f.lo_bits,
-                             f.d_shift, f.row_stride, f.hi_first, f.hi_end};
+    const int32_t shape[] = {f.k, f.late, f.taps, f.parts, f.lo_bits, f.d_shift, f.row_stride};
     uint64_t h = fnv(1469598103934665603ull, shape, sizeof shape);
     h = fnv(h, f.rows, static_cast<size_t>(f.k) * s->table->up * f.row_stride * sizeof(int16_t));
-    const int32_t rows = f.k * s->table->up;
-    for (int32_t p = 0; p < rows && f.parts == 2; ++p) {
-      const int16_t* hi = f.rows + static_cast<size_t>(p) * f.row_stride;
-      for (int32_t m = 0; m < f.taps; ++m) {
-        if (m < f.hi_first || m >= f.hi_end) {
-          ASSERT_EQ(hi[m], 0) << c.in << "->" << c.out << " q " << c.q << " row " << p << " tap "
-                              << m;
-        }
-      }
-    }
     if (print) {
       std::printf("{%d, %d, %d, 0x%016llxull},\n", c.in, c.out, c.q,
                   static_cast<unsigned long long>(h));

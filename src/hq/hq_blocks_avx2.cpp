@@ -91,49 +91,36 @@ struct Avx2Form : HqX86Group<Avx2Form> {
     return v;
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
-  // the parts, interpolated and rounded. Two loops, each with its own
-  // accumulators: the row (with two parts its low part) and the difference
-  // row over every tap, then the high part over its span alone.
+  // the parts, interpolated and rounded.
   template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftShape& f, int16_t* out,
-                   int count) const {
-    const int32_t taps = f.taps;
-    const int32_t lo = kParts == 2 ? taps : 0;  // the part taken over every tap
-    const int32_t dpos = kParts * taps;
+  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
+                   int16_t* out, int count) const {
     __m256i a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm256_setzero_si256();
     }
-    __m256i unused;
+    const int32_t dpos = kParts * taps;
     int32_t m = 0;
     for (; m + 16 <= taps; m += 16) {
       for (int j = 0; j < 4; ++j) {
-        step16<1>(q.x[j], q.r[j] + lo, taps, m, b[j], unused);
+        step16<kParts>(q.x[j], q.r[j], taps, m, a[j], b[j]);
+        __m256i unused;
         step16<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
       }
-      pin(b[0], b[1], b[2], b[3]);
+      pin(a[0], a[1], a[2], a[3]);
+      if (kParts == 2) {
+        pin(b[0], b[1], b[2], b[3]);
+      }
       pin(c[0], c[1], c[2], c[3]);
     }
     if (m < taps) {
       for (int j = 0; j < 4; ++j) {
-        step8<1>(q.x[j], q.r[j] + lo, taps, m, b[j], unused);
+        step8<kParts>(q.x[j], q.r[j], taps, m, a[j], b[j]);
+        __m256i unused;
         step8<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
       }
     }
-    if (kParts == 2) {
-      m = f.hi_first;
-      for (; m + 16 <= f.hi_end; m += 16) {
-        for (int j = 0; j < 4; ++j) {
-          step16<1>(q.x[j], q.r[j], taps, m, a[j], unused);
-        }
-      }
-      if (m < f.hi_end) {
-        for (int j = 0; j < 4; ++j) {
-          step8<1>(q.x[j], q.r[j], taps, m, a[j], unused);
-        }
-      }
-    }
-    hq_drift_end4<kParts>(a, b, c, f.k, w, f.shift, out, count);
+    hq_drift_end4<kParts>(a, b, c, k, w, shift, out, count);
   }
 };
 

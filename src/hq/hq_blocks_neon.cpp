@@ -71,60 +71,87 @@ struct NeonForm {
     }
     return v;
   }
-  // kStreams row streams of drift_group's four outputs over taps
-  // [first, end): stream n starts at offset[n] into each output's row and
-  // goes to acc[n]. The outputs' rows repeat as kShare tells
-  // (hq_drift_share): outputs that share a row are consecutive, and each row
-  // vector is loaded by the first of them, just before its first use, and
-  // kept for the others.
-  template <int kShare, int kStreams>
-  static void drift_pass(const HqQuad& q, const int32_t (&offset)[kStreams], int32_t first,
-                         int32_t end, int32x4_t* const (&acc)[kStreams]) {
-    for (int32_t m = first; m < end; m += 8) {
-      int16x8_t v[kStreams];
-      for (int j = 0; j < 4; ++j) {
-        const bool load = j == 0 || hq_share_src(kShare, j) == j;
-        const int16x8_t xv = vld1q_s16(q.x[j] + m);
-        for (int n = 0; n < kStreams; ++n) {
-          if (load) {
-            v[n] = vld1q_s16(q.r[j] + offset[n] + m);
+  // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
+  // kShare tells (hq_drift_share): outputs that share a row are consecutive,
+  // and each row vector is loaded by the first of them in the span, just
+  // before its first use, and kept for the others. A span of two outputs
+  // steps a pointer per stream, which ARMv7 loads with post-increment (its
+  // vld1 takes no offset); four outputs have too many streams for the
+  // registers and address each load from its row and the step instead.
+  template <int kParts, int kShare, int kFrom, int kTo>
+  static void drift_span(const HqQuad& q, int32_t taps, int32x4_t* a, int32x4_t* b, int32x4_t* c) {
+    constexpr bool kStep = kTo - kFrom == 2;
+    const int16_t* xp[4];
+    const int16_t* rp[3][4];
+    for (int j = kFrom; j < kTo; ++j) {
+      xp[j] = q.x[j];
+      for (int part = 0; part < 3; ++part) {
+        rp[part][j] = q.r[j] + (part == 2 ? kParts : part) * taps;
+      }
+    }
+    for (int32_t m = 0; m < taps; m += 8) {
+      const int32_t at = kStep ? 0 : m;
+      int16x8_t v[3] = {vdupq_n_s16(0), vdupq_n_s16(0), vdupq_n_s16(0)};
+      for (int j = kFrom; j < kTo; ++j) {
+        const bool first = j == kFrom || hq_share_src(kShare, j) == j;
+        const int16x8_t xv = vld1q_s16(xp[j] + at);
+        int32x4_t* acc[3] = {&a[j], &b[j], &c[j]};
+        for (int part = 0; part < 3; ++part) {
+          if (part == 1 && kParts == 1) {
+            continue;
           }
-          acc[n][j] = mac8(acc[n][j], xv, v[n]);
+          if (first) {
+            v[part] = vld1q_s16(rp[part][j] + at);
+            if (kStep) {
+              rp[part][j] += 8;
+            }
+          }
+          *acc[part] = mac8(*acc[part], xv, v[part]);
+        }
+        if (kStep) {
+          xp[j] += 8;
         }
       }
     }
   }
-  // The sums of drift_group for the four outputs, in two passes with
-  // accumulators of their own (eight, then four: with all twelve at once
-  // ARMv7's sixteen quad registers spill on every step): the row (with two
-  // parts its low part) and the difference row over every tap, then the
-  // high part over its span alone.
+  // The sums of drift_group for the four outputs. ARMv7 has sixteen quad
+  // registers: with two parts the twelve accumulators of four outputs with
+  // rows of their own leave too few for the loads and spill on every step,
+  // so there two outputs at a time go through the taps. Shared rows save
+  // more loads in one pass than the spills cost, and A64 has 32 registers.
   template <int kParts, int kShare>
-  static void drift_dots(const HqQuad& q, const HqDriftShape& f, int32x4_t* s, int32x4_t* d) {
+  static void drift_dots(const HqQuad& q, int32_t taps, int32_t k, int32x4_t* s, int32x4_t* d) {
     int32x4_t a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = vdupq_n_s32(0);
     }
-    const int32_t taps = f.taps;
-    drift_pass<kShare, 2>(q, {kParts == 2 ? taps : 0, kParts * taps}, 0, taps, {b, c});
-    *s = simd::reduce4_pairwise(b[0], b[1], b[2], b[3]);
+#if defined(__aarch64__)
+    constexpr bool kSplit = false;
+#else
+    constexpr bool kSplit = kParts == 2 && kShare == 4;
+#endif
+    if (kSplit) {
+      drift_span<kParts, kShare, 0, 2>(q, taps, a, b, c);
+      drift_span<kParts, kShare, 2, 4>(q, taps, a, b, c);
+    } else {
+      drift_span<kParts, kShare, 0, 4>(q, taps, a, b, c);
+    }
+    *s = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      drift_pass<kShare, 1>(q, {0}, f.hi_first, f.hi_end, {a});
-      *s = vaddq_s32(simd::reduce4_pairwise(a[0], a[1], a[2], a[3]),
-                     vshlq_s32(*s, vdupq_n_s32(-f.k)));
+      *s =
+          vaddq_s32(*s, vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
     }
     *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
   template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftShape& f, int16_t* out,
-                   int count) const {
-    const int32_t shift = f.shift;
+  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
+                   int16_t* out, int count) const {
     int32x4_t s, d;
     hq_by_drift_share(
         q, [&](auto share) __attribute__((always_inline)) {
-          drift_dots<kParts, decltype(share)::value>(q, f, &s, &d);
+          drift_dots<kParts, decltype(share)::value>(q, taps, k, &s, &d);
         });
     if (shift < 32) {
       int32_t va[kHqGroup], vd[kHqGroup];

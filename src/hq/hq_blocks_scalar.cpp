@@ -33,32 +33,19 @@ struct ScalarForm {
       out[j] = hq_round(a, b, k);
     }
   }
-  // The exact dot product of window j with taps [first, end) of row.
-  static int32_t dot(const int16_t* x, const int16_t* row, int32_t first, int32_t end) {
-    uint32_t a = 0;
-    for (int32_t m = first; m < end; ++m) {
-      a += static_cast<uint32_t>(static_cast<int32_t>(x[m]) * row[m]);
-    }
-    return static_cast<int32_t>(a);
-  }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
-  // the parts, interpolated and rounded. The reference takes the high part
-  // over every tap: the other forms' leaving out the zero blocks outside
-  // [hi_first, hi_end) is checked against it.
+  // the parts, interpolated and rounded.
   template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftShape& f, int16_t* out,
-                   int count) const {
+  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
+                   int16_t* out, int count) const {
     for (int j = 0; j < count; ++j) {
-      const int16_t* x = q.x[j];
-      const int16_t* r = q.r[j];
-      int32_t v = 0;
-      if (kParts == 2) {
-        v = dot(x, r, 0, f.taps) + (dot(x, r + f.taps, 0, f.taps) >> f.k);
-      } else {
-        v = dot(x, r, 0, f.taps);
-      }
-      const int32_t d = dot(x, r + kParts * f.taps, 0, f.taps);
-      out[j] = hq_drift_round(v, d, w[j], f.shift);
+      int32_t a, b, c, unused;
+      dots<kParts>(q, j, taps, &a, &b);
+      HqQuad d;
+      d.x[j] = q.x[j];
+      d.r[j] = q.r[j] + kParts * taps;
+      dots<1>(d, j, taps, &c, &unused);
+      out[j] = hq_drift_round(a + (b >> k), c, w[j], shift);
     }
   }
 };

@@ -52,14 +52,10 @@ struct Sse2Form : HqX86Group<Sse2Form> {
     return v;
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
-  // the parts, interpolated and rounded. Two loops, each with its own
-  // accumulators: the row (with two parts its low part) and the difference
-  // row over every tap, then the high part over its span alone.
+  // the parts, interpolated and rounded.
   template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftShape& f, int16_t* out,
-                   int count) const {
-    const int32_t taps = f.taps;
-    const int32_t lo = kParts == 2 ? taps : 0;  // the part taken over every tap
+  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
+                   int16_t* out, int count) const {
     __m128i a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm_setzero_si128();
@@ -67,21 +63,19 @@ struct Sse2Form : HqX86Group<Sse2Form> {
     for (int32_t m = 0; m < taps; m += 8) {
       for (int j = 0; j < 4; ++j) {
         const __m128i xv = simd::load128(q.x[j] + m);
-        b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + lo + m)));
+        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + m)));
+        if (kParts == 2) {
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + taps + m)));
+        }
         c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + kParts * taps + m)));
       }
-      pin(b[0], b[1], b[2], b[3]);
+      pin(a[0], a[1], a[2], a[3]);
+      if (kParts == 2) {
+        pin(b[0], b[1], b[2], b[3]);
+      }
       pin(c[0], c[1], c[2], c[3]);
     }
-    if (kParts == 2) {
-      for (int32_t m = f.hi_first; m < f.hi_end; m += 8) {
-        for (int j = 0; j < 4; ++j) {
-          const __m128i xv = simd::load128(q.x[j] + m);
-          a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + m)));
-        }
-      }
-    }
-    hq_drift_end4<kParts>(a, b, c, f.k, w, f.shift, out, count);
+    hq_drift_end4<kParts>(a, b, c, k, w, shift, out, count);
   }
 };
 

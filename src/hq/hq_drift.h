@@ -45,9 +45,6 @@ struct HqFine {
   int32_t parts;     // parts of a row (1 or 2); its difference row follows
   int32_t lo_bits;
   int32_t d_shift;
-  // With two parts the high part of every row is zero outside taps
-  // [hi_first, hi_end) (multiples of 8); a form leaves those taps out.
-  int32_t hi_first, hi_end;
   int32_t row_stride;  // taps * (parts + 1)
   int16_t* rows;       // k * up rows
   std::size_t bytes;

@@ -2,12 +2,10 @@
 // The output walk of the high-quality engine off the table's grid (see
 // hq_drift.h), shared by every kernel form. Outputs go to the form four at
 // a time in the order they are stored; the form's
-//   drift_group<kParts>(quad, w, shape, out, count)
+//   drift_group<kParts>(quad, w, taps, k, shift, out, count)
 // takes v_j = hi_j + (lo_j >> k) and d_j, the exact dot products of window j
 // with the row's parts and with the difference row after them, and stores
-// the first count of hq_drift_round(v_j, d_j, w[j], shift). With two parts
-// the high dot product runs over [hi_first, hi_end) only (the high parts
-// are zero outside), the others over every tap.
+// the first count of hq_drift_round(v_j, d_j, w[j], shift).
 #ifndef MULO_RES_HQ_DRIFT_WALK_H
 #define MULO_RES_HQ_DRIFT_WALK_H
 
@@ -20,14 +18,6 @@
 
 namespace res {
 namespace {
-
-// What a form's drift_group needs of the fine table besides the rows.
-struct HqDriftShape {
-  int32_t taps;
-  int32_t k;      // low-part bits (0 with one part)
-  int32_t shift;  // of the interpolation (hq_drift_round)
-  int32_t hi_first, hi_end;
-};
 
 inline int16_t hq_drift_round(int32_t v, int32_t d, uint32_t w, int32_t shift) {
   const int64_t corr = (static_cast<int64_t>(d) * static_cast<int64_t>(w)) >> shift;
@@ -88,7 +78,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   const HqFine& f = *s->fine;
   const int32_t taps = f.taps;
   const int32_t k = kParts == 2 ? f.lo_bits : 0;
-  const HqDriftShape shape = {taps, k, 32 + k - f.d_shift, f.hi_first, f.hi_end};
+  const int32_t shift = 32 + k - f.d_shift;
   const int32_t ch = s->head.channels;
   // Offsets in the native width: the rows and windows are allocated, so
   // every offset into them fits a ptrdiff_t (32-bit arithmetic on ARMv7).
@@ -153,7 +143,7 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
       q.a.r[j] = q.a.r[0];
       q.w[j] = q.w[0];
     }
-    form.template drift_group<kParts>(q.a, q.w, shape, dst, m);
+    form.template drift_group<kParts>(q.a, q.w, taps, k, shift, dst, m);
   };
   int32_t n = 0;
   if (ch == 1) {

@@ -322,9 +322,7 @@ void hq_table_release(const HqTable* table) { g_tables.release(table, hq_table_d
 
 // Fine rows (hq_drift.h): the nominal rows' design at k L phases, on the
 // nominal window or (late) one whose newest frame is one after it, rows
-// 0 .. k L (the last one only for the difference row before it). Two-part
-// rows take the nominal table's low-part bits, or fewer, and like the
-// nominal rows a high part only on the central blocks that need one.
+// 0 .. k L (the last one only for the difference row before it).
 bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   const Proto pr = proto_of(nominal.quality);
   const int32_t nrows = f->k * nominal.up;
@@ -352,22 +350,19 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   t.delay_in = nominal.delay_in + f->late;
   bool ok = false;
   t.parts = f->parts;
-  int32_t first = 0, end = f->taps;
-  for (int32_t k = f->parts == 2 ? nominal.lo_bits : 0; k >= (f->parts == 2 ? 1 : 0) && !ok; --k) {
+  for (int32_t k = f->parts == 2 ? 15 : 0; k >= (f->parts == 2 ? 1 : 0) && !ok; --k) {
     t.lo_bits = k;
-    ok = f->parts != 2 || choose_hi_span(&t, v, q, &first, &end);
+    ok = true;
     for (int32_t p = 0; p <= nrows && ok; ++p) {
       int16_t* row = p < nrows ? f->rows + static_cast<std::size_t>(p) * f->row_stride : spare;
       phase_values(pr, t, p, v);
       round_row(k, t.taps, v, q);
-      ok = quantise(t, first, end, q, row, f->parts == 2 ? row + taps : nullptr);
+      ok = quantise(t, 0, t.taps, q, row, f->parts == 2 ? row + taps : nullptr);
       std::memcpy(full + static_cast<std::size_t>(p) * taps, q, taps * sizeof(int64_t));
     }
   }
   if (ok) {
     f->lo_bits = t.lo_bits;
-    f->hi_first = first;
-    f->hi_end = end;
     // The narrowest unit of the difference rows whose magnitudes fit.
     ok = false;
     for (int32_t j = 0; j < 31 && !ok; ++j) {

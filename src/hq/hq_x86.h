@@ -101,15 +101,14 @@ inline __m128i hq_join_parts(__m128i hi, __m128i lo, int32_t k) {
 }
 
 // The end of an x86 form's drift_group: the partial sums of the high parts
-// (a, with two parts), of the low parts or with one part the rows (b) and
-// of the difference rows (c) of the four outputs, in vectors of either
-// width, reduced, joined and stored.
+// (a), the low parts (b, with two parts) and the difference row (c) of the
+// four outputs, in vectors of either width, reduced, joined and stored.
 template <int kParts, typename V>
 inline void hq_drift_end4(const V (&a)[kHqGroup], const V (&b)[kHqGroup], const V (&c)[kHqGroup],
                           int32_t k, const uint32_t* w, int32_t shift, int16_t* out, int count) {
-  __m128i s = simd::reduce4(b[0], b[1], b[2], b[3]);
+  __m128i s = simd::reduce4(a[0], a[1], a[2], a[3]);
   if (kParts == 2) {
-    s = hq_join_parts(simd::reduce4(a[0], a[1], a[2], a[3]), s, k);
+    s = hq_join_parts(s, simd::reduce4(b[0], b[1], b[2], b[3]), k);
   }
   hq_drift_store4(s, simd::reduce4(c[0], c[1], c[2], c[3]), w, shift, out, count);
 }
