@@ -155,15 +155,15 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     int32_t in, out, q;
     uint64_t hash;
   } cases[] = {
-      {44100, 48000, res::kHqHigh, 0xca95a11c5df21556ull},
-      {44100, 48000, res::kHqMedium, 0xa2f25dab551211d2ull},
-      {16000, 48000, res::kHqHigh, 0xb20928644f760628ull},
-      {16000, 48000, res::kHqMedium, 0x9cb48e8f8fc8f262ull},
-      {48000, 16000, res::kHqMedium, 0xa846cdb5eded1a41ull},
-      {48000, 48000, res::kHqHigh, 0xd64d838123b0293full},
-      {48000, 48000, res::kHqMedium, 0x78df347f3b18c745ull},
-      {192000, 8000, res::kHqHigh, 0xbaf9dc7b451c6011ull},
-      {11025, 192000, res::kHqMedium, 0xbf966b5542899506ull},
+      {44100, 48000, res::kHqHigh, 0x7d94610a6ff3ff1bull},
+      {44100, 48000, res::kHqMedium, 0x507a2b49f920c9cdull},
+      {16000, 48000, res::kHqHigh, 0xeb12b38633da3711ull},
+      {16000, 48000, res::kHqMedium, 0x6f7605c44101fa5cull},
+      {48000, 16000, res::kHqMedium, 0xb38a19c1290e4534ull},
+      {48000, 48000, res::kHqHigh, 0x4958513794095692ull},
+      {48000, 48000, res::kHqMedium, 0x903d22a3814b5240ull},
+      {192000, 8000, res::kHqHigh, 0x535c84c93cc5e330ull},
+      {11025, 192000, res::kHqMedium, 0xf8c5d80262a13e2full},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
   for (const Case& c : cases) {
@@ -171,7 +171,8 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     res::HqConverter* s = res::hq_create(c.in, c.out, 1, c.q, &st);
     ASSERT_NE(s, nullptr);
     const res::HqFine& f = *s->fine;
-    const int32_t shape[] = {f.k, f.late, f.taps, f.parts, f.lo_bits, f.d_shift, f.row_stride};
+    const int32_t shape[] = {f.k,    f.late,    f.taps,    f.parts,
+                             f.diff, f.lo_bits, f.d_shift, f.row_stride};
     uint64_t h = fnv(1469598103934665603ull, shape, sizeof shape);
     h = fnv(h, f.rows, static_cast<size_t>(f.k) * s->table->up * f.row_stride * sizeof(int16_t));
     if (print) {

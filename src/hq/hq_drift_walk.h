@@ -5,7 +5,9 @@
 //   drift_group<kParts>(quad, w, taps, k, shift, out, count)
 // takes v_j = hi_j + (lo_j >> k) and d_j, the exact dot products of window j
 // with the row's parts and with the difference row after them, and stores
-// the first count of hq_drift_round(v_j, d_j, w[j], shift).
+// the first count of hq_drift_round(v_j, d_j, w[j], shift). Fine rows
+// without difference rows go to the form's nominal group(quad, taps, k, out,
+// count) instead, each output with the row at or before its position.
 #ifndef MULO_RES_HQ_DRIFT_WALK_H
 #define MULO_RES_HQ_DRIFT_WALK_H
 
@@ -73,8 +75,9 @@ __attribute__((always_inline)) inline void hq_by_drift_share(const HqQuad& q, F 
   }
 }
 
-template <int kParts, typename Form>
-inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
+template <int kParts, bool kNearest, typename Form>
+inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* out,
+                                  const Form& form) {
   const HqFine& f = *s->fine;
   const int32_t taps = f.taps;
   const int32_t k = kParts == 2 ? f.lo_bits : 0;
@@ -143,7 +146,11 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
       q.a.r[j] = q.a.r[0];
       q.w[j] = q.w[0];
     }
-    form.template drift_group<kParts>(q.a, q.w, taps, k, shift, dst, m);
+    if constexpr (kNearest) {
+      form.template group<kParts>(q.a, taps, k, dst, m);
+    } else {
+      form.template drift_group<kParts>(q.a, q.w, taps, k, shift, dst, m);
+    }
   };
   int32_t n = 0;
   if (ch == 1) {
@@ -193,6 +200,12 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   s->pos_frac = static_cast<uint64_t>(fine + fine_unit) / fk;
   s->pos_rem = static_cast<uint64_t>(rem + static_cast<int32_t>(den));
   return count;
+}
+
+template <int kParts, typename Form>
+inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
+  return s->fine->diff != 0 ? hq_drift_walk_rows<kParts, false>(s, in_frames, out, form)
+                            : hq_drift_walk_rows<kParts, true>(s, in_frames, out, form);
 }
 
 }  // namespace
