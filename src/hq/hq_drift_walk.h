@@ -204,8 +204,15 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
 
 template <int kParts, typename Form>
 inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
-  return s->fine->diff != 0 ? hq_drift_walk_rows<kParts, false>(s, in_frames, out, form)
-                            : hq_drift_walk_rows<kParts, true>(s, in_frames, out, form);
+  // Only one-part tables have fine rows without difference rows; a second
+  // caller of the two-part group would also change how the compiler lays
+  // out the nominal walk around it.
+  if constexpr (kParts == 1) {
+    if (s->fine->diff == 0) {
+      return hq_drift_walk_rows<kParts, true>(s, in_frames, out, form);
+    }
+  }
+  return hq_drift_walk_rows<kParts, false>(s, in_frames, out, form);
 }
 
 }  // namespace
