@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // At adjusted ratios every instruction-set form of the high-quality engine
 // gives exactly the values and counts of the scalar reference: one- and
-// two-part rows, short and long rows, a finer table and the nominal one,
+// two-part rows, short and long rows, a finer table (interpolated, or rows
+// taken whole) and the nominal one,
 // rows shared by consecutive outputs, equal rates, 1 to 8 channels,
 // adjustments changed between blocks, random, full-scale and extreme input
 // and unaligned buffers.
@@ -61,9 +62,9 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
     int32_t in, out, q;
   } pairs[] = {
       {16000, 48000, res::kHqHigh},    // L = 3: fine rows, two parts
-      {16000, 48000, res::kHqMedium},  // L = 3: fine rows, one part
+      {16000, 48000, res::kHqMedium},  // L = 3: whole fine rows (one part)
       {48000, 16000, res::kHqMedium},  // L = 1: consecutive outputs share fine rows
-      {44100, 48000, res::kHqMedium},  // one part
+      {44100, 48000, res::kHqMedium},  // one part: whole fine rows, 3 L of them
       {48000, 44100, res::kHqHigh},    // L = 147
       {48000, 48000, res::kHqMedium},  // equal rates leave the copy
       {192000, 8000, res::kHqHigh},    // 1536 taps
@@ -164,6 +165,8 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
       {48000, 48000, res::kHqMedium, 0x903d22a3814b5240ull},
       {192000, 8000, res::kHqHigh, 0x535c84c93cc5e330ull},
       {11025, 192000, res::kHqMedium, 0xf8c5d80262a13e2full},
+      // Whole rows, their count held at 3.5 times the interpolated table's (3 L, not 4 L).
+      {88200, 48000, res::kHqMedium, 0x07629cd657895fabull},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
   for (const Case& c : cases) {
