@@ -2,10 +2,9 @@
 // At adjusted ratios every instruction-set form of the high-quality engine
 // gives exactly the values and counts of the scalar reference: one- and
 // two-part rows, short and long rows, a finer table (interpolated, or rows
-// taken whole) and the nominal one,
-// rows shared by consecutive outputs, equal rates, 1 to 8 channels,
-// adjustments changed between blocks, random, full-scale and extreme input
-// and unaligned buffers.
+// taken whole) and the nominal one, rows shared by consecutive outputs,
+// equal rates, 1 to 8 channels, adjustments changed between blocks, random,
+// full-scale and extreme input and unaligned buffers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
