@@ -12,7 +12,8 @@
 // Off the table's grid (sub != 0, or any adjustment) an output takes its
 // coefficients from a finer table of k L rows (k >= 1, so that rows lie at
 // most 1 / 256 (HIGH) or 1 / 128 (MEDIUM) of a lower-rate period apart; a
-// one-part MEDIUM table's fine rows 1 / 448, taken whole: see below).
+// one-part MEDIUM table's about 1 / 448, at most 1 / 387, taken whole: see
+// below).
 // The kernel's support is |t| < W' = W M / min(L, M) input frames around
 // the point delay_in frames behind the position; when delay_in >= W' every
 // position from row 0 up to the next frame's row 0 needs only the table's
@@ -26,8 +27,8 @@
 //   out = sat16(floor((v + 2^13) / 2^14))
 // where hi, lo and dot(x, d_r) are exact 32-bit dot products: every form
 // gives the same values. Fine rows without difference rows (diff = 0) are
-// taken whole: the output is the row at or before the position (r, w
-// dropped), rounded as at the nominal ratio.
+// taken whole: the output is row r alone (w dropped), rounded as at the
+// nominal ratio.
 #ifndef MULO_RES_HQ_DRIFT_H
 #define MULO_RES_HQ_DRIFT_H
 
