@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // At adjusted ratios every instruction-set form of the high-quality engine
 // gives exactly the values and counts of the scalar reference: one- and
-// two-part rows, short and long rows, a finer table and the nominal one,
-// rows shared by consecutive outputs, equal rates, 1 to 8 channels,
-// adjustments changed between blocks, random, full-scale and extreme input
-// and unaligned buffers.
+// two-part rows, short and long rows, a finer table (interpolated, or rows
+// taken whole) and the nominal one, rows shared by consecutive outputs,
+// equal rates, 1 to 8 channels, adjustments changed between blocks, random,
+// full-scale and extreme input and unaligned buffers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,9 +61,9 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
     int32_t in, out, q;
   } pairs[] = {
       {16000, 48000, res::kHqHigh},    // L = 3: fine rows, two parts
-      {16000, 48000, res::kHqMedium},  // L = 3: fine rows, one part
+      {16000, 48000, res::kHqMedium},  // L = 3: whole fine rows (one part)
       {48000, 16000, res::kHqMedium},  // L = 1: consecutive outputs share fine rows
-      {44100, 48000, res::kHqMedium},  // one part
+      {44100, 48000, res::kHqMedium},  // one part: whole fine rows, 3 L of them
       {48000, 44100, res::kHqHigh},    // L = 147
       {48000, 48000, res::kHqMedium},  // equal rates leave the copy
       {192000, 8000, res::kHqHigh},    // 1536 taps
@@ -155,15 +155,17 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     int32_t in, out, q;
     uint64_t hash;
   } cases[] = {
-      {44100, 48000, res::kHqHigh, 0x79ec17e2843cc76bull},
-      {44100, 48000, res::kHqMedium, 0xa2f25dab551211d2ull},
-      {16000, 48000, res::kHqHigh, 0x8467ad2abb573cd6ull},
-      {16000, 48000, res::kHqMedium, 0x9cb48e8f8fc8f262ull},
-      {48000, 16000, res::kHqMedium, 0xa846cdb5eded1a41ull},
-      {48000, 48000, res::kHqHigh, 0x90411561f4f70904ull},
-      {48000, 48000, res::kHqMedium, 0x78df347f3b18c745ull},
-      {192000, 8000, res::kHqHigh, 0x925b5550b0e08ae5ull},
-      {11025, 192000, res::kHqMedium, 0xbf966b5542899506ull},
+      {44100, 48000, res::kHqHigh, 0x42395909f525560eull},
+      {44100, 48000, res::kHqMedium, 0x507a2b49f920c9cdull},
+      {16000, 48000, res::kHqHigh, 0x4f70ce264bc5fbc3ull},
+      {16000, 48000, res::kHqMedium, 0x6f7605c44101fa5cull},
+      {48000, 16000, res::kHqMedium, 0xb38a19c1290e4534ull},
+      {48000, 48000, res::kHqHigh, 0x4bd79b18245ea429ull},
+      {48000, 48000, res::kHqMedium, 0x903d22a3814b5240ull},
+      {192000, 8000, res::kHqHigh, 0x6c3f461c87856c40ull},
+      {11025, 192000, res::kHqMedium, 0xf8c5d80262a13e2full},
+      // Whole rows, their count held at 3.5 times the interpolated table's (3 L, not 4 L).
+      {88200, 48000, res::kHqMedium, 0x07629cd657895fabull},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
   for (const Case& c : cases) {
@@ -171,7 +173,8 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     res::HqConverter* s = res::hq_create(c.in, c.out, 1, c.q, &st);
     ASSERT_NE(s, nullptr);
     const res::HqFine& f = *s->fine;
-    const int32_t shape[] = {f.k, f.late, f.taps, f.parts, f.lo_bits, f.d_shift, f.row_stride};
+    const int32_t shape[] = {f.k,    f.late,    f.taps,    f.parts,
+                             f.diff, f.lo_bits, f.d_shift, f.row_stride};
     uint64_t h = fnv(1469598103934665603ull, shape, sizeof shape);
     h = fnv(h, f.rows, static_cast<size_t>(f.k) * s->table->up * f.row_stride * sizeof(int16_t));
     if (print) {

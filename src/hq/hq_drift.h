@@ -11,7 +11,9 @@
 //
 // Off the table's grid (sub != 0, or any adjustment) an output takes its
 // coefficients from a finer table of k L rows (k >= 1, so that rows lie at
-// most 1 / 256 (HIGH) or 1 / 128 (MEDIUM) of a lower-rate period apart).
+// most 1 / 256 (HIGH) or 1 / 128 (MEDIUM) of a lower-rate period apart; a
+// one-part MEDIUM table's about 1 / 448, at most 1 / 387, taken whole: see
+// below).
 // The kernel's support is |t| < W' = W M / min(L, M) input frames around
 // the point delay_in frames behind the position; when delay_in >= W' every
 // position from row 0 up to the next frame's row 0 needs only the table's
@@ -24,7 +26,9 @@
 //   v = hi + (lo >> lo_bits) + floor(dot(x, d_r) * w32 / 2^(32 + lo_bits - d_shift))
 //   out = sat16(floor((v + 2^13) / 2^14))
 // where hi, lo and dot(x, d_r) are exact 32-bit dot products: every form
-// gives the same values.
+// gives the same values. Fine rows without difference rows (diff = 0) are
+// taken whole: the output is row r alone (w dropped), rounded as at the
+// nominal ratio.
 #ifndef MULO_RES_HQ_DRIFT_H
 #define MULO_RES_HQ_DRIFT_H
 
@@ -42,10 +46,11 @@ struct HqFine {
   int32_t k;         // fine rows per nominal row
   int32_t late;      // 1: positions past the last row need the next frame
   int32_t taps;      // window frames (late: newest one frame after the nominal window's)
-  int32_t parts;     // parts of a row (1 or 2); its difference row follows
+  int32_t parts;     // parts of a row (1 or 2)
+  int32_t diff;      // 1: each row's difference row follows its parts
   int32_t lo_bits;
   int32_t d_shift;
-  int32_t row_stride;  // taps * (parts + 1)
+  int32_t row_stride;  // taps * (parts + diff)
   int16_t* rows;       // k * up rows
   std::size_t bytes;
   int32_t refs;

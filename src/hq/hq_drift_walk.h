@@ -5,7 +5,10 @@
 //   drift_group<kParts>(quad, w, taps, k, shift, out, count)
 // takes v_j = hi_j + (lo_j >> k) and d_j, the exact dot products of window j
 // with the row's parts and with the difference row after them, and stores
-// the first count of hq_drift_round(v_j, d_j, w[j], shift).
+// the first count of hq_drift_round(v_j, d_j, w[j], shift). Fine rows
+// without difference rows go to the form's nominal group (hq_walk.h) instead,
+// every output with its own window and row, the row at or before its
+// position.
 #ifndef MULO_RES_HQ_DRIFT_WALK_H
 #define MULO_RES_HQ_DRIFT_WALK_H
 
@@ -73,8 +76,9 @@ __attribute__((always_inline)) inline void hq_by_drift_share(const HqQuad& q, F 
   }
 }
 
-template <int kParts, typename Form>
-inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
+template <int kParts, bool kNearest, typename Form>
+inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* out,
+                                  const Form& form) {
   const HqFine& f = *s->fine;
   const int32_t taps = f.taps;
   const int32_t k = kParts == 2 ? f.lo_bits : 0;
@@ -143,7 +147,11 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
       q.a.r[j] = q.a.r[0];
       q.w[j] = q.w[0];
     }
-    form.template drift_group<kParts>(q.a, q.w, taps, k, shift, dst, m);
+    if constexpr (kNearest) {
+      form.template group<kParts, false, kHqOwn, kHqOwn>(q.a, HqDims{taps, k, 0, taps}, dst, m);
+    } else {
+      form.template drift_group<kParts>(q.a, q.w, taps, k, shift, dst, m);
+    }
   };
   int32_t n = 0;
   if (ch == 1) {
@@ -193,6 +201,19 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   s->pos_frac = static_cast<uint64_t>(fine + fine_unit) / fk;
   s->pos_rem = static_cast<uint64_t>(rem + static_cast<int32_t>(den));
   return count;
+}
+
+template <int kParts, typename Form>
+inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
+  // Only one-part tables have fine rows without difference rows; a second
+  // caller of the two-part group would also change how the compiler lays
+  // out the nominal walk around it.
+  if constexpr (kParts == 1) {
+    if (s->fine->diff == 0) {
+      return hq_drift_walk_rows<kParts, true>(s, in_frames, out, form);
+    }
+  }
+  return hq_drift_walk_rows<kParts, false>(s, in_frames, out, form);
 }
 
 }  // namespace

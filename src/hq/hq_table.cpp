@@ -340,7 +340,7 @@ void hq_table_release(const HqTable* table) { g_tables.release(table, hq_table_d
 
 // Fine rows (hq_drift.h): the nominal rows' design at k L phases, on the
 // nominal window or (late) one whose newest frame is one after it, rows
-// 0 .. k L (the last one only for the difference row before it).
+// 0 .. k L (the last one only for the difference row before it, if any).
 bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   const Proto pr = proto_of(nominal.quality);
   const int32_t nrows = f->k * nominal.up;
@@ -381,6 +381,8 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   }
   if (ok) {
     f->lo_bits = t.lo_bits;
+  }
+  if (ok && f->diff != 0) {
     // The narrowest unit of the difference rows whose magnitudes fit.
     ok = false;
     for (int32_t j = 0; j < 31 && !ok; ++j) {
