@@ -100,32 +100,10 @@ struct NeonForm {
     }
     *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
   }
-  // The nominal rounding of four outputs with windows and rows of their own:
-  // the adjusted walk over fine rows without difference rows (hq_walk.h's
-  // group; the nominal walk's own is in hq_walk_neon.cpp). The sharing codes
-  // and the span go unused: every output loads its own streams, over every
-  // tap.
-  template <int kParts, bool kSpan, int kRows, int kWins>
-  void group(const HqQuad& q, const HqDims& d, int16_t* out, int count) const {
-    int32x4_t a[4], b[4];
-    for (int j = 0; j < 4; ++j) {
-      a[j] = b[j] = vdupq_n_s32(0);
-    }
-    for (int32_t m = 0; m < d.taps; m += 8) {
-      for (int j = 0; j < 4; ++j) {
-        const int16x8_t xv = vld1q_s16(q.x[j] + m);
-        a[j] = mac8(a[j], xv, vld1q_s16(q.r[j] + m));
-        if (kParts == 2) {
-          b[j] = mac8(b[j], xv, vld1q_s16(q.r[j] + d.taps + m));
-        }
-      }
-    }
-    int32x4_t v = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
-    if (kParts == 2) {
-      v = vaddq_s32(v,
-                    vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-d.k)));
-    }
-    store4(vqmovn_s32(vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14)), out, count);
+  // Fine rows without difference rows take the nominal group, which lives
+  // with the nominal walk.
+  static int32_t nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+    return hq_walk_neon_nearest_1(s, in_frames, out);
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.

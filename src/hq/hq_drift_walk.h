@@ -203,6 +203,14 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
   return count;
 }
 
+// A form whose nominal group lives in a unit of its own (hq_form_blocks.h,
+// MULO_RES_REGISTER_HQ_FORM_APART) has that unit walk the fine rows without
+// difference rows too: Form::nearest_walk(s, in_frames, out).
+template <typename Form, typename = void>
+struct HqWalksNearestApart : std::false_type {};
+template <typename Form>
+struct HqWalksNearestApart<Form, std::void_t<decltype(&Form::nearest_walk)>> : std::true_type {};
+
 template <int kParts, typename Form>
 inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
   // Only one-part tables have fine rows without difference rows; a second
@@ -210,7 +218,11 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   // out the nominal walk around it.
   if constexpr (kParts == 1) {
     if (s->fine->diff == 0) {
-      return hq_drift_walk_rows<kParts, true>(s, in_frames, out, form);
+      if constexpr (HqWalksNearestApart<Form>::value) {
+        return Form::nearest_walk(s, in_frames, out);
+      } else {
+        return hq_drift_walk_rows<kParts, true>(s, in_frames, out, form);
+      }
     }
   }
   return hq_drift_walk_rows<kParts, false>(s, in_frames, out, form);

@@ -9,6 +9,7 @@
 #include "hq/hq_walk_neon.h"
 
 #include "core/simd/res_simd_neon.h"
+#include "hq/hq_drift_walk.h"
 #include "hq/hq_neon.h"
 #include "hq/hq_walk.h"
 
@@ -203,6 +204,10 @@ int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
 
 int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
   return hq_walk<2>(s, in_frames, out, NeonWalkForm());
+}
+
+int32_t hq_walk_neon_nearest_1(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return hq_drift_walk_rows<1, true>(s, in_frames, out, NeonWalkForm());
 }
 
 }  // namespace res
