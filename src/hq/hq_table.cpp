@@ -190,12 +190,21 @@ bool choose_hi_span(HqTable* t, int64_t* v, int64_t* q, int32_t* cost, int32_t* 
 }
 
 // The fewest low-part bits that keep the rounding of the coefficients well
-// below each quality's floor: five on the shortest rows of a quality, and one
-// more for every doubling of the taps (the longer kernels of falling pairs:
-// their rounding errors add up over more taps, and their stopband folds back
-// from more places). Fewer bits would also show as a step in the gain where
-// an adjusted ratio moves a converter from these rows to the fine rows.
+// below each quality's floor; fewer bits let larger tail taps live in the low
+// part alone, so that the high part covers fewer blocks. Rising pairs: the
+// rounding errors of the L rows make images about 2^-(14 + k) * sqrt(taps /
+// (12 L)) of the tone, so four bits, and three from 8 phases on (no louder
+// than four at 2 phases); fewer would show in the image rejection of the
+// smallest L first, and in the THD+N of near-unity ratios. Falling and equal
+// rates: five on the shortest rows of a quality, and one more for every
+// doubling of the taps (the longer kernels of falling pairs: their rounding
+// errors add up over more taps, and their stopband folds back from more
+// places). Fewer bits would also show as a step in the gain where an
+// adjusted ratio moves a converter from these rows to the fine rows.
 int32_t wanted_lo_bits(const HqTable& t) {
+  if (t.up > t.down) {
+    return t.up >= 8 ? 3 : 4;
+  }
   const int32_t shortest =
       (2 * (t.quality == kHqHigh ? kHqHighHalfWidth : kHqMediumHalfWidth) + 7) / 8 * 8;
   int32_t k = 5;
