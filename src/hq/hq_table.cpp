@@ -190,16 +190,23 @@ bool choose_hi_span(HqTable* t, int64_t* v, int64_t* q, int32_t* cost, int32_t* 
 }
 
 // The fewest low-part bits that keep the rounding of the coefficients well
-// below each quality's floor: five on the shortest rows of a quality, and one
-// more for every doubling of the taps (the longer kernels of falling pairs:
-// their rounding errors add up over more taps, and their stopband folds back
-// from more places). Fewer bits would also show as a step in the gain where
-// an adjusted ratio moves a converter from these rows to the fine rows.
+// below the HIGH floor; fewer bits let larger tail taps live in the low part
+// alone, so that the high part covers fewer blocks. The rounding errors
+// (steps of 2^-(14 + k)) are white over the L rows: as noise in every output
+// they come to about 2^-(14 + k) * sqrt(taps / 12) of the signal, and as the
+// images (rising) or aliases (falling) of a tone, which the L rows share, to
+// that over sqrt(L). On rising pairs three bits on 48 taps hold the first
+// near -93 dB, and four bits at 2 phases (or three at 8) the second near
+// -94 dB of the tone: k is the smallest with 4^k >= 64 * taps / 48 and
+// 4^k * L >= 512 * taps / 48. Falling pairs take one bit more: their
+// stopband folds back from more places, and a near-unity fall shows the
+// noise more than the rise beside it. Fewer bits would show first in the
+// image rejection of the smallest L and in the THD+N of near-unity ratios.
 int32_t wanted_lo_bits(const HqTable& t) {
-  const int32_t shortest =
-      (2 * (t.quality == kHqHigh ? kHqHighHalfWidth : kHqMediumHalfWidth) + 7) / 8 * 8;
-  int32_t k = 5;
-  for (int64_t n = shortest; n < t.taps && k < 15; n *= 2) {
+  const int64_t extra = t.up < t.down ? 4 : 1;
+  int32_t k = 1;
+  while (k < 15 && ((int64_t{48} << (2 * k)) < 64 * extra * t.taps ||
+                    (int64_t{48} << (2 * k)) * t.up < 512 * extra * t.taps)) {
     ++k;
   }
   return k;
