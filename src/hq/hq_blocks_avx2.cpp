@@ -9,6 +9,7 @@
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
+#include "hq/hq_walk_avx2.h"
 #include "hq/hq_x86.h"
 
 namespace res {
@@ -175,8 +176,18 @@ struct Avx2Form : HqX86Group<Avx2Form> {
   }
 };
 
+// The nominal block: the walk compiled for the table's row shape where there
+// is one (hq_walk_avx2.h), else the shared walk with this form's groups.
+template <int kParts>
+int32_t avx2_block(HqConverter* s, int32_t n, int16_t* out) {
+  if (const HqBlockFn fn = avx2_walk_for<kParts>(s)) {
+    return fn(s, n, out);
+  }
+  return hq_walk<kParts>(s, n, out, Avx2Form());
+}
+
 }  // namespace
 
-MULO_RES_REGISTER_HQ_FORM(kFormAvx2, Avx2Form)
+MULO_RES_REGISTER_HQ_FORM_APART(kFormAvx2, Avx2Form, avx2_block<1>, avx2_block<2>)
 
 }  // namespace res
