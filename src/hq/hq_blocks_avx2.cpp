@@ -9,7 +9,7 @@
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
-#include "hq/hq_walk_avx2.h"
+#include "hq/hq_walk_x86.h"
 #include "hq/hq_x86.h"
 
 namespace res {
@@ -176,11 +176,74 @@ struct Avx2Form : HqX86Group<Avx2Form> {
   }
 };
 
+// The nominal walk's dot products on rows of a fixed length
+// (hq_walk_x86.h): sixteen taps a vpmaddwd, a last eight in 128 bits.
+struct Avx2Dot {
+  using Acc = __m256i;
+  static Acc zero() { return _mm256_setzero_si256(); }
+  template <int kParts, int kChunks, int kHi0, int kHi1>
+  __attribute__((always_inline)) static inline void row(const int16_t* x, const int16_t* r,
+                                                        __m256i& hi, __m256i& lo) {
+    static_assert(kHi0 % 2 == 0 && kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
+    constexpr int kTaps = 8 * kChunks;
+    constexpr int kWide = kChunks / 2;
+    __m256i xv[kWide > 0 ? kWide : 1];
+#pragma GCC unroll 16
+    for (int b = 0; b < kWide; ++b) {
+      xv[b] = simd::load256(x + 16 * b);
+    }
+    __m128i xt = _mm_setzero_si128();
+    if (kChunks % 2 == 1) {
+      xt = simd::load128(x + 16 * kWide);
+    }
+    // The eight taps of block c (even) when the block after it is not added.
+    auto half = [&](int c) __attribute__((always_inline)) {
+      return c / 2 < kWide ? _mm256_castsi256_si128(xv[c / 2]) : xt;
+    };
+    // The products of blocks [from, to) with the part at p.
+    auto part = [&](const int16_t* p, int from, int to) __attribute__((always_inline)) {
+      __m256i a = _mm256_setzero_si256();
+#pragma GCC unroll 16
+      for (int c = from; c < to; c += 2) {
+        if (c + 1 < to) {
+          a = _mm256_add_epi32(a, _mm256_madd_epi16(xv[c / 2], simd::load256(p + 8 * c)));
+        } else {
+          a = _mm256_add_epi32(
+              a, _mm256_zextsi128_si256(_mm_madd_epi16(half(c), simd::load128(p + 8 * c))));
+        }
+      }
+      return a;
+    };
+    hi = part(r, kHi0, kHi1);
+    lo = kParts == 2 ? part(r + kTaps, 0, kChunks) : _mm256_setzero_si256();
+  }
+  // With two parts both are reduced together: the pairwise sums of the high
+  // and the low vectors in one register, [hi0..hi3 | lo0..lo3].
+  template <int kParts>
+  __attribute__((always_inline)) static inline void end4(const __m256i (&h)[kHqGroup],
+                                                         const __m256i (&l)[kHqGroup], int32_t k,
+                                                         int16_t* out, int count) {
+    if (kParts == 1) {
+      hq_round_store4(simd::reduce4(h[0], h[1], h[2], h[3]), out, count);
+      return;
+    }
+    const __m256i a =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(h[0], h[1]), _mm256_hadd_epi32(h[2], h[3]));
+    const __m256i b =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(l[0], l[1]), _mm256_hadd_epi32(l[2], l[3]));
+    const __m256i both = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                                          _mm256_permute2x128_si256(a, b, 0x31));
+    hq_round_store4(
+        hq_join_parts(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1), k), out,
+        count);
+  }
+};
+
 // The nominal block: the walk compiled for the table's row shape where there
-// is one (hq_walk_avx2.h), else the shared walk with this form's groups.
+// is one (hq_walk_x86.h), else the shared walk with this form's groups.
 template <int kParts>
 int32_t avx2_block(HqConverter* s, int32_t n, int16_t* out) {
-  if (const HqBlockFn fn = avx2_walk_for<kParts>(s)) {
+  if (const HqBlockFn fn = hq_x86_walk_for<Avx2Dot, kParts>(s)) {
     return fn(s, n, out);
   }
   return hq_walk<kParts>(s, n, out, Avx2Form());
