@@ -86,8 +86,8 @@ int32_t hq_x86_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
     }
   } else {
     // Two consecutive frames of both channels a group, then a last frame.
-    auto frame = [&](__m256i & h0, __m256i & l0, __m256i & h1, __m256i & l1)
-        __attribute__((always_inline)) {
+    auto frame = [&](typename Dot::Acc & h0, typename Dot::Acc & l0, typename Dot::Acc & h1,
+                     typename Dot::Acc & l1) __attribute__((always_inline)) {
       Dot::template row<kParts, kChunks, kHi0, kHi1>(x, r, h0, l0);
       Dot::template row<kParts, kChunks, kHi0, kHi1>(x + stride, r, h1, l1);
       advance();
@@ -127,7 +127,11 @@ struct HqX86Shape {
 // The compiled shapes: the short rows of MEDIUM (one part, and two on the
 // mild falling pairs) and HIGH's rising rows, with their span and over the
 // whole row. A table of another span with a listed length takes the whole
-// row for its high part (it is zero outside the span).
+// row for its high part (it is zero outside the span). Longer rows stay
+// with the shared walk: there the products outweigh the walk, and on the
+// integer decimators (one row for every output) its groups load each row
+// block once for four outputs, where this walk, one output at a time, is
+// bound by its loads (fewer instructions, more time).
 template <typename Dot, int kParts>
 struct HqX86Shapes;
 
