@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The nominal walk of the x86 forms for one and two channels on rows whose
-// length is fixed at compile time. The SSE2 and AVX2 units each include it
+// The nominal walk of the x86 forms on rows whose length is fixed at
+// compile time. The SSE2 and AVX2 units each include it
 // and compile their own copy, with their own Dot:
 //   Dot::Acc                                    a vector of partial sums
 //   Dot::zero()
@@ -32,7 +32,7 @@
 namespace res {
 namespace {
 
-// The nominal walk of one or two channels on rows of kChunks blocks of
+// The nominal walk on rows of kChunks blocks of
 // eight taps, the high part over blocks [kHi0, kHi1): the same positions and
 // rows as hq_walk_span, the same outputs in the same places. The walk keeps the window and the row
 // as pointers; kStill: the window moves only when the row wraps (step_int 0, every rising pair).
@@ -84,7 +84,7 @@ int32_t hq_x86_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
       }
       Dot::template end4<kParts>(h, l, k, out + n, m);
     }
-  } else {
+  } else if (s->head.channels == 2) {
     // Two consecutive frames of both channels a group, then a last frame.
     auto frame = [&](typename Dot::Acc & h0, typename Dot::Acc & l0, typename Dot::Acc & h1,
                      typename Dot::Acc & l1) __attribute__((always_inline)) {
@@ -101,6 +101,32 @@ int32_t hq_x86_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
       frame(h[0], l[0], h[1], l[1]);
       h[2] = h[3] = l[2] = l[3] = Dot::zero();
       Dot::template end4<kParts>(h, l, k, out + static_cast<std::ptrdiff_t>(n) * 2, 2);
+    }
+  } else {
+    // Every channel of one output frame, four channels a group, all on the
+    // frame's row.
+    const int32_t ch = s->head.channels;
+    for (; n < count; ++n) {
+      int16_t* const dst = out + static_cast<std::ptrdiff_t>(n) * ch;
+      int32_t c = 0;
+      for (; c + kHqGroup <= ch; c += kHqGroup) {
+        hq_each4([&](auto jc) __attribute__((always_inline)) {
+          constexpr int j = decltype(jc)::value;
+          Dot::template row<kParts, kChunks, kHi0, kHi1>(x + (c + j) * stride, r, h[j], l[j]);
+        });
+        Dot::template end4<kParts>(h, l, k, dst + c, kHqGroup);
+      }
+      if (c < ch) {
+        const int m = ch - c;
+        for (int j = 0; j < kHqGroup; ++j) {
+          h[j] = l[j] = Dot::zero();
+          if (j < m) {
+            Dot::template row<kParts, kChunks, kHi0, kHi1>(x + (c + j) * stride, r, h[j], l[j]);
+          }
+        }
+        Dot::template end4<kParts>(h, l, k, dst + c, m);
+      }
+      advance();
     }
   }
   s->pos_int = x - buf;
@@ -157,14 +183,14 @@ struct HqX86Shapes<Dot, 2> {
 
 #undef MULO_RES_X86_SHAPE
 
-// The walk compiled for the converter's table, or nullptr: one or two
-// channels on a row of a listed length. The span is widened to whole pairs
+// The walk compiled for the converter's table, or nullptr: a row of a
+// listed length. The span is widened to whole pairs
 // of blocks inside the row (the high part is zero there too), so that the
 // AVX2 products take the window's 16-tap loads.
 template <typename Dot, int kParts>
 HqBlockFn hq_x86_walk_for(const HqConverter* s) {
   const HqTable& t = *s->table;
-  if (s->head.channels > 2 || t.taps % 8 != 0) {
+  if (t.taps % 8 != 0) {
     return nullptr;
   }
   const int32_t chunks = t.taps / 8;
