@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The nominal walk of the x86 forms on rows whose length is fixed at
-// compile time. The SSE2 and AVX2 units each include it
-// and compile their own copy, with their own Dot:
+// compile time. The SSE2 and AVX2 units each include it and compile their
+// own copy, with their own Dot:
 //   Dot::Acc                                    a vector of partial sums
 //   Dot::zero()
 //   Dot::row<kParts, kChunks, kHi0, kHi1>(x, r, hi, lo)
