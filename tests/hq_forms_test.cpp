@@ -116,7 +116,7 @@ TEST(HqForms, HighPartSpanIsSkippedExactly) {
       {16000, 48000, res::kHqHigh},    // 64 taps, three rows a window
       {48000, 16000, res::kHqMedium},  // 72 taps, one row
       {44100, 48000, res::kHqHigh},    // many rows, windows seldom shared
-      {44100, 16000, res::kHqHigh},    // 120 taps: rows longer than the fixed walks'
+      {44100, 16000, res::kHqHigh},    // 120 taps, longer than the fixed-row walks
   };
   const std::vector<int> blocks = {5, 2048, 1, 333, 1024};
   int total = 0;

@@ -9,6 +9,7 @@
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 #include "hq/hq_walk_x86.h"
+#include "hq/hq_walk_x86_rows.h"
 #include "hq/hq_x86.h"
 
 namespace res {
@@ -144,11 +145,15 @@ struct Sse2Dot {
 };
 
 // The nominal block: the walk compiled for the table's row shape where there
-// is one (hq_walk_x86.h), else the shared walk with this form's groups.
+// is one (hq_walk_x86.h), the row-order walk on large tables
+// (hq_walk_x86_rows.h), else the shared walk with this form's groups.
 template <int kParts>
 int32_t sse2_block(HqConverter* s, int32_t n, int16_t* out) {
   if (const HqBlockFn fn = hq_x86_walk_for<Sse2Dot, kParts>(s)) {
     return fn(s, n, out);
+  }
+  if (hq_x86_row_order(s, n)) {
+    return hq_x86_row_walk_of<kParts, Sse2Form>(s, n, out);
   }
   return hq_walk<kParts>(s, n, out, Sse2Form());
 }
