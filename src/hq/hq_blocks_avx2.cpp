@@ -218,6 +218,55 @@ struct Avx2Dot {
     hi = part(r, kHi0, kHi1);
     lo = kParts == 2 ? part(r + kTaps, 0, kChunks) : _mm256_setzero_si256();
   }
+  template <int kParts, int kChunks, int kHi0, int kHi1>
+  __attribute__((always_inline)) static inline void row4(const int16_t* const (&x)[kHqGroup],
+                                                         const int16_t* r, __m256i (&h)[kHqGroup],
+                                                         __m256i (&l)[kHqGroup]) {
+    static_assert(kHi0 % 2 == 0 && kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
+    constexpr int kTaps = 8 * kChunks;
+    for (int j = 0; j < kHqGroup; ++j) {
+      h[j] = l[j] = _mm256_setzero_si256();
+    }
+#pragma GCC unroll 16
+    for (int c = 0; c < kChunks; c += 2) {
+      const bool hi = c >= kHi0 && c < kHi1;
+      if (c + 1 < kChunks) {
+        const __m256i rl = kParts == 2 ? simd::load256(r + kTaps + 8 * c) : _mm256_setzero_si256();
+        const __m256i rh = hi ? simd::load256(r + 8 * c) : _mm256_setzero_si256();
+        for (int j = 0; j < kHqGroup; ++j) {
+          const __m256i xv = simd::load256(x[j] + 8 * c);
+          if (kParts == 2) {
+            l[j] = _mm256_add_epi32(l[j], _mm256_madd_epi16(xv, rl));
+          }
+          if (hi && c + 1 < kHi1) {
+            h[j] = _mm256_add_epi32(h[j], _mm256_madd_epi16(xv, rh));
+          } else if (hi) {
+            h[j] =
+                _mm256_add_epi32(h[j], _mm256_zextsi128_si256(_mm_madd_epi16(
+                                           _mm256_castsi256_si128(xv), simd::load128(r + 8 * c))));
+          }
+        }
+      } else {
+        for (int j = 0; j < kHqGroup; ++j) {
+          const __m128i xv = simd::load128(x[j] + 8 * c);
+          if (kParts == 2) {
+            l[j] = _mm256_add_epi32(
+                l[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + kTaps + 8 * c))));
+          }
+          if (hi) {
+            h[j] = _mm256_add_epi32(
+                h[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + 8 * c))));
+          }
+        }
+      }
+      // The sums stay in their registers: left to itself GCC schedules
+      // every product of the unrolled row first and spills them.
+      pin(h[0], h[1], h[2], h[3]);
+      if (kParts == 2) {
+        pin(l[0], l[1], l[2], l[3]);
+      }
+    }
+  }
   // With two parts both are reduced together: the pairwise sums of the high
   // and the low vectors in one register, [hi0..hi3 | lo0..lo3].
   template <int kParts>

@@ -132,6 +132,37 @@ struct Sse2Dot {
     hi = part(r, kHi0, kHi1);
     lo = kParts == 2 ? part(r + kTaps, 0, kChunks) : _mm_setzero_si128();
   }
+  template <int kParts, int kChunks, int kHi0, int kHi1>
+  __attribute__((always_inline)) static inline void row4(const int16_t* const (&x)[kHqGroup],
+                                                         const int16_t* r, __m128i (&h)[kHqGroup],
+                                                         __m128i (&l)[kHqGroup]) {
+    static_assert(kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
+    constexpr int kTaps = 8 * kChunks;
+    for (int j = 0; j < kHqGroup; ++j) {
+      h[j] = l[j] = _mm_setzero_si128();
+    }
+#pragma GCC unroll 16
+    for (int c = 0; c < kChunks; ++c) {
+      const bool hi = c >= kHi0 && c < kHi1;
+      const __m128i rl = kParts == 2 ? simd::load128(r + kTaps + 8 * c) : _mm_setzero_si128();
+      const __m128i rh = hi ? simd::load128(r + 8 * c) : _mm_setzero_si128();
+      for (int j = 0; j < kHqGroup; ++j) {
+        const __m128i xv = simd::load128(x[j] + 8 * c);
+        if (kParts == 2) {
+          l[j] = _mm_add_epi32(l[j], _mm_madd_epi16(xv, rl));
+        }
+        if (hi) {
+          h[j] = _mm_add_epi32(h[j], _mm_madd_epi16(xv, rh));
+        }
+      }
+      // The sums stay in their registers: left to itself GCC schedules
+      // every product of the unrolled row first and spills them.
+      pin(h[0], h[1], h[2], h[3]);
+      if (kParts == 2) {
+        pin(l[0], l[1], l[2], l[3]);
+      }
+    }
+  }
   template <int kParts>
   __attribute__((always_inline)) static inline void end4(const __m128i (&h)[kHqGroup],
                                                          const __m128i (&l)[kHqGroup], int32_t k,

@@ -8,6 +8,9 @@
 //       the partial sums of window x with row r of kChunks blocks of eight
 //       taps: the high part (the only one with one part) over blocks
 //       [kHi0, kHi1) (kHi0 even), the low part over the whole row
+//   Dot::row4<kParts, kChunks, kHi0, kHi1>(x, r, h, l)
+//       the same for the four windows x[0..3] on one row r, each block of
+//       the row loaded once for the four
 //   Dot::end4<kParts>(h, l, k, out, count)
 //       stores the first count of out[j] = sat16((hi_j + (lo_j >> k) + 2^13) >> 14)
 //
@@ -134,6 +137,56 @@ int32_t hq_x86_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   return count;
 }
 
+// The walk of a table of one row (integer decimation: every output on row
+// 0, its window step_int frames after the last one's) for one and two
+// channels: four windows a group on the row, which is loaded once for them.
+template <typename Dot, int kParts, int kChunks, int kHi0, int kHi1>
+int32_t hq_x86_one_row_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  const HqTable& t = *s->table;
+  const int32_t k = kParts == 2 ? t.lo_bits : 0;
+  const int16_t* const r = t.rows;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
+  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(s->step_int);
+  const int16_t* x = s->buf + static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32_t count = hq_output_count(s, in_frames);
+  typename Dot::Acc h[kHqGroup], l[kHqGroup];
+  int32_t n = 0;
+  if (s->head.channels == 1) {
+    for (; n + kHqGroup <= count; n += kHqGroup) {
+      const int16_t* const xs[kHqGroup] = {x, x + step, x + 2 * step, x + 3 * step};
+      Dot::template row4<kParts, kChunks, kHi0, kHi1>(xs, r, h, l);
+      Dot::template end4<kParts>(h, l, k, out + n, kHqGroup);
+      x += kHqGroup * step;
+    }
+    if (n < count) {
+      const int m = count - n;
+      const int16_t* xs[kHqGroup];
+      for (int j = 0; j < kHqGroup; ++j) {
+        xs[j] = x + (j < m ? j : 0) * step;
+      }
+      Dot::template row4<kParts, kChunks, kHi0, kHi1>(xs, r, h, l);
+      Dot::template end4<kParts>(h, l, k, out + n, m);
+      x += m * step;
+    }
+  } else {
+    // Two frames of both channels a group.
+    for (; n + 2 <= count; n += 2) {
+      const int16_t* const xs[kHqGroup] = {x, x + stride, x + step, x + step + stride};
+      Dot::template row4<kParts, kChunks, kHi0, kHi1>(xs, r, h, l);
+      Dot::template end4<kParts>(h, l, k, out + static_cast<std::ptrdiff_t>(n) * 2, kHqGroup);
+      x += 2 * step;
+    }
+    if (n < count) {
+      const int16_t* const xs[kHqGroup] = {x, x + stride, x, x + stride};
+      Dot::template row4<kParts, kChunks, kHi0, kHi1>(xs, r, h, l);
+      Dot::template end4<kParts>(h, l, k, out + static_cast<std::ptrdiff_t>(n) * 2, 2);
+      x += step;
+    }
+  }
+  s->pos_int = x - s->buf;
+  return count;
+}
+
 // A row shape the walk above is compiled for: blocks of eight taps and the
 // high part's span in blocks (the whole row with one part), and its walks
 // for windows that step and that stay (kStill).
@@ -183,10 +236,23 @@ struct HqX86Shapes<Dot, 2> {
 
 #undef MULO_RES_X86_SHAPE
 
+// The longer rows of tables of one row compiled for one and two channels
+// (HIGH's decimation by two), with the span widened as below.
+struct HqX86OneRowShape {
+  int32_t parts, chunks, hi0, hi1;
+  HqBlockFn fn;
+};
+
+template <typename Dot>
+struct HqX86OneRowShapes {
+  static constexpr HqX86OneRowShape kList[] = {
+      {2, 11, 2, 10, hq_x86_one_row_walk<Dot, 2, 11, 2, 10>},
+  };
+};
+
 // The walk compiled for the converter's table, or nullptr: a row of a
-// listed length. The span is widened to whole pairs
-// of blocks inside the row (the high part is zero there too), so that the
-// AVX2 products take the window's 16-tap loads.
+// listed length. The span is widened to whole pairs of blocks inside the row (the high part is zero
+// there too), so that the AVX2 products take the window's 16-tap loads.
 template <typename Dot, int kParts>
 HqBlockFn hq_x86_walk_for(const HqConverter* s) {
   const HqTable& t = *s->table;
@@ -199,6 +265,13 @@ HqBlockFn hq_x86_walk_for(const HqConverter* s) {
     hi0 = (t.hi_first / 8) & ~1;
     hi1 = (t.hi_end / 8 + 1) & ~1;
     hi1 = hi1 < chunks ? hi1 : chunks;
+  }
+  if (t.up == 1 && s->head.channels <= 2) {
+    for (const HqX86OneRowShape& shape : HqX86OneRowShapes<Dot>::kList) {
+      if (shape.parts == kParts && shape.chunks == chunks && shape.hi0 == hi0 && shape.hi1 == hi1) {
+        return shape.fn;
+      }
+    }
   }
   const int still = s->step_int == 0 ? 1 : 0;
   HqBlockFn whole = nullptr;
