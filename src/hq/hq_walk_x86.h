@@ -206,11 +206,12 @@ struct HqX86Shape {
 // The compiled shapes: the short rows of MEDIUM (one part, and two on the
 // mild falling pairs) and HIGH's rising rows, with their span and over the
 // whole row. A table of another span with a listed length takes the whole
-// row for its high part (it is zero outside the span). Longer rows stay
-// with the shared walk: there the products outweigh the walk, and on the
-// integer decimators (one row for every output) its groups load each row
-// block once for four outputs, where this walk, one output at a time, is
-// bound by its loads (fewer instructions, more time).
+// row for its high part (it is zero outside the span). Longer rows take
+// the one-row walk below (decimation by two), the row-order walk
+// (hq_walk_x86_rows.h) or the shared walk: there the products outweigh the
+// walk, and this walk, one output at a time, would load each row block once
+// for every output (fewer instructions than the shared walk's groups on one
+// row, but more time).
 template <typename Dot, int kParts>
 struct HqX86Shapes;
 
@@ -251,8 +252,9 @@ struct HqX86OneRowShapes {
 };
 
 // The walk compiled for the converter's table, or nullptr: a row of a
-// listed length. The span is widened to whole pairs of blocks inside the row (the high part is zero
-// there too), so that the AVX2 products take the window's 16-tap loads.
+// listed length. The span is widened to whole pairs of blocks inside the
+// row (the high part is zero there too), so that the AVX2 products take the
+// window's 16-tap loads.
 template <typename Dot, int kParts>
 HqBlockFn hq_x86_walk_for(const HqConverter* s) {
   const HqTable& t = *s->table;
