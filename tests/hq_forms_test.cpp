@@ -65,6 +65,14 @@ TEST(HqForms, EqualTheScalarReference) {
       {44100, 16000, res::kHqHigh},    // 184 taps
       {192000, 8000, res::kHqHigh},    // 1536 taps, narrow low part
       {11025, 192000, res::kHqMedium},
+      // Rows of a few blocks of eight, each walked with its length fixed:
+      {48000, 44100, res::kHqMedium},  // 24 taps, one part (a last eight)
+      {44100, 24000, res::kHqMedium},  // 32 taps, one part, the window steps
+      {48000, 32000, res::kHqMedium},  // 24 taps, two parts
+      {96000, 44100, res::kHqMedium},  // 40 taps, two parts
+      {32000, 24000, res::kHqHigh},    // 56 taps, span ending mid-row
+      {44100, 32000, res::kHqHigh},    // 64 taps, span in the middle
+      {44100, 16000, res::kHqMedium},  // 48 taps, window and row both step
   };
   std::mt19937 gen(11);
   for (const Pair& p : pairs) {
@@ -108,6 +116,7 @@ TEST(HqForms, HighPartSpanIsSkippedExactly) {
       {16000, 48000, res::kHqHigh},    // 64 taps, three rows a window
       {48000, 16000, res::kHqMedium},  // 72 taps, one row
       {44100, 48000, res::kHqHigh},    // many rows, windows seldom shared
+      {44100, 16000, res::kHqHigh},    // 120 taps, longer than the fixed-row walks
   };
   const std::vector<int> blocks = {5, 2048, 1, 333, 1024};
   int total = 0;

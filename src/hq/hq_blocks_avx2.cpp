@@ -9,6 +9,8 @@
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
+#include "hq/hq_walk_x86.h"
+#include "hq/hq_walk_x86_rows.h"
 #include "hq/hq_x86.h"
 
 namespace res {
@@ -175,8 +177,134 @@ struct Avx2Form : HqX86Group<Avx2Form> {
   }
 };
 
+// The nominal walk's dot products on rows of a fixed length
+// (hq_walk_x86.h): sixteen taps a vpmaddwd, a last eight in 128 bits.
+struct Avx2Dot {
+  using Acc = __m256i;
+  static Acc zero() { return _mm256_setzero_si256(); }
+  template <int kParts, int kChunks, int kHi0, int kHi1>
+  __attribute__((always_inline)) static inline void row(const int16_t* x, const int16_t* r,
+                                                        __m256i& hi, __m256i& lo) {
+    static_assert(kHi0 % 2 == 0 && kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
+    constexpr int kTaps = 8 * kChunks;
+    constexpr int kWide = kChunks / 2;
+    __m256i xv[kWide > 0 ? kWide : 1];
+#pragma GCC unroll 16
+    for (int b = 0; b < kWide; ++b) {
+      xv[b] = simd::load256(x + 16 * b);
+    }
+    __m128i xt = _mm_setzero_si128();
+    if (kChunks % 2 == 1) {
+      xt = simd::load128(x + 16 * kWide);
+    }
+    // The eight taps of block c (even) when the block after it is not added.
+    auto half = [&](int c) __attribute__((always_inline)) {
+      return c / 2 < kWide ? _mm256_castsi256_si128(xv[c / 2]) : xt;
+    };
+    // The products of blocks [from, to) with the part at p.
+    auto part = [&](const int16_t* p, int from, int to) __attribute__((always_inline)) {
+      __m256i a = _mm256_setzero_si256();
+#pragma GCC unroll 16
+      for (int c = from; c < to; c += 2) {
+        if (c + 1 < to) {
+          a = _mm256_add_epi32(a, _mm256_madd_epi16(xv[c / 2], simd::load256(p + 8 * c)));
+        } else {
+          a = _mm256_add_epi32(
+              a, _mm256_zextsi128_si256(_mm_madd_epi16(half(c), simd::load128(p + 8 * c))));
+        }
+      }
+      return a;
+    };
+    hi = part(r, kHi0, kHi1);
+    lo = kParts == 2 ? part(r + kTaps, 0, kChunks) : _mm256_setzero_si256();
+  }
+  template <int kParts, int kChunks, int kHi0, int kHi1>
+  __attribute__((always_inline)) static inline void row4(const int16_t* const (&x)[kHqGroup],
+                                                         const int16_t* r, __m256i (&h)[kHqGroup],
+                                                         __m256i (&l)[kHqGroup]) {
+    static_assert(kHi0 % 2 == 0 && kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
+    constexpr int kTaps = 8 * kChunks;
+    for (int j = 0; j < kHqGroup; ++j) {
+      h[j] = l[j] = _mm256_setzero_si256();
+    }
+#pragma GCC unroll 16
+    for (int c = 0; c < kChunks; c += 2) {
+      const bool hi = c >= kHi0 && c < kHi1;
+      if (c + 1 < kChunks) {
+        const __m256i rl = kParts == 2 ? simd::load256(r + kTaps + 8 * c) : _mm256_setzero_si256();
+        const __m256i rh = hi ? simd::load256(r + 8 * c) : _mm256_setzero_si256();
+        for (int j = 0; j < kHqGroup; ++j) {
+          const __m256i xv = simd::load256(x[j] + 8 * c);
+          if (kParts == 2) {
+            l[j] = _mm256_add_epi32(l[j], _mm256_madd_epi16(xv, rl));
+          }
+          if (hi && c + 1 < kHi1) {
+            h[j] = _mm256_add_epi32(h[j], _mm256_madd_epi16(xv, rh));
+          } else if (hi) {
+            h[j] =
+                _mm256_add_epi32(h[j], _mm256_zextsi128_si256(_mm_madd_epi16(
+                                           _mm256_castsi256_si128(xv), simd::load128(r + 8 * c))));
+          }
+        }
+      } else {
+        for (int j = 0; j < kHqGroup; ++j) {
+          const __m128i xv = simd::load128(x[j] + 8 * c);
+          if (kParts == 2) {
+            l[j] = _mm256_add_epi32(
+                l[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + kTaps + 8 * c))));
+          }
+          if (hi) {
+            h[j] = _mm256_add_epi32(
+                h[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + 8 * c))));
+          }
+        }
+      }
+      // The sums stay in their registers: left to itself GCC schedules
+      // every product of the unrolled row first and spills them.
+      pin(h[0], h[1], h[2], h[3]);
+      if (kParts == 2) {
+        pin(l[0], l[1], l[2], l[3]);
+      }
+    }
+  }
+  // With two parts both are reduced together: the pairwise sums of the high
+  // and the low vectors in one register, [hi0..hi3 | lo0..lo3].
+  template <int kParts>
+  __attribute__((always_inline)) static inline void end4(const __m256i (&h)[kHqGroup],
+                                                         const __m256i (&l)[kHqGroup], int32_t k,
+                                                         int16_t* out, int count) {
+    if (kParts == 1) {
+      hq_round_store4(simd::reduce4(h[0], h[1], h[2], h[3]), out, count);
+      return;
+    }
+    const __m256i a =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(h[0], h[1]), _mm256_hadd_epi32(h[2], h[3]));
+    const __m256i b =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(l[0], l[1]), _mm256_hadd_epi32(l[2], l[3]));
+    const __m256i both = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                                          _mm256_permute2x128_si256(a, b, 0x31));
+    hq_round_store4(
+        hq_join_parts(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1), k), out,
+        count);
+  }
+};
+
+// The nominal block: the walk compiled for the table's row shape where there
+// is one (hq_walk_x86.h), the row-order walk on large tables
+// (hq_walk_x86_rows.h), else the shared walk with this form's groups.
+template <int kParts>
+int32_t avx2_block(HqConverter* s, int32_t n, int16_t* out) {
+  if (const HqBlockFn fn = hq_x86_walk_for<Avx2Dot, kParts>(s)) {
+    return fn(s, n, out);
+  }
+  if (hq_x86_row_order(s, n)) {
+    return hq_x86_row_walk_of<kParts, Avx2Form>(s, n, out);
+  }
+  return hq_walk<kParts>(s, n, out, Avx2Form());
+}
+
 }  // namespace
 
-MULO_RES_REGISTER_HQ_FORM(kFormAvx2, Avx2Form)
+MULO_RES_REGISTER_HQ_FORM_APART(kFormAvx2, Avx2Form, avx2_block<1>, avx2_block<2>)
 
 }  // namespace res

@@ -8,6 +8,8 @@
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
+#include "hq/hq_walk_x86.h"
+#include "hq/hq_walk_x86_rows.h"
 #include "hq/hq_x86.h"
 
 namespace res {
@@ -102,8 +104,93 @@ struct Sse2Form : HqX86Group<Sse2Form> {
   }
 };
 
+// The nominal walk's dot products on rows of a fixed length
+// (hq_walk_x86.h): eight taps a pmaddwd, each block of the window loaded
+// once for both parts.
+struct Sse2Dot {
+  using Acc = __m128i;
+  static Acc zero() { return _mm_setzero_si128(); }
+  template <int kParts, int kChunks, int kHi0, int kHi1>
+  __attribute__((always_inline)) static inline void row(const int16_t* x, const int16_t* r,
+                                                        __m128i& hi, __m128i& lo) {
+    static_assert(kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
+    constexpr int kTaps = 8 * kChunks;
+    __m128i xv[kChunks];
+#pragma GCC unroll 16
+    for (int c = 0; c < kChunks; ++c) {
+      xv[c] = simd::load128(x + 8 * c);
+    }
+    // The products of blocks [from, to) with the part at p.
+    auto part = [&](const int16_t* p, int from, int to) __attribute__((always_inline)) {
+      __m128i a = _mm_setzero_si128();
+#pragma GCC unroll 16
+      for (int c = from; c < to; ++c) {
+        a = _mm_add_epi32(a, _mm_madd_epi16(simd::load128(p + 8 * c), xv[c]));
+      }
+      return a;
+    };
+    hi = part(r, kHi0, kHi1);
+    lo = kParts == 2 ? part(r + kTaps, 0, kChunks) : _mm_setzero_si128();
+  }
+  template <int kParts, int kChunks, int kHi0, int kHi1>
+  __attribute__((always_inline)) static inline void row4(const int16_t* const (&x)[kHqGroup],
+                                                         const int16_t* r, __m128i (&h)[kHqGroup],
+                                                         __m128i (&l)[kHqGroup]) {
+    static_assert(kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
+    constexpr int kTaps = 8 * kChunks;
+    for (int j = 0; j < kHqGroup; ++j) {
+      h[j] = l[j] = _mm_setzero_si128();
+    }
+#pragma GCC unroll 16
+    for (int c = 0; c < kChunks; ++c) {
+      const bool hi = c >= kHi0 && c < kHi1;
+      const __m128i rl = kParts == 2 ? simd::load128(r + kTaps + 8 * c) : _mm_setzero_si128();
+      const __m128i rh = hi ? simd::load128(r + 8 * c) : _mm_setzero_si128();
+      for (int j = 0; j < kHqGroup; ++j) {
+        const __m128i xv = simd::load128(x[j] + 8 * c);
+        if (kParts == 2) {
+          l[j] = _mm_add_epi32(l[j], _mm_madd_epi16(xv, rl));
+        }
+        if (hi) {
+          h[j] = _mm_add_epi32(h[j], _mm_madd_epi16(xv, rh));
+        }
+      }
+      // The sums stay in their registers: left to itself GCC schedules
+      // every product of the unrolled row first and spills them.
+      pin(h[0], h[1], h[2], h[3]);
+      if (kParts == 2) {
+        pin(l[0], l[1], l[2], l[3]);
+      }
+    }
+  }
+  template <int kParts>
+  __attribute__((always_inline)) static inline void end4(const __m128i (&h)[kHqGroup],
+                                                         const __m128i (&l)[kHqGroup], int32_t k,
+                                                         int16_t* out, int count) {
+    __m128i v = simd::reduce4(h[0], h[1], h[2], h[3]);
+    if (kParts == 2) {
+      v = hq_join_parts(v, simd::reduce4(l[0], l[1], l[2], l[3]), k);
+    }
+    hq_round_store4(v, out, count);
+  }
+};
+
+// The nominal block: the walk compiled for the table's row shape where there
+// is one (hq_walk_x86.h), the row-order walk on large tables
+// (hq_walk_x86_rows.h), else the shared walk with this form's groups.
+template <int kParts>
+int32_t sse2_block(HqConverter* s, int32_t n, int16_t* out) {
+  if (const HqBlockFn fn = hq_x86_walk_for<Sse2Dot, kParts>(s)) {
+    return fn(s, n, out);
+  }
+  if (hq_x86_row_order(s, n)) {
+    return hq_x86_row_walk_of<kParts, Sse2Form>(s, n, out);
+  }
+  return hq_walk<kParts>(s, n, out, Sse2Form());
+}
+
 }  // namespace
 
-MULO_RES_REGISTER_HQ_FORM(kFormSse2, Sse2Form)
+MULO_RES_REGISTER_HQ_FORM_APART(kFormSse2, Sse2Form, sse2_block<1>, sse2_block<2>)
 
 }  // namespace res
