@@ -8,6 +8,9 @@
 // other.
 #include "hq/hq_walk_neon.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "core/simd/res_simd_neon.h"
 #include "hq/hq_neon.h"
 #include "hq/hq_walk.h"
@@ -30,6 +33,40 @@ inline int16x8_t load_step(const int16_t*& p) {
           : "m"(*reinterpret_cast<const int16_t(*)[8]>(p)));
 #endif
   return v;
+}
+
+// The four values at p, and p steps past them.
+inline int16x4_t load4_step(const int16_t*& p) {
+#if defined(__aarch64__)
+  const int16x4_t v = vld1_s16(p);
+  p += 4;
+#else
+  int16x4_t v;
+  __asm__("vld1.16 {%P0}, [%1]!"
+          : "=w"(v), "+r"(p)
+          : "m"(*reinterpret_cast<const int16_t(*)[4]>(p)));
+#endif
+  return v;
+}
+
+// f(std::integral_constant<int, i>) for i = kBegin .. kEnd - 1 in order.
+template <int kBegin, typename F, int... kI>
+__attribute__((always_inline)) inline void each_of(F f, std::integer_sequence<int, kI...>) {
+  (f(std::integral_constant<int, kBegin + kI>{}), ...);
+}
+template <int kBegin, int kEnd, typename F>
+__attribute__((always_inline)) inline void each_in(F f) {
+  each_of<kBegin>(f, std::make_integer_sequence<int, kEnd - kBegin>{});
+}
+
+// The products of x's and c's eight lanes, added in pairs into 32-bit lanes.
+inline int32x4_t mul8(int16x8_t x, int16x8_t c) {
+  const int32x4_t p = vmull_s16(vget_low_s16(x), vget_low_s16(c));
+#if defined(__aarch64__)
+  return vmlal_high_s16(p, x, c);
+#else
+  return vmlal_s16(p, vget_high_s16(x), vget_high_s16(c));
+#endif
 }
 
 // [sum a, sum b, sum c, sum d]. A64 adds pairs across whole vectors (three
@@ -195,6 +232,123 @@ struct NeonWalkForm {
   }
 };
 
+// The mono walk of two-part tables when upsampling by two or more: the
+// outputs that follow the same newest frame (three a frame from 16000 to
+// 48000) share its window, which is loaded once into registers (kBlocks
+// vectors of eight taps) and kept for all of them, kN outputs a pass, each
+// row streamed through one pointer: the high part over blocks
+// [kHiFirst, kHiEnd), then the low part, from tap 4 when kHead (taps 0 .. 3
+// of every row are zero in both parts). The position steps as in
+// hq_walk_span: step_int is 0, the row advances by the step's phase rows and
+// wraps to the next frame.
+template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead, int kN>
+int32_t hq_rising_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  static_assert(0 <= kHiFirst && kHiFirst < kHiEnd && kHiEnd <= kBlocks && kN >= 1 && kN <= 4);
+  constexpr int kTaps = 8 * kBlocks;
+  const HqTable& t = *s->table;
+  const int16_t* const rows = t.rows;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t row_stride = t.row_stride;
+  const std::ptrdiff_t row_step = static_cast<std::ptrdiff_t>(s->step_frac >> 32) * row_stride;
+  const std::ptrdiff_t rows_size = static_cast<std::ptrdiff_t>(t.up) * row_stride;
+  std::ptrdiff_t roff = static_cast<std::ptrdiff_t>(s->pos_frac >> 32) * row_stride;
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  const int32_t count = hq_output_count(s, in_frames);
+  int32_t n = 0;
+  while (n < count) {
+    const int16_t* xp = buf + pos;
+    int16x8_t xv[kBlocks];
+    each_in<0, kBlocks>([&](auto bc) __attribute__((always_inline)) {
+      xv[decltype(bc)::value] = load_step(xp);
+    });
+    do {
+      // The next kN outputs of this window (at least one; unused ones
+      // repeat the first row and are not stored).
+      const int16_t* rp[kN];
+      int m = 1;
+      rp[0] = rows + roff;
+      roff += row_step;
+      each_in<1, kN>([&](auto jc) __attribute__((always_inline)) {
+        constexpr int j = decltype(jc)::value;
+        if (roff < rows_size && n + j < count) {
+          rp[j] = rows + roff;
+          roff += row_step;
+          m = j + 1;
+        } else {
+          rp[j] = rp[0];
+        }
+      });
+      int32x4_t a[4], b[4];
+      each_in<0, kN>([&](auto jc) __attribute__((always_inline)) {
+        constexpr int j = decltype(jc)::value;
+        // Each sum starts with its first product (no zeroed accumulator).
+        const int16_t* p = rp[j] + 8 * kHiFirst;
+        int32x4_t hi = mul8(xv[kHiFirst], load_step(p));
+        each_in<kHiFirst + 1, kHiEnd>([&](auto bc) __attribute__((always_inline)) {
+          hi = mac8(hi, xv[decltype(bc)::value], load_step(p));
+        });
+        p += kTaps - 8 * kHiEnd;
+        int32x4_t lo;
+        if constexpr (kHead) {
+          p += 4;
+          lo = vmull_s16(vget_high_s16(xv[0]), load4_step(p));
+        } else {
+          lo = mul8(xv[0], load_step(p));
+        }
+        each_in<1, kBlocks>([&](auto bc) __attribute__((always_inline)) {
+          lo = mac8(lo, xv[decltype(bc)::value], load_step(p));
+        });
+        a[j] = hi;
+        b[j] = lo;
+      });
+      each_in<kN, 4>([&](auto jc) __attribute__((always_inline)) {
+        a[decltype(jc)::value] = a[kN - 1];
+        b[decltype(jc)::value] = b[kN - 1];
+      });
+      int32x4_t v = vaddq_s32(sum4(a[0], a[1], a[2], a[3]),
+                              vshlq_s32(sum4(b[0], b[1], b[2], b[3]), lo_shift));
+      v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
+      store_first(vqmovn_s32(v), out + n, m);
+      n += m;
+    } while (roff < rows_size && n < count);
+    if (roff >= rows_size) {
+      roff -= rows_size;
+      ++pos;
+    }
+  }
+  s->pos_int = pos;
+  s->pos_frac = static_cast<uint64_t>(roff / row_stride) << 32;
+  return count;
+}
+
+// Taps 0 .. 3 of every row zero in both parts (rows padded at the oldest end
+// of the window to whole blocks).
+bool zero_head4(const HqTable& t) {
+  for (int32_t p = 0; p < t.up; ++p) {
+    const int16_t* r = t.rows + static_cast<std::ptrdiff_t>(p) * t.row_stride;
+    for (int32_t part = 0; part < t.parts; ++part) {
+      for (int32_t m = 0; m < 4; ++m) {
+        if (r[part * t.taps + m] != 0) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The rising walk's shape: 48 taps, the high part over taps 16 .. 40 (HIGH
+// rows of every upsampling pair). kN: three outputs a pass when the frame's
+// outputs come in threes, else two.
+template <bool kHead>
+int32_t hq_rising_walk_48(HqConverter* s, int32_t in_frames, int16_t* out) {
+  if (s->table->up % 3 == 0 || s->table->up % 2 != 0) {
+    return hq_rising_walk<6, 2, 5, kHead, 3>(s, in_frames, out);
+  }
+  return hq_rising_walk<6, 2, 5, kHead, 2>(s, in_frames, out);
+}
+
 }  // namespace
 
 int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
@@ -202,6 +356,12 @@ int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
 }
 
 int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
+  const HqTable& t = *s->table;
+  if (s->head.channels == 1 && t.up >= 2 * t.down && t.taps == 48 && t.hi_first == 16 &&
+      t.hi_end == 40) {
+    return zero_head4(t) ? hq_rising_walk_48<true>(s, in_frames, out)
+                         : hq_rising_walk_48<false>(s, in_frames, out);
+  }
   return hq_walk<2>(s, in_frames, out, NeonWalkForm());
 }
 
