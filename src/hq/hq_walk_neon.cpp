@@ -51,7 +51,8 @@ inline int16x4_t load4_step(const int16_t*& p) {
 
 // f(std::integral_constant<int, i>) for i = kBegin .. kEnd - 1 in order.
 template <int kBegin, typename F, int... kI>
-__attribute__((always_inline)) inline void each_of(F f, std::integer_sequence<int, kI...>) {
+__attribute__((always_inline)) inline void each_of([[maybe_unused]] F f,
+                                                   std::integer_sequence<int, kI...>) {
   (f(std::integral_constant<int, kBegin + kI>{}), ...);
 }
 template <int kBegin, int kEnd, typename F>
@@ -232,22 +233,59 @@ struct NeonWalkForm {
   }
 };
 
-// The mono walk of two-part tables when upsampling by two or more: the
-// outputs that follow the same newest frame (three a frame from 16000 to
-// 48000) share its window, which is loaded once into registers (kBlocks
-// vectors of eight taps) and kept for all of them, kN outputs a pass, each
-// row streamed through one pointer: the high part over blocks
-// [kHiFirst, kHiEnd), then the low part, from tap 4 when kHead (taps 0 .. 3
-// of every row are zero in both parts). The position steps as in
-// hq_walk_span: step_int is 0, the row advances by the step's phase rows and
-// wraps to the next frame.
-template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead, int kN>
-int32_t hq_rising_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+// Stores the first count (1 .. 4) of the four outputs in p at out, out +
+// step, out + 2 step, out + 3 step.
+inline void store_every(int16x4_t p, int16_t* out, std::ptrdiff_t step, int count) {
+  switch (count) {
+    case 4:
+      vst1_lane_s16(out + 3 * step, p, 3);
+      [[fallthrough]];
+    case 3:
+      vst1_lane_s16(out + 2 * step, p, 2);
+      [[fallthrough]];
+    case 2:
+      vst1_lane_s16(out + step, p, 1);
+      [[fallthrough]];
+    default:
+      vst1_lane_s16(out, p, 0);
+      break;
+  }
+}
+
+// The walk of two-part tables of one or two channels when upsampling by two
+// or more: the outputs that follow the same newest frame (three a frame from
+// 16000 to 48000) share its window, which is loaded into registers (kBlocks
+// vectors of eight taps) and kept for kN outputs a pass, each row streamed
+// through one pointer: the high part over blocks [kHiFirst, kHiEnd), then
+// the low part, from tap 4 when kHead (taps 0 .. 3 of every row are zero in
+// both parts). A64 has the registers for both channels' windows, so each
+// row vector is loaded once for both; ARMv7's sixteen hold one window, and
+// the channels take turns. The position steps as in hq_walk_span: step_int
+// is 0, the row advances by the step's phase rows and wraps to the next
+// frame.
+// A function of its own on A64, where GCC then keeps the mono walk in fewer
+// instructions (ARMv7 counts fewer inlined).
+template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead, int kN, int kCh>
+#if defined(__aarch64__)
+__attribute__((noinline))
+#endif
+int32_t
+hq_rising_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   static_assert(0 <= kHiFirst && kHiFirst < kHiEnd && kHiEnd <= kBlocks && kN >= 1 && kN <= 4);
+#if defined(__aarch64__)
+  constexpr int kPass = kCh;
+#else
+  constexpr int kPass = 1;
+#endif
+  // Sums of a pass, in the order of the output stream when the pass holds
+  // every channel; groups of four of them are reduced together.
+  constexpr int kSums = kN * kPass;
+  constexpr int kGroups = (kSums + 3) / 4;
   constexpr int kTaps = 8 * kBlocks;
   const HqTable& t = *s->table;
   const int16_t* const rows = t.rows;
   const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
   const std::ptrdiff_t row_stride = t.row_stride;
   const std::ptrdiff_t row_step = static_cast<std::ptrdiff_t>(s->step_frac >> 32) * row_stride;
   const std::ptrdiff_t rows_size = static_cast<std::ptrdiff_t>(t.up) * row_stride;
@@ -255,13 +293,21 @@ int32_t hq_rising_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
   const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
   const int32_t count = hq_output_count(s, in_frames);
-  int32_t n = 0;
-  while (n < count) {
-    const int16_t* xp = buf + pos;
-    int16x8_t xv[kBlocks];
+  auto load_window = [&](int c, int16x8_t(&xv)[kBlocks]) __attribute__((always_inline)) {
+    const int16_t* xp = buf + c * stride + pos;
     each_in<0, kBlocks>([&](auto bc) __attribute__((always_inline)) {
       xv[decltype(bc)::value] = load_step(xp);
     });
+  };
+  int32_t n = 0;
+  while (n < count) {
+    // The frame's windows, when a pass holds every channel.
+    int16x8_t xf[kPass][kBlocks];
+    if constexpr (kPass == kCh) {
+      each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+        load_window(decltype(cc)::value, xf[decltype(cc)::value]);
+      });
+    }
     do {
       // The next kN outputs of this window (at least one; unused ones
       // repeat the first row and are not stored).
@@ -279,37 +325,82 @@ int32_t hq_rising_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
           rp[j] = rp[0];
         }
       });
-      int32x4_t a[4], b[4];
-      each_in<0, kN>([&](auto jc) __attribute__((always_inline)) {
-        constexpr int j = decltype(jc)::value;
-        // Each sum starts with its first product (no zeroed accumulator).
-        const int16_t* p = rp[j] + 8 * kHiFirst;
-        int32x4_t hi = mul8(xv[kHiFirst], load_step(p));
-        each_in<kHiFirst + 1, kHiEnd>([&](auto bc) __attribute__((always_inline)) {
-          hi = mac8(hi, xv[decltype(bc)::value], load_step(p));
-        });
-        p += kTaps - 8 * kHiEnd;
-        int32x4_t lo;
-        if constexpr (kHead) {
-          p += 4;
-          lo = vmull_s16(vget_high_s16(xv[0]), load4_step(p));
+      each_in<0, kCh / kPass>([&](auto pc) __attribute__((always_inline)) {
+        constexpr int c0 = decltype(pc)::value * kPass;
+        int16x8_t xp[kPass][kBlocks];
+        if constexpr (kPass == kCh) {
+          each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+            constexpr int c = decltype(cc)::value;
+            each_in<0, kBlocks>([&](auto bc) __attribute__((always_inline)) {
+              xp[c][decltype(bc)::value] = xf[c][decltype(bc)::value];
+            });
+          });
         } else {
-          lo = mul8(xv[0], load_step(p));
+          load_window(c0, xp[0]);
         }
-        each_in<1, kBlocks>([&](auto bc) __attribute__((always_inline)) {
-          lo = mac8(lo, xv[decltype(bc)::value], load_step(p));
+        int32x4_t a[4 * kGroups], b[4 * kGroups];
+        each_in<0, kN>([&](auto jc) __attribute__((always_inline)) {
+          constexpr int j = decltype(jc)::value;
+          // One row vector for every channel of the pass; each sum starts
+          // with its first product (no zeroed accumulator).
+          auto blocks = [&](auto from, auto to, const int16_t*& p, int32x4_t(&acc)[kPass],
+                            bool first) __attribute__((always_inline)) {
+            each_in<decltype(from)::value, decltype(to)::value>([&](
+                auto bc) __attribute__((always_inline)) {
+              constexpr int blk = decltype(bc)::value;
+              const int16x8_t r = load_step(p);
+              each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+                constexpr int c = decltype(cc)::value;
+                acc[c] = first && blk == decltype(from)::value ? mul8(xp[c][blk], r)
+                                                               : mac8(acc[c], xp[c][blk], r);
+              });
+            });
+          };
+          const int16_t* p = rp[j] + 8 * kHiFirst;
+          int32x4_t hi[kPass], lo[kPass];
+          blocks(std::integral_constant<int, kHiFirst>{}, std::integral_constant<int, kHiEnd>{}, p,
+                 hi, true);
+          p += kTaps - 8 * kHiEnd;
+          if constexpr (kHead) {
+            p += 4;
+            const int16x4_t r = load4_step(p);
+            each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+              constexpr int c = decltype(cc)::value;
+              lo[c] = vmull_s16(vget_high_s16(xp[c][0]), r);
+            });
+          } else {
+            blocks(std::integral_constant<int, 0>{}, std::integral_constant<int, 1>{}, p, lo, true);
+          }
+          blocks(std::integral_constant<int, 1>{}, std::integral_constant<int, kBlocks>{}, p, lo,
+                 false);
+          each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+            constexpr int c = decltype(cc)::value;
+            a[j * kPass + c] = hi[c];
+            b[j * kPass + c] = lo[c];
+          });
         });
-        a[j] = hi;
-        b[j] = lo;
+        each_in<kSums, 4 * kGroups>([&](auto ic) __attribute__((always_inline)) {
+          a[decltype(ic)::value] = a[kSums - 1];
+          b[decltype(ic)::value] = b[kSums - 1];
+        });
+        each_in<0, kGroups>([&](auto gc) __attribute__((always_inline)) {
+          constexpr int g = 4 * decltype(gc)::value;
+          const int left = m * kPass - g;
+          if (g == 0 || left > 0) {
+            int32x4_t v = vaddq_s32(sum4(a[g], a[g + 1], a[g + 2], a[g + 3]),
+                                    vshlq_s32(sum4(b[g], b[g + 1], b[g + 2], b[g + 3]), lo_shift));
+            v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
+            const int16x4_t r = vqmovn_s32(v);
+            const int k = left < 4 ? left : 4;
+            int16_t* dst = out + static_cast<std::ptrdiff_t>(n) * kCh;
+            if constexpr (kPass == kCh) {
+              store_first(r, dst + g, k);
+            } else {
+              store_every(r, dst + c0 + g * kCh, kCh, k);
+            }
+          }
+        });
       });
-      each_in<kN, 4>([&](auto jc) __attribute__((always_inline)) {
-        a[decltype(jc)::value] = a[kN - 1];
-        b[decltype(jc)::value] = b[kN - 1];
-      });
-      int32x4_t v = vaddq_s32(sum4(a[0], a[1], a[2], a[3]),
-                              vshlq_s32(sum4(b[0], b[1], b[2], b[3]), lo_shift));
-      v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
-      store_first(vqmovn_s32(v), out + n, m);
       n += m;
     } while (roff < rows_size && n < count);
     if (roff >= rows_size) {
@@ -341,12 +432,18 @@ bool zero_head4(const HqTable& t) {
 // The rising walk's shape: 48 taps, the high part over taps 16 .. 40 (HIGH
 // rows of every upsampling pair). kN: three outputs a pass when the frame's
 // outputs come in threes, else two.
-template <bool kHead>
+template <bool kHead, int kCh>
 int32_t hq_rising_walk_48(HqConverter* s, int32_t in_frames, int16_t* out) {
   if (s->table->up % 3 == 0 || s->table->up % 2 != 0) {
-    return hq_rising_walk<6, 2, 5, kHead, 3>(s, in_frames, out);
+    return hq_rising_walk<6, 2, 5, kHead, 3, kCh>(s, in_frames, out);
   }
-  return hq_rising_walk<6, 2, 5, kHead, 2>(s, in_frames, out);
+  return hq_rising_walk<6, 2, 5, kHead, 2, kCh>(s, in_frames, out);
+}
+
+template <int kCh>
+int32_t hq_rising_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return zero_head4(*s->table) ? hq_rising_walk_48<true, kCh>(s, in_frames, out)
+                               : hq_rising_walk_48<false, kCh>(s, in_frames, out);
 }
 
 }  // namespace
@@ -357,10 +454,10 @@ int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
 
 int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
   const HqTable& t = *s->table;
-  if (s->head.channels == 1 && t.up >= 2 * t.down && t.taps == 48 && t.hi_first == 16 &&
+  if (s->head.channels <= 2 && t.up >= 2 * t.down && t.taps == 48 && t.hi_first == 16 &&
       t.hi_end == 40) {
-    return zero_head4(t) ? hq_rising_walk_48<true>(s, in_frames, out)
-                         : hq_rising_walk_48<false>(s, in_frames, out);
+    return s->head.channels == 1 ? hq_rising_walk_of<1>(s, in_frames, out)
+                                 : hq_rising_walk_of<2>(s, in_frames, out);
   }
   return hq_walk<2>(s, in_frames, out, NeonWalkForm());
 }
