@@ -429,6 +429,84 @@ bool zero_head4(const HqTable& t) {
   return true;
 }
 
+// The mono walk of two-part tables of a reduced up factor of 1 (integer
+// decimation): one row for every output, four outputs a pass with windows
+// step_int frames apart, the row's kBlocks blocks of eight taps unrolled
+// (no loop counters, no zeroed accumulators): each block loads the four
+// windows' vectors and the row's once, the high part over blocks
+// [kHiFirst, kHiEnd) only, and block 0 from tap 4 when kHead (taps 0 .. 3
+// zero in both parts).
+template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead>
+#if defined(__aarch64__)
+__attribute__((noinline))
+#endif
+int32_t
+hq_falling_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  static_assert(0 < kHiFirst && kHiFirst < kHiEnd && kHiEnd <= kBlocks);
+  constexpr int kTaps = 8 * kBlocks;
+  constexpr int kSkip = kHead ? 4 : 0;
+  const HqTable& t = *s->table;
+  const int16_t* const hi_row = t.rows + 8 * kHiFirst;
+  const int16_t* const lo_row = t.rows + kTaps + kSkip;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(s->step_int);
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  const int32_t count = hq_output_count(s, in_frames);
+  for (int32_t n = 0; n < count; n += kHqGroup) {
+    const int m = count - n < kHqGroup ? count - n : kHqGroup;
+    // Outputs past the count repeat the first window and are not stored.
+    const int16_t* xp[4];
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value;
+      xp[j] = buf + pos + (j < m ? j : 0) * step + kSkip;
+    });
+    const int16_t* hp = hi_row;
+    const int16_t* lp = lo_row;
+    int32x4_t a[4], b[4];
+    each_in<0, kBlocks>([&](auto bc) __attribute__((always_inline)) {
+      constexpr int blk = decltype(bc)::value;
+      constexpr bool kHi = blk >= kHiFirst && blk < kHiEnd;
+      if constexpr (blk == 0 && kHead) {
+        const int16x4_t lr = load4_step(lp);
+        hq_each4([&](auto jc) __attribute__((always_inline)) {
+          constexpr int j = decltype(jc)::value;
+          b[j] = vmull_s16(load4_step(xp[j]), lr);
+        });
+      } else {
+        const int16x8_t lr = load_step(lp);
+        int16x8_t hr;
+        if constexpr (kHi) {
+          hr = load_step(hp);
+        }
+        hq_each4([&](auto jc) __attribute__((always_inline)) {
+          constexpr int j = decltype(jc)::value;
+          const int16x8_t xv = load_step(xp[j]);
+          b[j] = blk == 0 ? mul8(xv, lr) : mac8(b[j], xv, lr);
+          if constexpr (kHi) {
+            a[j] = blk == kHiFirst ? mul8(xv, hr) : mac8(a[j], xv, hr);
+          }
+        });
+      }
+#if defined(__aarch64__)
+      // Left free over long rows, GCC hoists the loads of later blocks
+      // above the multiplies of this one and spills what they displace.
+      if constexpr (kBlocks > 16) {
+        __asm__ volatile("" ::: "memory");
+      }
+#endif
+    });
+    int32x4_t v =
+        vaddq_s32(sum4(a[0], a[1], a[2], a[3]), vshlq_s32(sum4(b[0], b[1], b[2], b[3]), lo_shift));
+    v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
+    store_first(vqmovn_s32(v), out + n, m);
+    pos += m * step;
+  }
+  s->pos_int = pos;
+  s->pos_frac = 0;
+  return count;
+}
+
 // The rising walk's shape: 48 taps, the high part over taps 16 .. 40 (HIGH
 // rows of every upsampling pair). kN: three outputs a pass when the frame's
 // outputs come in threes, else two.
@@ -438,6 +516,26 @@ int32_t hq_rising_walk_48(HqConverter* s, int32_t in_frames, int16_t* out) {
     return hq_rising_walk<6, 2, 5, kHead, 3, kCh>(s, in_frames, out);
   }
   return hq_rising_walk<6, 2, 5, kHead, 2, kCh>(s, in_frames, out);
+}
+
+// The falling walk's shapes: HIGH rows of 2:1, 3:1 and 6:1.
+template <bool kHead>
+int32_t hq_falling_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+  const HqTable& t = *s->table;
+  if (t.taps == 88 && t.hi_first == 24 && t.hi_end == 72) {
+    return hq_falling_walk<11, 3, 9, kHead>(s, in_frames, out);
+  }
+  if (t.taps == 128 && t.hi_first == 24 && t.hi_end == 104) {
+    return hq_falling_walk<16, 3, 13, kHead>(s, in_frames, out);
+  }
+  return hq_falling_walk<32, 4, 27, kHead>(s, in_frames, out);
+}
+
+// One of the falling walk's shapes.
+bool falling_shape(const HqTable& t) {
+  return (t.taps == 88 && t.hi_first == 24 && t.hi_end == 72) ||
+         (t.taps == 128 && t.hi_first == 24 && t.hi_end == 104) ||
+         (t.taps == 256 && t.hi_first == 32 && t.hi_end == 216);
 }
 
 template <int kCh>
@@ -458,6 +556,10 @@ int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
       t.hi_end == 40) {
     return s->head.channels == 1 ? hq_rising_walk_of<1>(s, in_frames, out)
                                  : hq_rising_walk_of<2>(s, in_frames, out);
+  }
+  if (s->head.channels == 1 && t.up == 1 && falling_shape(t)) {
+    return zero_head4(t) ? hq_falling_walk_of<true>(s, in_frames, out)
+                         : hq_falling_walk_of<false>(s, in_frames, out);
   }
   return hq_walk<2>(s, in_frames, out, NeonWalkForm());
 }
