@@ -429,37 +429,42 @@ bool zero_head4(const HqTable& t) {
   return true;
 }
 
-// The mono walk of two-part tables of a reduced up factor of 1 (integer
-// decimation): one row for every output, four outputs a pass with windows
+// The walk of two-part tables of a reduced up factor of 1 (integer
+// decimation), one or two channels: one row for every output, four outputs
+// a pass (four frames of one channel, or two frames of two) with windows
 // step_int frames apart, the row's kBlocks blocks of eight taps unrolled
 // (no loop counters, no zeroed accumulators): each block loads the four
 // windows' vectors and the row's once, the high part over blocks
 // [kHiFirst, kHiEnd) only, and block 0 from tap 4 when kHead (taps 0 .. 3
 // zero in both parts).
-template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead>
+template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead, int kCh>
 #if defined(__aarch64__)
 __attribute__((noinline))
 #endif
 int32_t
 hq_falling_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   static_assert(0 < kHiFirst && kHiFirst < kHiEnd && kHiEnd <= kBlocks);
+  static_assert(kCh == 1 || kCh == 2);
   constexpr int kTaps = 8 * kBlocks;
   constexpr int kSkip = kHead ? 4 : 0;
+  constexpr int kFrames = kHqGroup / kCh;
   const HqTable& t = *s->table;
   const int16_t* const hi_row = t.rows + 8 * kHiFirst;
   const int16_t* const lo_row = t.rows + kTaps + kSkip;
   const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
   const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(s->step_int);
   std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
   const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
   const int32_t count = hq_output_count(s, in_frames);
-  for (int32_t n = 0; n < count; n += kHqGroup) {
-    const int m = count - n < kHqGroup ? count - n : kHqGroup;
-    // Outputs past the count repeat the first window and are not stored.
+  for (int32_t n = 0; n < count; n += kFrames) {
+    const int m = count - n < kFrames ? count - n : kFrames;
+    // Frames past the count repeat the first frame's windows and are not
+    // stored.
     const int16_t* xp[4];
     hq_each4([&](auto jc) __attribute__((always_inline)) {
-      constexpr int j = decltype(jc)::value;
-      xp[j] = buf + pos + (j < m ? j : 0) * step + kSkip;
+      constexpr int j = decltype(jc)::value, f = j / kCh, c = j % kCh;
+      xp[j] = buf + c * stride + pos + (f < m ? f : 0) * step + kSkip;
     });
     const int16_t* hp = hi_row;
     const int16_t* lp = lo_row;
@@ -499,7 +504,7 @@ hq_falling_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
     int32x4_t v =
         vaddq_s32(sum4(a[0], a[1], a[2], a[3]), vshlq_s32(sum4(b[0], b[1], b[2], b[3]), lo_shift));
     v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
-    store_first(vqmovn_s32(v), out + n, m);
+    store_first(vqmovn_s32(v), out + static_cast<std::ptrdiff_t>(n) * kCh, m * kCh);
     pos += m * step;
   }
   s->pos_int = pos;
@@ -519,16 +524,22 @@ int32_t hq_rising_walk_48(HqConverter* s, int32_t in_frames, int16_t* out) {
 }
 
 // The falling walk's shapes: HIGH rows of 2:1, 3:1 and 6:1.
-template <bool kHead>
-int32_t hq_falling_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+template <bool kHead, int kCh>
+int32_t hq_falling_walk_shape(HqConverter* s, int32_t in_frames, int16_t* out) {
   const HqTable& t = *s->table;
   if (t.taps == 88 && t.hi_first == 24 && t.hi_end == 72) {
-    return hq_falling_walk<11, 3, 9, kHead>(s, in_frames, out);
+    return hq_falling_walk<11, 3, 9, kHead, kCh>(s, in_frames, out);
   }
   if (t.taps == 128 && t.hi_first == 24 && t.hi_end == 104) {
-    return hq_falling_walk<16, 3, 13, kHead>(s, in_frames, out);
+    return hq_falling_walk<16, 3, 13, kHead, kCh>(s, in_frames, out);
   }
-  return hq_falling_walk<32, 4, 27, kHead>(s, in_frames, out);
+  return hq_falling_walk<32, 4, 27, kHead, kCh>(s, in_frames, out);
+}
+
+template <int kCh>
+int32_t hq_falling_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return zero_head4(*s->table) ? hq_falling_walk_shape<true, kCh>(s, in_frames, out)
+                               : hq_falling_walk_shape<false, kCh>(s, in_frames, out);
 }
 
 // One of the falling walk's shapes.
@@ -557,9 +568,9 @@ int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
     return s->head.channels == 1 ? hq_rising_walk_of<1>(s, in_frames, out)
                                  : hq_rising_walk_of<2>(s, in_frames, out);
   }
-  if (s->head.channels == 1 && t.up == 1 && falling_shape(t)) {
-    return zero_head4(t) ? hq_falling_walk_of<true>(s, in_frames, out)
-                         : hq_falling_walk_of<false>(s, in_frames, out);
+  if (s->head.channels <= 2 && t.up == 1 && falling_shape(t)) {
+    return s->head.channels == 1 ? hq_falling_walk_of<1>(s, in_frames, out)
+                                 : hq_falling_walk_of<2>(s, in_frames, out);
   }
   return hq_walk<2>(s, in_frames, out, NeonWalkForm());
 }
