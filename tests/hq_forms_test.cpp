@@ -150,20 +150,22 @@ TEST(HqForms, HighPartSpanIsSkippedExactly) {
   }
 }
 
-// Upsampling by two or more, one and two channels: the outputs that follow
-// one newest frame share its window, kept while their rows go by (three,
-// two, six a frame, or two and three in turn at 5/2), from any phase a block
-// leaves the converter in. Integer decimation: one row for every output,
-// windows step_int frames apart, blocks that end inside a quad. Rows padded
-// at the oldest end skip those taps in the low part: a table with values
-// there (in its last row only) must sum them.
-TEST(HqForms, RisingAndIntegerFallingPairsEqualTheScalarReference) {
+// The walks of the HIGH row shapes, one and two channels. Upsampling by two
+// or more: the outputs that follow one newest frame share its window, kept
+// while their rows go by (three, two, six a frame, or two and three in turn
+// at 5/2), from any phase a block leaves the converter in. Pairs closer than
+// 2:1 on the same 48-tap rows, through a row of their own per output.
+// Integer decimation: one row for every output, windows step_int frames
+// apart, blocks that end inside a quad. Rows padded at the oldest end skip
+// those taps in the low part: a table with values there (in its last row
+// only) must sum them.
+TEST(HqForms, HighRowShapesEqualTheScalarReference) {
   const std::vector<res::KernelForm> forms = res_test::simd_forms();
   ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
   const struct {
     int32_t in, out;
-  } pairs[] = {{16000, 48000}, {16000, 32000}, {12000, 48000}, {8000, 48000},
-               {8000, 20000},  {96000, 48000}, {48000, 16000}, {48000, 8000}};
+  } pairs[] = {{16000, 48000}, {16000, 32000}, {12000, 48000}, {8000, 48000},  {8000, 20000},
+               {44100, 48000}, {48000, 44100}, {96000, 48000}, {48000, 16000}, {48000, 8000}};
   const std::vector<int> blocks = {1, 2, 5, 2048, 7, 333, 1, 1024};
   int total = 0;
   for (int n : blocks) {

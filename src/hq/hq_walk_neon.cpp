@@ -100,6 +100,10 @@ inline void store_first(int16x4_t p, int16_t* out, int count) {
   }
 }
 
+// kTaps, kHiFirst, kHiEnd: the table's shape when it is known here (its
+// steps then have constant counts, which GCC unrolls), or 0 when read from
+// the dims.
+template <int kTaps, int kHiFirst, int kHiEnd>
 struct NeonWalkForm {
   // A shared window is one load for several multiplies.
   static constexpr bool kShareWindows = true;
@@ -147,15 +151,15 @@ struct NeonWalkForm {
     hq_each4([&](auto jc) __attribute__((always_inline)) {
       constexpr int j = decltype(jc)::value;
       xp[j] = q.x[j];
-      hp[j] = kSpan ? q.r[j] + d.hi_first : q.r[j];
-      lp[j] = q.r[j] + d.taps;
+      hp[j] = kSpan ? q.r[j] + (kTaps != 0 ? kHiFirst : d.hi_first) : q.r[j];
+      lp[j] = q.r[j] + (kTaps != 0 ? kTaps : d.taps);
     });
-    const uint32_t taps = static_cast<uint32_t>(d.taps);
+    const uint32_t taps = static_cast<uint32_t>(kTaps != 0 ? kTaps : d.taps);
     if constexpr (kParts == 1) {
       steps<true, false, kRows, kWins, kFrom, kTo>(taps / 8, xp, hp, lp, a, b);
     } else if constexpr (kSpan) {
-      const uint32_t first = static_cast<uint32_t>(d.hi_first);
-      const uint32_t end = static_cast<uint32_t>(d.hi_end);
+      const uint32_t first = static_cast<uint32_t>(kTaps != 0 ? kHiFirst : d.hi_first);
+      const uint32_t end = static_cast<uint32_t>(kTaps != 0 ? kHiEnd : d.hi_end);
       steps<false, true, kRows, kWins, kFrom, kTo>(first / 8, xp, hp, lp, a, b);
       steps<true, true, kRows, kWins, kFrom, kTo>((end - first) / 8, xp, hp, lp, a, b);
       steps<false, true, kRows, kWins, kFrom, kTo>((taps - end) / 8, xp, hp, lp, a, b);
@@ -263,14 +267,10 @@ inline void store_every(int16x4_t p, int16_t* out, std::ptrdiff_t step, int coun
 // the channels take turns. The position steps as in hq_walk_span: step_int
 // is 0, the row advances by the step's phase rows and wraps to the next
 // frame.
-// A function of its own on A64, where GCC then keeps the mono walk in fewer
-// instructions (ARMv7 counts fewer inlined).
+// A function of its own: inlined into the form's walk beside the others,
+// GCC gives it fewer registers.
 template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead, int kN, int kCh>
-#if defined(__aarch64__)
-__attribute__((noinline))
-#endif
-int32_t
-hq_rising_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+__attribute__((noinline)) int32_t hq_rising_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   static_assert(0 <= kHiFirst && kHiFirst < kHiEnd && kHiEnd <= kBlocks && kN >= 1 && kN <= 4);
 #if defined(__aarch64__)
   constexpr int kPass = kCh;
@@ -555,10 +555,17 @@ int32_t hq_rising_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
                                : hq_rising_walk_48<false, kCh>(s, in_frames, out);
 }
 
+// The general walk on the 48-tap shape of the rising walk (pairs closer
+// than 2:1 either way), its steps unrolled. A call of its own, so that the
+// walks above keep the registers GCC gives them alone.
+__attribute__((noinline)) int32_t hq_walk_48(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return hq_walk<2>(s, in_frames, out, NeonWalkForm<48, 16, 40>());
+}
+
 }  // namespace
 
 int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
-  return hq_walk<1>(s, in_frames, out, NeonWalkForm());
+  return hq_walk<1>(s, in_frames, out, NeonWalkForm<0, 0, 0>());
 }
 
 int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
@@ -572,7 +579,10 @@ int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
     return s->head.channels == 1 ? hq_falling_walk_of<1>(s, in_frames, out)
                                  : hq_falling_walk_of<2>(s, in_frames, out);
   }
-  return hq_walk<2>(s, in_frames, out, NeonWalkForm());
+  if (t.taps == 48 && t.hi_first == 16 && t.hi_end == 40) {
+    return hq_walk_48(s, in_frames, out);
+  }
+  return hq_walk<2>(s, in_frames, out, NeonWalkForm<0, 0, 0>());
 }
 
 }  // namespace res
