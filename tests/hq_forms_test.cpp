@@ -159,6 +159,57 @@ TEST(HqForms, HighPartSpanIsSkippedExactly) {
   }
 }
 
+// The walks of the HIGH row shapes, one and two channels. Upsampling by two
+// or more: the outputs that follow one newest frame share its window, kept
+// while their rows go by (three, two, six a frame, or two and three in turn
+// at 5/2), from any phase a block leaves the converter in. Pairs closer than
+// 2:1 on the same 48-tap rows, through a row of their own per output.
+// Integer decimation: one row for every output, windows step_int frames
+// apart, blocks that end inside a quad. Rows padded at the oldest end skip
+// those taps in the low part: a table with values there (in its last row
+// only) must sum them.
+TEST(HqForms, HighRowShapesEqualTheScalarReference) {
+  const std::vector<res::KernelForm> forms = res_test::simd_forms();
+  ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
+  const struct {
+    int32_t in, out;
+  } pairs[] = {{16000, 48000}, {16000, 32000}, {12000, 48000}, {8000, 48000},  {8000, 20000},
+               {44100, 48000}, {48000, 44100}, {96000, 48000}, {48000, 16000}, {48000, 8000}};
+  const std::vector<int> blocks = {1, 2, 5, 2048, 7, 333, 1, 1024};
+  int total = 0;
+  for (int n : blocks) {
+    total += n;
+  }
+  for (const auto& p : pairs) {
+    const int32_t g = std::gcd(p.in, p.out);
+    bool no_memory = false;
+    res::HqTable* t = res::hq_table_build(p.out / g, p.in / g, res::kHqHigh, &no_memory);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->parts, 2);
+    for (bool head : {false, true}) {
+      if (head) {
+        int16_t* lo = t->rows + static_cast<size_t>(t->up - 1) * t->row_stride + t->taps;
+        const int16_t values[4] = {5, -7, 3, 1};
+        std::copy(values, values + 4, lo);
+      }
+      for (int ch : {1, 2}) {
+        for (int kind = 0; kind < 3; ++kind) {
+          const Samples in = res_test::form_test_input(kind, static_cast<size_t>(total) * ch,
+                                                       static_cast<uint32_t>(p.out + ch), 7);
+          const Samples ref =
+              run(res::kFormScalar, p.in, p.out, ch, res::kHqHigh, in, blocks, 0, t);
+          for (res::KernelForm f : forms) {
+            EXPECT_EQ(run(f, p.in, p.out, ch, res::kHqHigh, in, blocks, 1, t), ref)
+                << res::form_name(f) << " " << p.in << "->" << p.out << " head " << head << " ch "
+                << ch << " input " << kind;
+          }
+        }
+      }
+    }
+    res::hq_table_destroy(t);
+  }
+}
+
 TEST(HqForms, ConvertersTakeTheBestFormOfTheTarget) {
   res::HqStatus st;
   res::HqConverter* s = res::hq_create(44100, 48000, 2, res::kHqHigh, &st);

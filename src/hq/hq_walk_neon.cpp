@@ -8,6 +8,9 @@
 // other.
 #include "hq/hq_walk_neon.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "core/simd/res_simd_neon.h"
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_neon.h"
@@ -31,6 +34,41 @@ inline int16x8_t load_step(const int16_t*& p) {
           : "m"(*reinterpret_cast<const int16_t(*)[8]>(p)));
 #endif
   return v;
+}
+
+// The four values at p, and p steps past them.
+inline int16x4_t load4_step(const int16_t*& p) {
+#if defined(__aarch64__)
+  const int16x4_t v = vld1_s16(p);
+  p += 4;
+#else
+  int16x4_t v;
+  __asm__("vld1.16 {%P0}, [%1]!"
+          : "=w"(v), "+r"(p)
+          : "m"(*reinterpret_cast<const int16_t(*)[4]>(p)));
+#endif
+  return v;
+}
+
+// f(std::integral_constant<int, i>) for i = kBegin .. kEnd - 1 in order.
+template <int kBegin, typename F, int... kI>
+__attribute__((always_inline)) inline void each_of([[maybe_unused]] F f,
+                                                   std::integer_sequence<int, kI...>) {
+  (f(std::integral_constant<int, kBegin + kI>{}), ...);
+}
+template <int kBegin, int kEnd, typename F>
+__attribute__((always_inline)) inline void each_in(F f) {
+  each_of<kBegin>(f, std::make_integer_sequence<int, kEnd - kBegin>{});
+}
+
+// The products of x's and c's eight lanes, added in pairs into 32-bit lanes.
+inline int32x4_t mul8(int16x8_t x, int16x8_t c) {
+  const int32x4_t p = vmull_s16(vget_low_s16(x), vget_low_s16(c));
+#if defined(__aarch64__)
+  return vmlal_high_s16(p, x, c);
+#else
+  return vmlal_s16(p, vget_high_s16(x), vget_high_s16(c));
+#endif
 }
 
 // [sum a, sum b, sum c, sum d]. A64 adds pairs across whole vectors (three
@@ -63,6 +101,10 @@ inline void store_first(int16x4_t p, int16_t* out, int count) {
   }
 }
 
+// kTaps, kHiFirst, kHiEnd: the table's shape when it is known here (its
+// steps then have constant counts, which GCC unrolls), or 0 when read from
+// the dims.
+template <int kTaps, int kHiFirst, int kHiEnd>
 struct NeonWalkForm {
   // A shared window is one load for several multiplies.
   static constexpr bool kShareWindows = true;
@@ -110,15 +152,15 @@ struct NeonWalkForm {
     hq_each4([&](auto jc) __attribute__((always_inline)) {
       constexpr int j = decltype(jc)::value;
       xp[j] = q.x[j];
-      hp[j] = kSpan ? q.r[j] + d.hi_first : q.r[j];
-      lp[j] = q.r[j] + d.taps;
+      hp[j] = kSpan ? q.r[j] + (kTaps != 0 ? kHiFirst : d.hi_first) : q.r[j];
+      lp[j] = q.r[j] + (kTaps != 0 ? kTaps : d.taps);
     });
-    const uint32_t taps = static_cast<uint32_t>(d.taps);
+    const uint32_t taps = static_cast<uint32_t>(kTaps != 0 ? kTaps : d.taps);
     if constexpr (kParts == 1) {
       steps<true, false, kRows, kWins, kFrom, kTo>(taps / 8, xp, hp, lp, a, b);
     } else if constexpr (kSpan) {
-      const uint32_t first = static_cast<uint32_t>(d.hi_first);
-      const uint32_t end = static_cast<uint32_t>(d.hi_end);
+      const uint32_t first = static_cast<uint32_t>(kTaps != 0 ? kHiFirst : d.hi_first);
+      const uint32_t end = static_cast<uint32_t>(kTaps != 0 ? kHiEnd : d.hi_end);
       steps<false, true, kRows, kWins, kFrom, kTo>(first / 8, xp, hp, lp, a, b);
       steps<true, true, kRows, kWins, kFrom, kTo>((end - first) / 8, xp, hp, lp, a, b);
       steps<false, true, kRows, kWins, kFrom, kTo>((taps - end) / 8, xp, hp, lp, a, b);
@@ -196,14 +238,352 @@ struct NeonWalkForm {
   }
 };
 
+// Stores the first count (1 .. 4) of the four outputs in p at out, out +
+// step, out + 2 step, out + 3 step.
+inline void store_every(int16x4_t p, int16_t* out, std::ptrdiff_t step, int count) {
+  switch (count) {
+    case 4:
+      vst1_lane_s16(out + 3 * step, p, 3);
+      [[fallthrough]];
+    case 3:
+      vst1_lane_s16(out + 2 * step, p, 2);
+      [[fallthrough]];
+    case 2:
+      vst1_lane_s16(out + step, p, 1);
+      [[fallthrough]];
+    default:
+      vst1_lane_s16(out, p, 0);
+      break;
+  }
+}
+
+// The walk of two-part tables of one or two channels when upsampling by two
+// or more: the outputs that follow the same newest frame (three a frame from
+// 16000 to 48000) share its window, which is loaded into registers (kBlocks
+// vectors of eight taps) and kept for kN outputs a pass, each row streamed
+// through one pointer: the high part over blocks [kHiFirst, kHiEnd), then
+// the low part, from tap 4 when kHead (taps 0 .. 3 of every row are zero in
+// both parts). A64 has the registers for both channels' windows, so each
+// row vector is loaded once for both; ARMv7's sixteen hold one window, and
+// the channels take turns. The position steps as in hq_walk_span: step_int
+// is 0, the row advances by the step's phase rows and wraps to the next
+// frame.
+// A function of its own: inlined into the form's walk beside the others,
+// GCC gives it fewer registers.
+template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead, int kN, int kCh>
+__attribute__((noinline)) int32_t hq_rising_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  static_assert(0 <= kHiFirst && kHiFirst < kHiEnd && kHiEnd <= kBlocks && kN >= 1 && kN <= 4);
+#if defined(__aarch64__)
+  constexpr int kPass = kCh;
+#else
+  constexpr int kPass = 1;
+#endif
+  // Sums of a pass, in the order of the output stream when the pass holds
+  // every channel; groups of four of them are reduced together.
+  constexpr int kSums = kN * kPass;
+  constexpr int kGroups = (kSums + 3) / 4;
+  constexpr int kTaps = 8 * kBlocks;
+  const HqTable& t = *s->table;
+  const int16_t* const rows = t.rows;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
+  const std::ptrdiff_t row_stride = t.row_stride;
+  const std::ptrdiff_t row_step = static_cast<std::ptrdiff_t>(s->step_frac >> 32) * row_stride;
+  const std::ptrdiff_t rows_size = static_cast<std::ptrdiff_t>(t.up) * row_stride;
+  std::ptrdiff_t roff = static_cast<std::ptrdiff_t>(s->pos_frac >> 32) * row_stride;
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  const int32_t count = hq_output_count(s, in_frames);
+  auto load_window = [&](int c, int16x8_t(&xv)[kBlocks]) __attribute__((always_inline)) {
+    const int16_t* xp = buf + c * stride + pos;
+    each_in<0, kBlocks>([&](auto bc) __attribute__((always_inline)) {
+      xv[decltype(bc)::value] = load_step(xp);
+    });
+  };
+  int32_t n = 0;
+  while (n < count) {
+    // The frame's windows, when a pass holds every channel.
+    int16x8_t xf[kPass][kBlocks];
+    if constexpr (kPass == kCh) {
+      each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+        load_window(decltype(cc)::value, xf[decltype(cc)::value]);
+      });
+    }
+    do {
+      // The next kN outputs of this window (at least one; unused ones
+      // repeat the first row and are not stored).
+      const int16_t* rp[kN];
+      int m = 1;
+      rp[0] = rows + roff;
+      roff += row_step;
+      each_in<1, kN>([&](auto jc) __attribute__((always_inline)) {
+        constexpr int j = decltype(jc)::value;
+        if (roff < rows_size && n + j < count) {
+          rp[j] = rows + roff;
+          roff += row_step;
+          m = j + 1;
+        } else {
+          rp[j] = rp[0];
+        }
+      });
+      each_in<0, kCh / kPass>([&](auto pc) __attribute__((always_inline)) {
+        constexpr int c0 = decltype(pc)::value * kPass;
+        int16x8_t xp[kPass][kBlocks];
+        if constexpr (kPass == kCh) {
+          each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+            constexpr int c = decltype(cc)::value;
+            each_in<0, kBlocks>([&](auto bc) __attribute__((always_inline)) {
+              xp[c][decltype(bc)::value] = xf[c][decltype(bc)::value];
+            });
+          });
+        } else {
+          load_window(c0, xp[0]);
+        }
+        int32x4_t a[4 * kGroups], b[4 * kGroups];
+        each_in<0, kN>([&](auto jc) __attribute__((always_inline)) {
+          constexpr int j = decltype(jc)::value;
+          // One row vector for every channel of the pass; each sum starts
+          // with its first product (no zeroed accumulator).
+          auto blocks = [&](auto from, auto to, const int16_t*& p, int32x4_t(&acc)[kPass],
+                            bool first) __attribute__((always_inline)) {
+            each_in<decltype(from)::value, decltype(to)::value>([&](
+                auto bc) __attribute__((always_inline)) {
+              constexpr int blk = decltype(bc)::value;
+              const int16x8_t r = load_step(p);
+              each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+                constexpr int c = decltype(cc)::value;
+                acc[c] = first && blk == decltype(from)::value ? mul8(xp[c][blk], r)
+                                                               : mac8(acc[c], xp[c][blk], r);
+              });
+            });
+          };
+          const int16_t* p = rp[j] + 8 * kHiFirst;
+          int32x4_t hi[kPass], lo[kPass];
+          blocks(std::integral_constant<int, kHiFirst>{}, std::integral_constant<int, kHiEnd>{}, p,
+                 hi, true);
+          p += kTaps - 8 * kHiEnd;
+          if constexpr (kHead) {
+            p += 4;
+            const int16x4_t r = load4_step(p);
+            each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+              constexpr int c = decltype(cc)::value;
+              lo[c] = vmull_s16(vget_high_s16(xp[c][0]), r);
+            });
+          } else {
+            blocks(std::integral_constant<int, 0>{}, std::integral_constant<int, 1>{}, p, lo, true);
+          }
+          blocks(std::integral_constant<int, 1>{}, std::integral_constant<int, kBlocks>{}, p, lo,
+                 false);
+          each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+            constexpr int c = decltype(cc)::value;
+            a[j * kPass + c] = hi[c];
+            b[j * kPass + c] = lo[c];
+          });
+        });
+        each_in<kSums, 4 * kGroups>([&](auto ic) __attribute__((always_inline)) {
+          a[decltype(ic)::value] = a[kSums - 1];
+          b[decltype(ic)::value] = b[kSums - 1];
+        });
+        each_in<0, kGroups>([&](auto gc) __attribute__((always_inline)) {
+          constexpr int g = 4 * decltype(gc)::value;
+          const int left = m * kPass - g;
+          if (g == 0 || left > 0) {
+            int32x4_t v = vaddq_s32(sum4(a[g], a[g + 1], a[g + 2], a[g + 3]),
+                                    vshlq_s32(sum4(b[g], b[g + 1], b[g + 2], b[g + 3]), lo_shift));
+            v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
+            const int16x4_t r = vqmovn_s32(v);
+            const int k = left < 4 ? left : 4;
+            int16_t* dst = out + static_cast<std::ptrdiff_t>(n) * kCh;
+            if constexpr (kPass == kCh) {
+              store_first(r, dst + g, k);
+            } else {
+              store_every(r, dst + c0 + g * kCh, kCh, k);
+            }
+          }
+        });
+      });
+      n += m;
+    } while (roff < rows_size && n < count);
+    if (roff >= rows_size) {
+      roff -= rows_size;
+      ++pos;
+    }
+  }
+  s->pos_int = pos;
+  s->pos_frac = static_cast<uint64_t>(roff / row_stride) << 32;
+  return count;
+}
+
+// Taps 0 .. 3 of every row zero in both parts (rows padded at the oldest end
+// of the window to whole blocks).
+bool zero_head4(const HqTable& t) {
+  for (int32_t p = 0; p < t.up; ++p) {
+    const int16_t* r = t.rows + static_cast<std::ptrdiff_t>(p) * t.row_stride;
+    for (int32_t part = 0; part < t.parts; ++part) {
+      for (int32_t m = 0; m < 4; ++m) {
+        if (r[part * t.taps + m] != 0) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The walk of two-part tables of a reduced up factor of 1 (integer
+// decimation), one or two channels: one row for every output, four outputs
+// a pass (four frames of one channel, or two frames of two) with windows
+// step_int frames apart, the row's kBlocks blocks of eight taps unrolled
+// (no loop counters, no zeroed accumulators): each block loads the four
+// windows' vectors and the row's once, the high part over blocks
+// [kHiFirst, kHiEnd) only, and block 0 from tap 4 when kHead (taps 0 .. 3
+// zero in both parts).
+template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead, int kCh>
+#if defined(__aarch64__)
+__attribute__((noinline))
+#endif
+int32_t
+hq_falling_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  static_assert(0 < kHiFirst && kHiFirst < kHiEnd && kHiEnd <= kBlocks);
+  static_assert(kCh == 1 || kCh == 2);
+  constexpr int kTaps = 8 * kBlocks;
+  constexpr int kSkip = kHead ? 4 : 0;
+  constexpr int kFrames = kHqGroup / kCh;
+  const HqTable& t = *s->table;
+  const int16_t* const hi_row = t.rows + 8 * kHiFirst;
+  const int16_t* const lo_row = t.rows + kTaps + kSkip;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
+  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(s->step_int);
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  const int32_t count = hq_output_count(s, in_frames);
+  for (int32_t n = 0; n < count; n += kFrames) {
+    const int m = count - n < kFrames ? count - n : kFrames;
+    // Frames past the count repeat the first frame's windows and are not
+    // stored.
+    const int16_t* xp[4];
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value, f = j / kCh, c = j % kCh;
+      xp[j] = buf + c * stride + pos + (f < m ? f : 0) * step + kSkip;
+    });
+    const int16_t* hp = hi_row;
+    const int16_t* lp = lo_row;
+    int32x4_t a[4], b[4];
+    each_in<0, kBlocks>([&](auto bc) __attribute__((always_inline)) {
+      constexpr int blk = decltype(bc)::value;
+      constexpr bool kHi = blk >= kHiFirst && blk < kHiEnd;
+      if constexpr (blk == 0 && kHead) {
+        const int16x4_t lr = load4_step(lp);
+        hq_each4([&](auto jc) __attribute__((always_inline)) {
+          constexpr int j = decltype(jc)::value;
+          b[j] = vmull_s16(load4_step(xp[j]), lr);
+        });
+      } else {
+        const int16x8_t lr = load_step(lp);
+        int16x8_t hr;
+        if constexpr (kHi) {
+          hr = load_step(hp);
+        }
+        hq_each4([&](auto jc) __attribute__((always_inline)) {
+          constexpr int j = decltype(jc)::value;
+          const int16x8_t xv = load_step(xp[j]);
+          b[j] = blk == 0 ? mul8(xv, lr) : mac8(b[j], xv, lr);
+          if constexpr (kHi) {
+            a[j] = blk == kHiFirst ? mul8(xv, hr) : mac8(a[j], xv, hr);
+          }
+        });
+      }
+#if defined(__aarch64__)
+      // Left free over long rows, GCC hoists the loads of later blocks
+      // above the multiplies of this one and spills what they displace.
+      if constexpr (kBlocks > 16) {
+        __asm__ volatile("" ::: "memory");
+      }
+#endif
+    });
+    int32x4_t v =
+        vaddq_s32(sum4(a[0], a[1], a[2], a[3]), vshlq_s32(sum4(b[0], b[1], b[2], b[3]), lo_shift));
+    v = vshrq_n_s32(vaddq_s32(v, vdupq_n_s32(8192)), 14);
+    store_first(vqmovn_s32(v), out + static_cast<std::ptrdiff_t>(n) * kCh, m * kCh);
+    pos += m * step;
+  }
+  s->pos_int = pos;
+  s->pos_frac = 0;
+  return count;
+}
+
+// The rising walk's shape: 48 taps, the high part over taps 16 .. 40 (HIGH
+// rows of every upsampling pair). kN: three outputs a pass when the frame's
+// outputs come in threes, else two.
+template <bool kHead, int kCh>
+int32_t hq_rising_walk_48(HqConverter* s, int32_t in_frames, int16_t* out) {
+  if (s->table->up % 3 == 0 || s->table->up % 2 != 0) {
+    return hq_rising_walk<6, 2, 5, kHead, 3, kCh>(s, in_frames, out);
+  }
+  return hq_rising_walk<6, 2, 5, kHead, 2, kCh>(s, in_frames, out);
+}
+
+// The falling walk's shapes: HIGH rows of 2:1, 3:1 and 6:1.
+template <bool kHead, int kCh>
+int32_t hq_falling_walk_shape(HqConverter* s, int32_t in_frames, int16_t* out) {
+  const HqTable& t = *s->table;
+  if (t.taps == 88 && t.hi_first == 24 && t.hi_end == 72) {
+    return hq_falling_walk<11, 3, 9, kHead, kCh>(s, in_frames, out);
+  }
+  if (t.taps == 128 && t.hi_first == 24 && t.hi_end == 104) {
+    return hq_falling_walk<16, 3, 13, kHead, kCh>(s, in_frames, out);
+  }
+  return hq_falling_walk<32, 4, 27, kHead, kCh>(s, in_frames, out);
+}
+
+template <int kCh>
+int32_t hq_falling_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return zero_head4(*s->table) ? hq_falling_walk_shape<true, kCh>(s, in_frames, out)
+                               : hq_falling_walk_shape<false, kCh>(s, in_frames, out);
+}
+
+// One of the falling walk's shapes.
+bool falling_shape(const HqTable& t) {
+  return (t.taps == 88 && t.hi_first == 24 && t.hi_end == 72) ||
+         (t.taps == 128 && t.hi_first == 24 && t.hi_end == 104) ||
+         (t.taps == 256 && t.hi_first == 32 && t.hi_end == 216);
+}
+
+template <int kCh>
+int32_t hq_rising_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return zero_head4(*s->table) ? hq_rising_walk_48<true, kCh>(s, in_frames, out)
+                               : hq_rising_walk_48<false, kCh>(s, in_frames, out);
+}
+
+// The general walk on the 48-tap shape of the rising walk (pairs closer
+// than 2:1 either way), its steps unrolled. A call of its own, so that the
+// walks above keep the registers GCC gives them alone.
+__attribute__((noinline)) int32_t hq_walk_48(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return hq_walk<2>(s, in_frames, out, NeonWalkForm<48, 16, 40>());
+}
+
 }  // namespace
 
 int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
-  return hq_walk<1>(s, in_frames, out, NeonWalkForm());
+  return hq_walk<1>(s, in_frames, out, NeonWalkForm<0, 0, 0>());
 }
 
 int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
-  return hq_walk<2>(s, in_frames, out, NeonWalkForm());
+  const HqTable& t = *s->table;
+  if (s->head.channels <= 2 && t.up >= 2 * t.down && t.taps == 48 && t.hi_first == 16 &&
+      t.hi_end == 40) {
+    return s->head.channels == 1 ? hq_rising_walk_of<1>(s, in_frames, out)
+                                 : hq_rising_walk_of<2>(s, in_frames, out);
+  }
+  if (s->head.channels <= 2 && t.up == 1 && falling_shape(t)) {
+    return s->head.channels == 1 ? hq_falling_walk_of<1>(s, in_frames, out)
+                                 : hq_falling_walk_of<2>(s, in_frames, out);
+  }
+  if (t.taps == 48 && t.hi_first == 16 && t.hi_end == 40) {
+    return hq_walk_48(s, in_frames, out);
+  }
+  return hq_walk<2>(s, in_frames, out, NeonWalkForm<0, 0, 0>());
 }
 
 int32_t hq_walk_neon_nearest_1(HqConverter* s, int32_t in_frames, int16_t* out) {
