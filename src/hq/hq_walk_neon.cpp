@@ -587,7 +587,7 @@ int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
 }
 
 int32_t hq_walk_neon_nearest_1(HqConverter* s, int32_t in_frames, int16_t* out) {
-  return hq_drift_walk_rows<1, true>(s, in_frames, out, NeonWalkForm());
+  return hq_drift_walk_rows<1, true>(s, in_frames, out, NeonWalkForm<0, 0, 0>());
 }
 
 }  // namespace res
