@@ -513,15 +513,16 @@ hq_falling_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   return count;
 }
 
-// The rising walk's shape: 48 taps, the high part over taps 16 .. 40 (HIGH
-// rows of every upsampling pair). kN: three outputs a pass when the frame's
-// outputs come in threes, else two.
-template <bool kHead, int kCh>
+// The rising walk's shapes: 48 taps, the high part over blocks [kHi0, kHi1)
+// (HIGH rows of the upsampling pairs: taps 16 .. 32 below eight phases,
+// 24 .. 32 from eight on). kN: three outputs a pass when the frame's outputs
+// come in threes, else two.
+template <int kHi0, int kHi1, bool kHead, int kCh>
 int32_t hq_rising_walk_48(HqConverter* s, int32_t in_frames, int16_t* out) {
   if (s->table->up % 3 == 0 || s->table->up % 2 != 0) {
-    return hq_rising_walk<6, 2, 5, kHead, 3, kCh>(s, in_frames, out);
+    return hq_rising_walk<6, kHi0, kHi1, kHead, 3, kCh>(s, in_frames, out);
   }
-  return hq_rising_walk<6, 2, 5, kHead, 2, kCh>(s, in_frames, out);
+  return hq_rising_walk<6, kHi0, kHi1, kHead, 2, kCh>(s, in_frames, out);
 }
 
 // The falling walk's shapes: HIGH rows of 2:1, 3:1 and 6:1.
@@ -534,7 +535,7 @@ int32_t hq_falling_walk_shape(HqConverter* s, int32_t in_frames, int16_t* out) {
   if (t.taps == 128 && t.hi_first == 24 && t.hi_end == 104) {
     return hq_falling_walk<16, 3, 13, kHead, kCh>(s, in_frames, out);
   }
-  return hq_falling_walk<32, 4, 27, kHead, kCh>(s, in_frames, out);
+  return hq_falling_walk<32, 6, 26, kHead, kCh>(s, in_frames, out);
 }
 
 template <int kCh>
@@ -547,20 +548,31 @@ int32_t hq_falling_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
 bool falling_shape(const HqTable& t) {
   return (t.taps == 88 && t.hi_first == 24 && t.hi_end == 72) ||
          (t.taps == 128 && t.hi_first == 24 && t.hi_end == 104) ||
-         (t.taps == 256 && t.hi_first == 32 && t.hi_end == 216);
+         (t.taps == 256 && t.hi_first == 48 && t.hi_end == 208);
+}
+
+// The 48-tap high-part spans the walks below are compiled for.
+bool span_16_32(const HqTable& t) { return t.taps == 48 && t.hi_first == 16 && t.hi_end == 32; }
+bool span_24_32(const HqTable& t) { return t.taps == 48 && t.hi_first == 24 && t.hi_end == 32; }
+
+template <int kHi0, int kHi1, int kCh>
+int32_t hq_rising_walk_span(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return zero_head4(*s->table) ? hq_rising_walk_48<kHi0, kHi1, true, kCh>(s, in_frames, out)
+                               : hq_rising_walk_48<kHi0, kHi1, false, kCh>(s, in_frames, out);
 }
 
 template <int kCh>
 int32_t hq_rising_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
-  return zero_head4(*s->table) ? hq_rising_walk_48<true, kCh>(s, in_frames, out)
-                               : hq_rising_walk_48<false, kCh>(s, in_frames, out);
+  return span_16_32(*s->table) ? hq_rising_walk_span<2, 4, kCh>(s, in_frames, out)
+                               : hq_rising_walk_span<3, 4, kCh>(s, in_frames, out);
 }
 
-// The general walk on the 48-tap shape of the rising walk (pairs closer
-// than 2:1 either way), its steps unrolled. A call of its own, so that the
-// walks above keep the registers GCC gives them alone.
+// The general walk on the 48-tap shapes of the rising walk (pairs closer
+// than 2:1 either way, and 3 to 8 channels), its steps unrolled. A call of
+// its own, so that the walks above keep the registers GCC gives them alone.
 __attribute__((noinline)) int32_t hq_walk_48(HqConverter* s, int32_t in_frames, int16_t* out) {
-  return hq_walk<2>(s, in_frames, out, NeonWalkForm<48, 16, 40>());
+  return span_16_32(*s->table) ? hq_walk<2>(s, in_frames, out, NeonWalkForm<48, 16, 32>())
+                               : hq_walk<2>(s, in_frames, out, NeonWalkForm<48, 24, 32>());
 }
 
 }  // namespace
@@ -571,8 +583,8 @@ int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
 
 int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
   const HqTable& t = *s->table;
-  if (s->head.channels <= 2 && t.up >= 2 * t.down && t.taps == 48 && t.hi_first == 16 &&
-      t.hi_end == 40) {
+  const bool span48 = span_16_32(t) || span_24_32(t);
+  if (s->head.channels <= 2 && t.up >= 2 * t.down && span48) {
     return s->head.channels == 1 ? hq_rising_walk_of<1>(s, in_frames, out)
                                  : hq_rising_walk_of<2>(s, in_frames, out);
   }
@@ -580,7 +592,7 @@ int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
     return s->head.channels == 1 ? hq_falling_walk_of<1>(s, in_frames, out)
                                  : hq_falling_walk_of<2>(s, in_frames, out);
   }
-  if (t.taps == 48 && t.hi_first == 16 && t.hi_end == 40) {
+  if (span48) {
     return hq_walk_48(s, in_frames, out);
   }
   return hq_walk<2>(s, in_frames, out, NeonWalkForm<0, 0, 0>());

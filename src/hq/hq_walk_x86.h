@@ -228,10 +228,10 @@ template <typename Dot>
 struct HqX86Shapes<Dot, 2> {
   static constexpr HqX86Shape kList[] = {
       MULO_RES_X86_SHAPE(2, 3, 0, 3), MULO_RES_X86_SHAPE(2, 4, 0, 4),
-      MULO_RES_X86_SHAPE(2, 5, 0, 5), MULO_RES_X86_SHAPE(2, 6, 2, 6),
-      MULO_RES_X86_SHAPE(2, 6, 0, 6), MULO_RES_X86_SHAPE(2, 7, 0, 6),
-      MULO_RES_X86_SHAPE(2, 7, 0, 7), MULO_RES_X86_SHAPE(2, 8, 2, 6),
-      MULO_RES_X86_SHAPE(2, 8, 0, 8),
+      MULO_RES_X86_SHAPE(2, 5, 0, 5), MULO_RES_X86_SHAPE(2, 6, 2, 4),
+      MULO_RES_X86_SHAPE(2, 6, 2, 6), MULO_RES_X86_SHAPE(2, 6, 0, 6),
+      MULO_RES_X86_SHAPE(2, 7, 0, 6), MULO_RES_X86_SHAPE(2, 7, 0, 7),
+      MULO_RES_X86_SHAPE(2, 8, 2, 6), MULO_RES_X86_SHAPE(2, 8, 0, 8),
   };
 };
 
