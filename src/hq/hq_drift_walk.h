@@ -57,23 +57,7 @@ constexpr int hq_share_src(int share, int j) {
 // Calls f with std::integral_constant<int, S> for S = hq_drift_share(q).
 template <typename F>
 __attribute__((always_inline)) inline void hq_by_drift_share(const HqQuad& q, F f) {
-  switch (hq_drift_share(q)) {
-    case 1:
-      f(std::integral_constant<int, 1>{});
-      break;
-    case 2:
-      f(std::integral_constant<int, 2>{});
-      break;
-    case 3:
-      f(std::integral_constant<int, 3>{});
-      break;
-    case 5:
-      f(std::integral_constant<int, 5>{});
-      break;
-    default:
-      f(std::integral_constant<int, 4>{});
-      break;
-  }
+  hq_by_value<4, 1, 2, 3, 5>(hq_drift_share(q), f);
 }
 
 template <int kParts, bool kNearest, typename Form>

@@ -86,6 +86,15 @@ constexpr int hq_run_share(int same) {
   return hq_share(0, s1, s2, s3);
 }
 
+// f(std::integral_constant<int, v>) for the v of kValues equal to x, or for
+// kFallback when none is: a runtime value turned into a template argument.
+template <int kFallback, int... kValues, typename F>
+__attribute__((always_inline)) inline void hq_by_value(int x, F f) {
+  if (!((x == kValues && (f(std::integral_constant<int, kValues>{}), true)) || ...)) {
+    f(std::integral_constant<int, kFallback>{});
+  }
+}
+
 // f(std::integral_constant<int, j>) for j = 0 .. 3 in order: a form's loop
 // over the outputs of a quad with constant indices, so that its arrays of
 // pointers and sums stay in registers.
@@ -105,32 +114,11 @@ __attribute__((always_inline)) inline void hq_run_group(const Form& form, const 
                                                         const HqDims& d, int16_t* out) {
   const int same =
       (q.x[1] == q.x[0] ? 1 : 0) | (q.x[2] == q.x[1] ? 2 : 0) | (q.x[3] == q.x[2] ? 4 : 0);
-  switch (same) {
-    case 0:
-      form.template group<kParts, kSpan, kHqOwn, hq_run_share(0)>(q, d, out, kHqGroup);
-      break;
-    case 1:
-      form.template group<kParts, kSpan, kHqOwn, hq_run_share(1)>(q, d, out, kHqGroup);
-      break;
-    case 2:
-      form.template group<kParts, kSpan, kHqOwn, hq_run_share(2)>(q, d, out, kHqGroup);
-      break;
-    case 3:
-      form.template group<kParts, kSpan, kHqOwn, hq_run_share(3)>(q, d, out, kHqGroup);
-      break;
-    case 4:
-      form.template group<kParts, kSpan, kHqOwn, hq_run_share(4)>(q, d, out, kHqGroup);
-      break;
-    case 5:
-      form.template group<kParts, kSpan, kHqOwn, hq_run_share(5)>(q, d, out, kHqGroup);
-      break;
-    case 6:
-      form.template group<kParts, kSpan, kHqOwn, hq_run_share(6)>(q, d, out, kHqGroup);
-      break;
-    default:
-      form.template group<kParts, kSpan, kHqOwn, hq_run_share(7)>(q, d, out, kHqGroup);
-      break;
-  }
+  hq_by_value<7, 0, 1, 2, 3, 4, 5, 6>(
+      same, [&](auto c) __attribute__((always_inline)) {
+        form.template group<kParts, kSpan, kHqOwn, hq_run_share(decltype(c)::value)>(q, d, out,
+                                                                                     kHqGroup);
+      });
 }
 
 // At the nominal ratio the position stays on the rows (pos_frac's low word
