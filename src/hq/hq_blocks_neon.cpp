@@ -14,19 +14,6 @@
 namespace res {
 namespace {
 
-// Stores the first count (1 .. 4) of the four outputs in p.
-inline void store4(int16x4_t p, int16_t* out, int count) {
-  if (count == kHqGroup) {
-    vst1_s16(out, p);
-  } else {
-    int16_t tmp[4];
-    vst1_s16(tmp, p);
-    for (int j = 0; j < count; ++j) {
-      out[j] = tmp[j];
-    }
-  }
-}
-
 struct NeonForm {
   // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
   // kShare tells (hq_drift_share): outputs that share a row are consecutive,
@@ -124,7 +111,7 @@ struct NeonForm {
       }
       return;
     }
-    store4(drift_round4(s, d, vld1q_u32(w), shift), out, count);
+    store_first(drift_round4(s, d, vld1q_u32(w), shift), out, count);
   }
   // hq_drift_round of four outputs, shift >= 32: the correction is the
   // signed high word of d w shifted right by shift - 32. vmull_u32 takes d's

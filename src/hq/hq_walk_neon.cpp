@@ -81,26 +81,6 @@ inline int32x4_t sum4(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d) {
 #endif
 }
 
-// Stores the first count (1 .. 4) of the four outputs in p, one lane at a
-// time: no buffer on the stack (and so no stack guard in the walk the group
-// is inlined into).
-inline void store_first(int16x4_t p, int16_t* out, int count) {
-  switch (count) {
-    case 4:
-      vst1_s16(out, p);
-      break;
-    case 3:
-      vst1_lane_s16(out + 2, p, 2);
-      [[fallthrough]];
-    case 2:
-      vst1_lane_s16(out + 1, p, 1);
-      [[fallthrough]];
-    default:
-      vst1_lane_s16(out, p, 0);
-      break;
-  }
-}
-
 // kTaps, kHiFirst, kHiEnd: the table's shape when it is known here (its
 // steps then have constant counts, which GCC unrolls), or 0 when read from
 // the dims.
