@@ -493,6 +493,263 @@ hq_falling_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   return count;
 }
 
+// Loads for the integer-upsampling walk: kQ (1 or 2) vectors of eight values
+// at p, then p steps past them, or by `step` bytes when kStep (held in a
+// register by the caller on ARMv7). On ARMv7 the two vectors are one vld1 of
+// four registers and the step is its post-increment; A64 loads them in one
+// ld1.
+template <int kQ, bool kStep>
+__attribute__((always_inline)) inline void load_q(const int16_t*& p,
+                                                  [[maybe_unused]] std::ptrdiff_t step,
+                                                  int16x8_t* v) {
+  static_assert(kQ == 1 || kQ == 2);
+#if defined(__aarch64__)
+  if constexpr (kQ == 1) {
+    v[0] = vld1q_s16(p);
+  } else {
+    const int16x8x2_t w = vld1q_s16_x2(p);
+    v[0] = w.val[0];
+    v[1] = w.val[1];
+  }
+  p += kStep ? step / 2 : 8 * kQ;
+#else
+  if constexpr (kQ == 1) {
+    if constexpr (kStep) {
+      __asm__("vld1.16 {%e0, %f0}, [%1], %3"
+              : "=w"(v[0]), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[8]>(p)), "r"(step));
+    } else {
+      v[0] = load_step(p);
+    }
+  } else {
+    int16x8x2_t w;
+    if constexpr (kStep) {
+      __asm__("vld1.16 %h0, [%1], %3"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[16]>(p)), "r"(step));
+    } else {
+      __asm__("vld1.16 %h0, [%1]!"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[16]>(p)));
+    }
+    v[0] = w.val[0];
+    v[1] = w.val[1];
+  }
+#endif
+}
+
+// The walk of two-part 48-tap tables of one or two channels for an integer
+// up factor (M = 1, L >= 2): every input frame is followed by the outputs of
+// rows phase .. L - 1, which lie one after another in the table, so one
+// pointer streams through them (the high part of blocks [kHi0, kHi1), then
+// the whole low part, then on to the next row's high part) while the window
+// stays in registers. Outputs go kN at a time (one at a time at the edges of
+// a block); the sums are added in pairs as soon as both are complete, and
+// groups of four sums are reduced, rounded (vqrshrn: (v + 2^13) >> 14,
+// saturated) and stored together. kHead: taps 0 .. 3 of every row are zero
+// in both parts. A64 keeps both channels' windows and multiplies each row
+// vector into both; ARMv7's registers hold one window, so the channels take
+// turns over a group and their results are stored interleaved at its end.
+template <int kHi0, int kHi1, bool kHead, int kN, int kCh, bool kEdge = false>
+__attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_frames,
+                                                   int16_t* out) {
+  static_assert(0 <= kHi0 && kHi0 < kHi1 && kHi1 <= 6 && kHi1 - kHi0 <= 2);
+  static_assert(kN >= 1 && kN <= 4 && (kCh == 1 || kCh == 2));
+  constexpr int kBlocks = 6;
+  constexpr int kTaps = 8 * kBlocks;
+  constexpr int kHiQ = kHi1 - kHi0;
+#if defined(__aarch64__)
+  constexpr int kPass = kCh;
+  using Pair = int32x4_t;
+#else
+  constexpr int kPass = 1;
+  using Pair = int32x2_t;
+#endif
+  const HqTable& t = *s->table;
+  const int32_t up = t.up;
+  const std::ptrdiff_t row_stride = t.row_stride;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
+  int32_t phase = static_cast<int32_t>(s->pos_frac >> 32);
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  // Byte steps of the row pointer over the high span and on to the low part,
+  // and over the last low vectors and on to the next row's high span.
+  std::ptrdiff_t to_lo = 2 * (kTaps - 8 * kHi0), to_next = 2 * (16 + 8 * kHi0);
+#if !defined(__aarch64__)
+  // Opaque to the optimiser, so that each stays in a register for the
+  // post-increments rather than a constant rebuilt at every use.
+  __asm__("" : "+r"(to_lo), "+r"(to_next));
+#endif
+  const int32_t count = kEdge ? in_frames : hq_output_count(s, in_frames);
+  // The pair sums of two complete sums.
+  auto pair = [](int32x4_t x, int32x4_t y) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return vpaddq_s32(x, y);
+#else
+    return vpadd_s32(vpadd_s32(vget_low_s32(x), vget_high_s32(x)),
+                     vpadd_s32(vget_low_s32(y), vget_high_s32(y)));
+#endif
+  };
+  // The four sums of two pairs in one vector.
+  auto reduce = [](Pair x, Pair y) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return vpaddq_s32(x, y);
+#else
+    return vcombine_s32(x, y);
+#endif
+  };
+  auto load_window = [&](int c, int16x8_t(&xv)[kBlocks]) __attribute__((always_inline)) {
+    const int16_t* xp = buf + c * stride + pos;
+    each_in<0, kBlocks / 2>([&](auto bc) __attribute__((always_inline)) {
+      load_q<2, false>(xp, 0, xv + 2 * decltype(bc)::value);
+    });
+  };
+  // kG outputs of the channels of xw from the rows at r (advanced past
+  // them): their kG * kPass rounded results in the order of the output
+  // stream, in vectors of four.
+  auto outputs = [&](auto gc, const int16x8_t(&xw)[kPass][kBlocks], const int16_t*& r,
+                     int16x4_t* res) __attribute__((always_inline)) {
+    constexpr int kG = decltype(gc)::value;
+    constexpr int kSums = kG * kPass;
+    constexpr int kGroups = (kSums + 3) / 4;
+    Pair ph[2 * kGroups], pl[2 * kGroups];
+    int32x4_t ha, la;  // the sums of an even index, until their partner comes
+    each_in<0, kG>([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value;
+      int32x4_t a[kPass], b[kPass];
+      int16x8_t h[kHiQ];
+      load_q<kHiQ, true>(r, to_lo, h);
+      each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+        constexpr int c = decltype(cc)::value;
+        a[c] = mul8(xw[c][kHi0], h[0]);
+        if constexpr (kHiQ == 2) {
+          a[c] = mac8(a[c], xw[c][kHi0 + 1], h[1]);
+        }
+      });
+      each_in<0, kBlocks / 2>([&](auto bc) __attribute__((always_inline)) {
+        constexpr int blk = 2 * decltype(bc)::value;
+        int16x8_t l[2];
+        load_q<2, blk + 2 == kBlocks>(r, to_next, l);
+        each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+          constexpr int c = decltype(cc)::value;
+          if constexpr (blk == 0) {
+            b[c] = kHead ? vmull_s16(vget_high_s16(xw[c][0]), vget_high_s16(l[0]))
+                         : mul8(xw[c][0], l[0]);
+          } else {
+            b[c] = mac8(b[c], xw[c][blk], l[0]);
+          }
+          b[c] = mac8(b[c], xw[c][blk + 1], l[1]);
+        });
+      });
+      each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+        constexpr int i = j * kPass + decltype(cc)::value;
+        if constexpr (i % 2 == 1) {
+          ph[i / 2] = pair(ha, a[decltype(cc)::value]);
+          pl[i / 2] = pair(la, b[decltype(cc)::value]);
+        } else if constexpr (i + 1 == kSums) {
+          // The last sum without a partner pairs with itself (never stored).
+          ph[i / 2] = pair(a[decltype(cc)::value], a[decltype(cc)::value]);
+          pl[i / 2] = pair(b[decltype(cc)::value], b[decltype(cc)::value]);
+        } else {
+          ha = a[decltype(cc)::value];
+          la = b[decltype(cc)::value];
+        }
+      });
+    });
+    // A missing second pair of the last group repeats the first.
+    if constexpr ((kSums + 1) / 2 < 2 * kGroups) {
+      ph[2 * kGroups - 1] = ph[2 * kGroups - 2];
+      pl[2 * kGroups - 1] = pl[2 * kGroups - 2];
+    }
+    each_in<0, kGroups>([&](auto gi) __attribute__((always_inline)) {
+      constexpr int g = decltype(gi)::value;
+      const int32x4_t v = vaddq_s32(reduce(ph[2 * g], ph[2 * g + 1]),
+                                    vshlq_s32(reduce(pl[2 * g], pl[2 * g + 1]), lo_shift));
+      res[g] = vqrshrn_n_s32(v, 14);
+    });
+  };
+  // kG outputs (every channel) from the frame at pos, rows at r.
+  auto group = [&](auto gc, const int16x8_t(&xf)[kPass][kBlocks], const int16_t*& r,
+                   int16_t* dst) __attribute__((always_inline)) {
+    constexpr int kG = decltype(gc)::value;
+    if constexpr (kPass == kCh) {
+      constexpr int kSums = kG * kCh;
+      int16x4_t res[(kSums + 3) / 4];
+      outputs(gc, xf, r, res);
+      each_in<0, (kSums + 3) / 4>([&](auto gi) __attribute__((always_inline)) {
+        constexpr int g = decltype(gi)::value;
+        store_first(res[g], dst + 4 * g, kSums - 4 * g < 4 ? kSums - 4 * g : 4);
+      });
+    } else {
+      // ARMv7, two channels in turn over the same rows.
+      int16x4_t res[2];
+      const int16_t* const r0 = r;
+      each_in<0, 2>([&](auto cc) __attribute__((always_inline)) {
+        constexpr int c = decltype(cc)::value;
+        int16x8_t xw[1][kBlocks];
+        load_window(c, xw[0]);
+        r = r0;
+        outputs(gc, xw, r, res + c);
+      });
+      const int16x4x2_t both = {{res[0], res[1]}};
+      each_in<0, kG>([&](auto jc) __attribute__((always_inline)) {
+        vst2_lane_s16(dst + 2 * decltype(jc)::value, both, decltype(jc)::value);
+      });
+    }
+  };
+  auto windows = [&](int16x8_t(&xf)[kPass][kBlocks]) __attribute__((always_inline)) {
+    if constexpr (kPass == kCh) {
+      each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+        load_window(decltype(cc)::value, xf[decltype(cc)::value]);
+      });
+    }
+  };
+  if constexpr (kEdge) {
+    for (int32_t n = 0; n < count; ++n) {
+      int16x8_t xf[kPass][kBlocks];
+      windows(xf);
+      const int16_t* r = t.rows + phase * row_stride + 8 * kHi0;
+      group(std::integral_constant<int, 1>{}, xf, r, out + static_cast<std::ptrdiff_t>(n) * kCh);
+      if (++phase == up) {
+        phase = 0;
+        ++pos;
+      }
+    }
+  } else {
+    int32_t n = 0;
+    if (phase != 0) {
+      n = up - phase < count ? up - phase : count;
+      hq_upsample_walk<kHi0, kHi1, kHead, 1, kCh, true>(s, n, out);
+      phase = static_cast<int32_t>(s->pos_frac >> 32);
+      pos = static_cast<std::ptrdiff_t>(s->pos_int);
+    }
+    // Whole frames: L outputs from each window, kN at a time (L is a
+    // multiple of kN), the rows read from the first to the last.
+    const int16_t* const rows = t.rows + 8 * kHi0;
+    for (; count - n >= up; n += up, ++pos) {
+      int16x8_t xf[kPass][kBlocks];
+      windows(xf);
+      const int16_t* r = rows;
+      int16_t* dst = out + static_cast<std::ptrdiff_t>(n) * kCh;
+      for (int32_t i = up; i != 0; i -= kN) {
+        group(std::integral_constant<int, kN>{}, xf, r, dst);
+        dst += kN * kCh;
+      }
+    }
+    if (n < count) {
+      s->pos_int = pos;
+      s->pos_frac = static_cast<uint64_t>(phase) << 32;
+      hq_upsample_walk<kHi0, kHi1, kHead, 1, kCh, true>(s, count - n,
+                                                        out + static_cast<std::ptrdiff_t>(n) * kCh);
+      return count;
+    }
+  }
+  s->pos_int = pos;
+  s->pos_frac = static_cast<uint64_t>(phase) << 32;
+  return count;
+}
+
 // The rising walk's shapes: 48 taps, the high part over blocks [kHi0, kHi1)
 // (HIGH rows of the upsampling pairs: taps 16 .. 32 below eight phases,
 // 24 .. 32 from eight on). kN: three outputs a pass when the frame's outputs
@@ -547,6 +804,25 @@ int32_t hq_rising_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
                                : hq_rising_walk_span<3, 4, kCh>(s, in_frames, out);
 }
 
+// The integer-upsampling walk's shapes: the 48-tap spans, and four outputs a
+// group when L is a multiple of four, else three.
+template <int kHi0, int kHi1, int kCh>
+int32_t hq_upsample_walk_span(HqConverter* s, int32_t in_frames, int16_t* out) {
+  const bool head = zero_head4(*s->table);
+  if (s->table->up % 4 == 0) {
+    return head ? hq_upsample_walk<kHi0, kHi1, true, 4, kCh>(s, in_frames, out)
+                : hq_upsample_walk<kHi0, kHi1, false, 4, kCh>(s, in_frames, out);
+  }
+  return head ? hq_upsample_walk<kHi0, kHi1, true, 3, kCh>(s, in_frames, out)
+              : hq_upsample_walk<kHi0, kHi1, false, 3, kCh>(s, in_frames, out);
+}
+
+template <int kCh>
+int32_t hq_upsample_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return span_16_32(*s->table) ? hq_upsample_walk_span<2, 4, kCh>(s, in_frames, out)
+                               : hq_upsample_walk_span<3, 4, kCh>(s, in_frames, out);
+}
+
 // The general walk on the 48-tap shapes of the rising walk (pairs closer
 // than 2:1 either way, and 3 to 8 channels), its steps unrolled. A call of
 // its own, so that the walks above keep the registers GCC gives them alone.
@@ -564,6 +840,10 @@ int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
 int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
   const HqTable& t = *s->table;
   const bool span48 = span_16_32(t) || span_24_32(t);
+  if (s->head.channels <= 2 && t.down == 1 && (t.up % 3 == 0 || t.up % 4 == 0) && span48) {
+    return s->head.channels == 1 ? hq_upsample_walk_of<1>(s, in_frames, out)
+                                 : hq_upsample_walk_of<2>(s, in_frames, out);
+  }
   if (s->head.channels <= 2 && t.up >= 2 * t.down && span48) {
     return s->head.channels == 1 ? hq_rising_walk_of<1>(s, in_frames, out)
                                  : hq_rising_walk_of<2>(s, in_frames, out);
