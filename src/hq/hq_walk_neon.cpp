@@ -493,26 +493,56 @@ hq_falling_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   return count;
 }
 
-// Loads for the integer-upsampling walk: kQ (1 or 2) vectors of eight values
-// at p, then p steps past them, or by `step` bytes when kStep (held in a
-// register by the caller on ARMv7). On ARMv7 the two vectors are one vld1 of
-// four registers and the step is its post-increment; A64 loads them in one
-// ld1.
+// Loads for the integer-upsampling walk: kQ vectors of eight values at p
+// (one to four on A64, one or two on ARMv7), then p steps past them, or by
+// `step` bytes when kStep. One ld1 (vld1) of up to four registers with its
+// post-increment: left to itself GCC reads a pointer's steady stream as
+// constant offsets from one base, an address add per load.
 template <int kQ, bool kStep>
 __attribute__((always_inline)) inline void load_q(const int16_t*& p,
                                                   [[maybe_unused]] std::ptrdiff_t step,
                                                   int16x8_t* v) {
-  static_assert(kQ == 1 || kQ == 2);
 #if defined(__aarch64__)
+  static_assert(kQ == 1 || kQ == 2 || kQ == 4);
   if constexpr (kQ == 1) {
-    v[0] = vld1q_s16(p);
-  } else {
-    const int16x8x2_t w = vld1q_s16_x2(p);
+    if constexpr (kStep) {
+      __asm__("ld1 {%0.8h}, [%1], %3"
+              : "=w"(v[0]), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[8]>(p)), "r"(step));
+    } else {
+      v[0] = load_step(p);
+    }
+  } else if constexpr (kQ == 2) {
+    int16x8x2_t w;
+    if constexpr (kStep) {
+      __asm__("ld1 {%S0.8h, %T0.8h}, [%1], %3"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[16]>(p)), "r"(step));
+    } else {
+      __asm__("ld1 {%S0.8h, %T0.8h}, [%1], #32"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[16]>(p)));
+    }
     v[0] = w.val[0];
     v[1] = w.val[1];
+  } else {
+    int16x8x4_t w;
+    if constexpr (kStep) {
+      __asm__("ld1 {%S0.8h, %T0.8h, %U0.8h, %V0.8h}, [%1], %3"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[32]>(p)), "r"(step));
+    } else {
+      __asm__("ld1 {%S0.8h, %T0.8h, %U0.8h, %V0.8h}, [%1], #64"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[32]>(p)));
+    }
+    v[0] = w.val[0];
+    v[1] = w.val[1];
+    v[2] = w.val[2];
+    v[3] = w.val[3];
   }
-  p += kStep ? step / 2 : 8 * kQ;
 #else
+  static_assert(kQ == 1 || kQ == 2);
   if constexpr (kQ == 1) {
     if constexpr (kStep) {
       __asm__("vld1.16 {%e0, %f0}, [%1], %3"
@@ -538,6 +568,27 @@ __attribute__((always_inline)) inline void load_q(const int16_t*& p,
 #endif
 }
 
+// Stores lanes 0 .. kK - 1 of v at p, p + 1, ... (one store for four; the
+// lane stores post-increment their pointer, no address adds).
+template <int kK>
+__attribute__((always_inline)) inline void store_run(int16x4_t v, int16_t* p) {
+  static_assert(kK >= 1 && kK <= 4);
+  if constexpr (kK == 4) {
+    vst1_s16(p, v);
+  } else {
+    each_in<0, kK>([&](auto lc) __attribute__((always_inline)) {
+      constexpr int lane = decltype(lc)::value;
+#if defined(__aarch64__)
+      __asm__("st1 {%2.h}[%3], [%0], #2" : "+r"(p), "=m"(*p) : "w"(v), "i"(lane));
+#else
+      __asm__("vst1.16 {%P2[%c3]}, [%0]!"
+              : "+r"(p), "=m"(*p)
+              : "w"(v), "i"(lane));
+#endif
+    });
+  }
+}
+
 // The walk of two-part 48-tap tables of one or two channels for an integer
 // up factor (M = 1, L >= 2): every input frame is followed by the outputs of
 // rows phase .. L - 1, which lie one after another in the table, so one
@@ -559,10 +610,14 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
   constexpr int kTaps = 8 * kBlocks;
   constexpr int kHiQ = kHi1 - kHi0;
 #if defined(__aarch64__)
+  constexpr int kChunk = 4;  // vectors of a row load
   constexpr int kPass = kCh;
+  using Fold = int32x4_t;
   using Pair = int32x4_t;
 #else
+  constexpr int kChunk = 2;
   constexpr int kPass = 1;
+  using Fold = int32x2_t;
   using Pair = int32x2_t;
 #endif
   const HqTable& t = *s->table;
@@ -576,19 +631,25 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
   // Byte steps of the row pointer over the high span and on to the low part,
   // and over the last low vectors and on to the next row's high span.
   std::ptrdiff_t to_lo = 2 * (kTaps - 8 * kHi0), to_next = 2 * (16 + 8 * kHi0);
-#if !defined(__aarch64__)
   // Opaque to the optimiser, so that each stays in a register for the
   // post-increments rather than a constant rebuilt at every use.
   __asm__("" : "+r"(to_lo), "+r"(to_next));
-#endif
   const int32_t count = kEdge ? in_frames : hq_output_count(s, in_frames);
   // The pair sums of two complete sums.
-  auto pair = [](int32x4_t x, int32x4_t y) __attribute__((always_inline)) {
+  // A complete sum folded (ARMv7: its halves added, which frees two of its
+  // registers at once), and the pair sums of two folded sums.
+  auto fold = [](int32x4_t x) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return x;
+#else
+    return vpadd_s32(vget_low_s32(x), vget_high_s32(x));
+#endif
+  };
+  auto pair = [](Fold x, Fold y) __attribute__((always_inline)) {
 #if defined(__aarch64__)
     return vpaddq_s32(x, y);
 #else
-    return vpadd_s32(vpadd_s32(vget_low_s32(x), vget_high_s32(x)),
-                     vpadd_s32(vget_low_s32(y), vget_high_s32(y)));
+    return vpadd_s32(x, y);
 #endif
   };
   // The four sums of two pairs in one vector.
@@ -599,10 +660,11 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
     return vcombine_s32(x, y);
 #endif
   };
-  auto load_window = [&](int c, int16x8_t(&xv)[kBlocks]) __attribute__((always_inline)) {
-    const int16_t* xp = buf + c * stride + pos;
-    each_in<0, kBlocks / 2>([&](auto bc) __attribute__((always_inline)) {
-      load_q<2, false>(xp, 0, xv + 2 * decltype(bc)::value);
+  // The window at xp (a frame's samples of one channel).
+  auto load_window = [](const int16_t* xp, int16x8_t(&xv)[kBlocks]) __attribute__((always_inline)) {
+    each_in<0, (kBlocks + kChunk - 1) / kChunk>([&](auto kc) __attribute__((always_inline)) {
+      constexpr int first = kChunk * decltype(kc)::value;
+      load_q<(kBlocks - first < kChunk ? kBlocks - first : kChunk), false>(xp, 0, xv + first);
     });
   };
   // kG outputs of the channels of xw from the rows at r (advanced past
@@ -614,7 +676,7 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
     constexpr int kSums = kG * kPass;
     constexpr int kGroups = (kSums + 3) / 4;
     Pair ph[2 * kGroups], pl[2 * kGroups];
-    int32x4_t ha, la;  // the sums of an even index, until their partner comes
+    Fold ha, la;  // the sums of an even index, until their partner comes
     each_in<0, kG>([&](auto jc) __attribute__((always_inline)) {
       constexpr int j = decltype(jc)::value;
       int32x4_t a[kPass], b[kPass];
@@ -627,33 +689,46 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
           a[c] = mac8(a[c], xw[c][kHi0 + 1], h[1]);
         }
       });
-      each_in<0, kBlocks / 2>([&](auto bc) __attribute__((always_inline)) {
-        constexpr int blk = 2 * decltype(bc)::value;
-        int16x8_t l[2];
-        load_q<2, blk + 2 == kBlocks>(r, to_next, l);
-        each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
-          constexpr int c = decltype(cc)::value;
-          if constexpr (blk == 0) {
-            b[c] = kHead ? vmull_s16(vget_high_s16(xw[c][0]), vget_high_s16(l[0]))
-                         : mul8(xw[c][0], l[0]);
-          } else {
-            b[c] = mac8(b[c], xw[c][blk], l[0]);
-          }
-          b[c] = mac8(b[c], xw[c][blk + 1], l[1]);
+      each_in<0, (kBlocks + kChunk - 1) / kChunk>([&](auto kc) __attribute__((always_inline)) {
+        constexpr int first = kChunk * decltype(kc)::value;
+        constexpr int size = kBlocks - first < kChunk ? kBlocks - first : kChunk;
+        int16x8_t l[size];
+        load_q<size, first + size == kBlocks>(r, to_next, l);
+        each_in<0, size>([&](auto bc) __attribute__((always_inline)) {
+          constexpr int blk = first + decltype(bc)::value;
+          each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+            constexpr int c = decltype(cc)::value;
+            if constexpr (blk == 0) {
+#if defined(__aarch64__)
+              b[c] = kHead ? vmull_high_s16(xw[c][0], l[0]) : mul8(xw[c][0], l[0]);
+#else
+              b[c] = kHead ? vmull_s16(vget_high_s16(xw[c][0]), vget_high_s16(l[0]))
+                           : mul8(xw[c][0], l[0]);
+#endif
+            } else {
+              b[c] = mac8(b[c], xw[c][blk], l[blk - first]);
+            }
+          });
         });
       });
+#if defined(__aarch64__)
+      // Left free, GCC hoists the loads of the next outputs above these
+      // multiplies and spills what they displace.
+      __asm__ volatile("" ::: "memory");
+#endif
       each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
         constexpr int i = j * kPass + decltype(cc)::value;
+        const Fold fa = fold(a[decltype(cc)::value]), fb = fold(b[decltype(cc)::value]);
         if constexpr (i % 2 == 1) {
-          ph[i / 2] = pair(ha, a[decltype(cc)::value]);
-          pl[i / 2] = pair(la, b[decltype(cc)::value]);
+          ph[i / 2] = pair(ha, fa);
+          pl[i / 2] = pair(la, fb);
         } else if constexpr (i + 1 == kSums) {
           // The last sum without a partner pairs with itself (never stored).
-          ph[i / 2] = pair(a[decltype(cc)::value], a[decltype(cc)::value]);
-          pl[i / 2] = pair(b[decltype(cc)::value], b[decltype(cc)::value]);
+          ph[i / 2] = pair(fa, fa);
+          pl[i / 2] = pair(fb, fb);
         } else {
-          ha = a[decltype(cc)::value];
-          la = b[decltype(cc)::value];
+          ha = fa;
+          la = fb;
         }
       });
     });
@@ -669,9 +744,10 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
       res[g] = vqrshrn_n_s32(v, 14);
     });
   };
-  // kG outputs (every channel) from the frame at pos, rows at r.
-  auto group = [&](auto gc, const int16x8_t(&xf)[kPass][kBlocks], const int16_t*& r,
-                   int16_t* dst) __attribute__((always_inline)) {
+  // kG outputs (every channel) from the frame at x (channel 0's samples),
+  // rows at r.
+  auto group = [&](auto gc, const int16_t* x, const int16x8_t(&xf)[kPass][kBlocks],
+                   const int16_t*& r, int16_t* dst) __attribute__((always_inline)) {
     constexpr int kG = decltype(gc)::value;
     if constexpr (kPass == kCh) {
       constexpr int kSums = kG * kCh;
@@ -679,7 +755,7 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
       outputs(gc, xf, r, res);
       each_in<0, (kSums + 3) / 4>([&](auto gi) __attribute__((always_inline)) {
         constexpr int g = decltype(gi)::value;
-        store_first(res[g], dst + 4 * g, kSums - 4 * g < 4 ? kSums - 4 * g : 4);
+        store_run<(kSums - 4 * g < 4 ? kSums - 4 * g : 4)>(res[g], dst + 4 * g);
       });
     } else {
       // ARMv7, two channels in turn over the same rows.
@@ -688,7 +764,7 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
       each_in<0, 2>([&](auto cc) __attribute__((always_inline)) {
         constexpr int c = decltype(cc)::value;
         int16x8_t xw[1][kBlocks];
-        load_window(c, xw[0]);
+        load_window(x + c * stride, xw[0]);
         r = r0;
         outputs(gc, xw, r, res + c);
       });
@@ -698,19 +774,21 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
       });
     }
   };
-  auto windows = [&](int16x8_t(&xf)[kPass][kBlocks]) __attribute__((always_inline)) {
+  auto windows = [&](const int16_t* x, int16x8_t(&xf)[kPass][kBlocks])
+      __attribute__((always_inline)) {
     if constexpr (kPass == kCh) {
       each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
-        load_window(decltype(cc)::value, xf[decltype(cc)::value]);
+        load_window(x + decltype(cc)::value * stride, xf[decltype(cc)::value]);
       });
     }
   };
   if constexpr (kEdge) {
     for (int32_t n = 0; n < count; ++n) {
       int16x8_t xf[kPass][kBlocks];
-      windows(xf);
+      windows(buf + pos, xf);
       const int16_t* r = t.rows + phase * row_stride + 8 * kHi0;
-      group(std::integral_constant<int, 1>{}, xf, r, out + static_cast<std::ptrdiff_t>(n) * kCh);
+      group(std::integral_constant<int, 1>{}, buf + pos, xf, r,
+            out + static_cast<std::ptrdiff_t>(n) * kCh);
       if (++phase == up) {
         phase = 0;
         ++pos;
@@ -728,12 +806,13 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
     // multiple of kN), the rows read from the first to the last.
     const int16_t* const rows = t.rows + 8 * kHi0;
     for (; count - n >= up; n += up, ++pos) {
+      const int16_t* const x = buf + pos;
       int16x8_t xf[kPass][kBlocks];
-      windows(xf);
+      windows(x, xf);
       const int16_t* r = rows;
       int16_t* dst = out + static_cast<std::ptrdiff_t>(n) * kCh;
       for (int32_t i = up; i != 0; i -= kN) {
-        group(std::integral_constant<int, kN>{}, xf, r, dst);
+        group(std::integral_constant<int, kN>{}, x, xf, r, dst);
         dst += kN * kCh;
       }
     }
