@@ -161,8 +161,9 @@ TEST(HqForms, HighPartSpanIsSkippedExactly) {
 
 // The walks of the HIGH row shapes, one and two channels. Upsampling by two
 // or more: the outputs that follow one newest frame share its window, kept
-// while their rows go by (three, two, six a frame, or two and three in turn
-// at 5/2), from any phase a block leaves the converter in. Pairs closer than
+// while their rows go by (three, two, four, six, nine, twelve a frame, or two
+// and three in turn at 5/2), from any phase a block leaves the converter in;
+// from eight phases on the high part is one block shorter. Pairs closer than
 // 2:1 on the same 48-tap rows, through a row of their own per output.
 // Integer decimation: one row for every output, windows step_int frames
 // apart, blocks that end inside a quad. Rows padded at the oldest end skip
@@ -173,8 +174,8 @@ TEST(HqForms, HighRowShapesEqualTheScalarReference) {
   ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
   const struct {
     int32_t in, out;
-  } pairs[] = {{16000, 48000}, {16000, 32000}, {12000, 48000}, {8000, 48000},
-               {8000, 20000},  {22050, 48000}, {44100, 48000}, {48000, 44100},
+  } pairs[] = {{16000, 48000}, {16000, 32000}, {12000, 48000}, {8000, 48000},  {16000, 144000},
+               {8000, 96000},  {8000, 20000},  {22050, 48000}, {44100, 48000}, {48000, 44100},
                {96000, 48000}, {48000, 16000}, {48000, 8000}};
   const std::vector<int> blocks = {1, 2, 5, 2048, 7, 333, 1, 1024};
   int total = 0;
