@@ -589,6 +589,107 @@ __attribute__((always_inline)) inline void store_run(int16x4_t v, int16_t* p) {
   }
 }
 
+// The falling walk (see hq_falling_walk) with every stream read two blocks a
+// load: the row's low and high parts once for the four outputs of a pass,
+// each output's window two blocks at a time (ARMv7: one vld1 of four
+// registers; the high part loaded in the pairs of the low part, its blocks
+// outside [kHiFirst, kHiEnd) not multiplied). Whole passes take the plain
+// path (windows step_int frames apart, four outputs stored at once); a last
+// short pass repeats its first frame's windows and stores only its own.
+template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead, int kCh>
+__attribute__((noinline)) int32_t hq_falling_walk_pairs(HqConverter* s, int32_t in_frames,
+                                                        int16_t* out) {
+  static_assert(0 < kHiFirst && kHiFirst < kHiEnd && kHiEnd <= kBlocks);
+  static_assert(kCh == 1 || kCh == 2);
+  constexpr int kTaps = 8 * kBlocks;
+  constexpr int kFrames = kHqGroup / kCh;
+  constexpr int kPairs = (kBlocks + 1) / 2;
+  const HqTable& t = *s->table;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
+  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(s->step_int);
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  const int32_t count = hq_output_count(s, in_frames);
+  // The four sums of a pass from the windows at x[0 .. 3].
+  auto pass = [&](const int16_t* const (&x)[4]) __attribute__((always_inline)) {
+    const int16_t* xp[4] = {x[0], x[1], x[2], x[3]};
+    const int16_t* hp = t.rows + 16 * (kHiFirst / 2);
+    const int16_t* lp = t.rows + kTaps;
+    int32x4_t a[4], b[4];
+    each_in<0, kPairs>([&](auto pc) __attribute__((always_inline)) {
+      constexpr int b0 = 2 * decltype(pc)::value;
+      constexpr int kQ = b0 + 1 < kBlocks ? 2 : 1;
+      // Which of the pair's blocks have a high part.
+      constexpr bool kH0 = b0 >= kHiFirst && b0 < kHiEnd;
+      constexpr bool kH1 = kQ == 2 && b0 + 1 >= kHiFirst && b0 + 1 < kHiEnd;
+      int16x8_t lr[2], hr[2];
+      load_q<kQ, false>(lp, 0, lr);
+      if constexpr (kH0 || kH1) {
+        load_q<(kH1 ? 2 : 1), false>(hp, 0, hr);
+      }
+      hq_each4([&](auto jc) __attribute__((always_inline)) {
+        constexpr int j = decltype(jc)::value;
+        int16x8_t xv[2];
+        load_q<kQ, false>(xp[j], 0, xv);
+        if constexpr (b0 == 0) {
+          b[j] = kHead ? vmull_s16(vget_high_s16(xv[0]), vget_high_s16(lr[0])) : mul8(xv[0], lr[0]);
+        } else {
+          b[j] = mac8(b[j], xv[0], lr[0]);
+        }
+        if constexpr (kH0) {
+          a[j] = b0 == kHiFirst ? mul8(xv[0], hr[0]) : mac8(a[j], xv[0], hr[0]);
+        }
+        if constexpr (kQ == 2) {
+          b[j] = mac8(b[j], xv[1], lr[1]);
+          if constexpr (kH1) {
+            a[j] = b0 + 1 == kHiFirst ? mul8(xv[1], hr[1]) : mac8(a[j], xv[1], hr[1]);
+          }
+        }
+      });
+#if defined(__aarch64__)
+      __asm__ volatile("" ::: "memory");
+#endif
+    });
+    const int32x4_t v =
+        vaddq_s32(sum4(a[0], a[1], a[2], a[3]), vshlq_s32(sum4(b[0], b[1], b[2], b[3]), lo_shift));
+    return vqrshrn_n_s32(v, 14);
+  };
+  int32_t n = 0;
+  if (count >= kFrames) {
+    // The four windows step together: one add each a pass, in core
+    // registers (left to itself GCC builds the four in a vector and moves
+    // them out one by one).
+    const int16_t* x[4];
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value, f = j / kCh, c = j % kCh;
+      x[j] = buf + c * stride + pos + f * step;
+    });
+    const std::ptrdiff_t advance = kFrames * step;
+    for (; count - n >= kFrames; n += kFrames) {
+      vst1_s16(out + static_cast<std::ptrdiff_t>(n) * kCh, pass(x));
+      hq_each4([&](auto jc) __attribute__((always_inline)) {
+        x[decltype(jc)::value] += advance;
+        __asm__("" : "+r"(x[decltype(jc)::value]));
+      });
+      pos += advance;
+    }
+  }
+  if (n < count) {
+    const int m = count - n;
+    const int16_t* x[4];
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value, f = j / kCh, c = j % kCh;
+      x[j] = buf + c * stride + pos + (f < m ? f : 0) * step;
+    });
+    store_first(pass(x), out + static_cast<std::ptrdiff_t>(n) * kCh, m * kCh);
+    pos += m * step;
+  }
+  s->pos_int = pos;
+  s->pos_frac = 0;
+  return count;
+}
+
 // The walk of two-part 48-tap tables of one or two channels for an integer
 // up factor (M = 1, L >= 2): every input frame is followed by the outputs of
 // rows phase .. L - 1, which lie one after another in the table, so one
@@ -846,12 +947,17 @@ template <bool kHead, int kCh>
 int32_t hq_falling_walk_shape(HqConverter* s, int32_t in_frames, int16_t* out) {
   const HqTable& t = *s->table;
   if (t.taps == 88 && t.hi_first == 24 && t.hi_end == 72) {
-    return hq_falling_walk<11, 3, 9, kHead, kCh>(s, in_frames, out);
+    return hq_falling_walk_pairs<11, 3, 9, kHead, kCh>(s, in_frames, out);
   }
   if (t.taps == 128 && t.hi_first == 24 && t.hi_end == 104) {
-    return hq_falling_walk<16, 3, 13, kHead, kCh>(s, in_frames, out);
+    return hq_falling_walk_pairs<16, 3, 13, kHead, kCh>(s, in_frames, out);
   }
+#if defined(__aarch64__)
+  // Over 32 blocks the paired loads leave A64 short of registers.
   return hq_falling_walk<32, 6, 26, kHead, kCh>(s, in_frames, out);
+#else
+  return hq_falling_walk_pairs<32, 6, 26, kHead, kCh>(s, in_frames, out);
+#endif
 }
 
 template <int kCh>
