@@ -612,7 +612,7 @@ __attribute__((noinline)) int32_t hq_falling_walk_pairs(HqConverter* s, int32_t 
   const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
   const int32_t count = hq_output_count(s, in_frames);
   // The four sums of a pass from the windows at x[0 .. 3].
-  auto pass = [&](const int16_t* const (&x)[4]) __attribute__((always_inline)) {
+  auto pass = [&](const int16_t* const(&x)[4]) __attribute__((always_inline)) {
     const int16_t* xp[4] = {x[0], x[1], x[2], x[3]};
     const int16_t* hp = t.rows + 16 * (kHiFirst / 2);
     const int16_t* lp = t.rows + kTaps;
@@ -687,6 +687,180 @@ __attribute__((noinline)) int32_t hq_falling_walk_pairs(HqConverter* s, int32_t 
   }
   s->pos_int = pos;
   s->pos_frac = 0;
+  return count;
+}
+
+// The walk of two-part tables of one fixed shape, one or two channels,
+// where every output has a row and a window of its own (a reduced up factor
+// above 1 and a fall of more than 2:1, as 44100 -> 16000): four sums a pass
+// (four frames of one channel, or two frames of two), each output's window
+// and row read two blocks a load through post-incremented pointers, the
+// high part over the blocks [kHi0, kHi1) only, and block 0 from tap 4 when
+// kHead. Each sum is folded as soon as it is complete, so that only its
+// window and row are live while the next is summed; the position steps as
+// in hq_walk_span. A last short pass repeats its first frame and stores
+// only its own outputs.
+template <int kBlocks, int kHi0, int kHi1, bool kHead, int kCh>
+__attribute__((noinline)) int32_t hq_row_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  static_assert(0 < kHi0 && kHi0 < kHi1 && kHi1 <= kBlocks);
+  static_assert(kCh == 1 || kCh == 2);
+  constexpr int kTaps = 8 * kBlocks;
+  constexpr int kFrames = kHqGroup / kCh;
+  constexpr int kPairs = (kBlocks + 1) / 2;
+#if defined(__aarch64__)
+  using Fold = int32x4_t;
+#else
+  using Fold = int32x2_t;
+#endif
+  const HqTable& t = *s->table;
+  const int16_t* const rows = t.rows;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
+  const std::ptrdiff_t row_stride = t.row_stride;
+  const std::ptrdiff_t step_int = static_cast<std::ptrdiff_t>(s->step_int);
+  const std::ptrdiff_t row_step = static_cast<std::ptrdiff_t>(s->step_frac >> 32) * row_stride;
+  const std::ptrdiff_t rows_size = static_cast<std::ptrdiff_t>(t.up) * row_stride;
+  std::ptrdiff_t roff = static_cast<std::ptrdiff_t>(s->pos_frac >> 32) * row_stride;
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  const int32_t count = hq_output_count(s, in_frames);
+  auto fold = [](int32x4_t x) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return x;
+#else
+    return vpadd_s32(vget_low_s32(x), vget_high_s32(x));
+#endif
+  };
+  // The four sums of folded sums f0 .. f3 in one vector.
+  auto reduce = [](Fold f0, Fold f1, Fold f2, Fold f3) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return vpaddq_s32(vpaddq_s32(f0, f1), vpaddq_s32(f2, f3));
+#else
+    return vcombine_s32(vpadd_s32(f0, f1), vpadd_s32(f2, f3));
+#endif
+  };
+  struct Sums {
+    Fold h[kCh], l[kCh];
+  };
+  // The folded sums of the output with window x (channel 0) and row r,
+  // every channel.
+  auto frame = [&](const int16_t* x, const int16_t* r) __attribute__((always_inline)) {
+    const int16_t* xp[kCh];
+    each_in<0, kCh>([&](auto cc) __attribute__((always_inline)) {
+      xp[decltype(cc)::value] = x + decltype(cc)::value * stride;
+    });
+    const int16_t* lp = r + kTaps;
+    const int16_t* hp = r + 8 * kHi0;
+    int32x4_t a[kCh], b[kCh];
+    each_in<0, kPairs>([&](auto pc) __attribute__((always_inline)) {
+      constexpr int b0 = 2 * decltype(pc)::value;
+      constexpr int kQ = b0 + 1 < kBlocks ? 2 : 1;
+      // Which of the pair's blocks have a high part.
+      constexpr bool kH0 = b0 >= kHi0 && b0 < kHi1;
+      constexpr bool kH1 = kQ == 2 && b0 + 1 >= kHi0 && b0 + 1 < kHi1;
+      int16x8_t lr[2], hr[2];
+      load_q<kQ, false>(lp, 0, lr);
+      if constexpr (kH0 || kH1) {
+        load_q<(kH0 && kH1 ? 2 : 1), false>(hp, 0, hr);
+      }
+      // The high part streams from block kHi0: with only the pair's second
+      // block in the span, its one vector sits first.
+      constexpr int kH1At = kH0 ? 1 : 0;
+      each_in<0, kCh>([&](auto cc) __attribute__((always_inline)) {
+        constexpr int c = decltype(cc)::value;
+        int16x8_t xv[2];
+        load_q<kQ, false>(xp[c], 0, xv);
+        if constexpr (b0 == 0) {
+#if defined(__aarch64__)
+          b[c] = kHead ? vmull_high_s16(xv[0], lr[0]) : mul8(xv[0], lr[0]);
+#else
+          b[c] = kHead ? vmull_s16(vget_high_s16(xv[0]), vget_high_s16(lr[0])) : mul8(xv[0], lr[0]);
+#endif
+        } else {
+          b[c] = mac8(b[c], xv[0], lr[0]);
+        }
+        if constexpr (kH0) {
+          a[c] = b0 == kHi0 ? mul8(xv[0], hr[0]) : mac8(a[c], xv[0], hr[0]);
+        }
+        if constexpr (kQ == 2) {
+          b[c] = mac8(b[c], xv[1], lr[1]);
+          if constexpr (kH1) {
+            a[c] = b0 + 1 == kHi0 ? mul8(xv[1], hr[kH1At]) : mac8(a[c], xv[1], hr[kH1At]);
+          }
+        }
+      });
+    });
+    Sums sums;
+    each_in<0, kCh>([&](auto cc) __attribute__((always_inline)) {
+      constexpr int c = decltype(cc)::value;
+      sums.h[c] = fold(a[c]);
+      sums.l[c] = fold(b[c]);
+    });
+#if defined(__aarch64__)
+    // Left free, GCC hoists the loads of the next output above these
+    // multiplies and spills what they displace.
+    __asm__ volatile("" ::: "memory");
+#endif
+    return sums;
+  };
+  // The four results of the frames with windows x[f] and rows r[f].
+  auto pass = [&](const int16_t* const(&x)[kFrames], const int16_t* const(&r)[kFrames])
+      __attribute__((always_inline)) {
+    Fold fh[4], fl[4];
+    each_in<0, kFrames>([&](auto fc) __attribute__((always_inline)) {
+      constexpr int f = decltype(fc)::value;
+      const Sums sums = frame(x[f], r[f]);
+      each_in<0, kCh>([&](auto cc) __attribute__((always_inline)) {
+        fh[kCh * f + decltype(cc)::value] = sums.h[decltype(cc)::value];
+        fl[kCh * f + decltype(cc)::value] = sums.l[decltype(cc)::value];
+      });
+    });
+    const int32x4_t v = vaddq_s32(reduce(fh[0], fh[1], fh[2], fh[3]),
+                                  vshlq_s32(reduce(fl[0], fl[1], fl[2], fl[3]), lo_shift));
+    return vqrshrn_n_s32(v, 14);
+  };
+  // The position steps only in these loops, so that it stays in registers.
+  int32_t n = 0;
+  for (; count - n >= kFrames; n += kFrames) {
+    const int16_t* x[kFrames];
+    const int16_t* r[kFrames];
+    for (int f = 0; f < kFrames; ++f) {
+      x[f] = buf + pos;
+      r[f] = rows + roff;
+      roff += row_step;
+      pos += step_int;
+      if (roff >= rows_size) {
+        roff -= rows_size;
+        ++pos;
+      }
+    }
+    vst1_s16(out + static_cast<std::ptrdiff_t>(n) * kCh, pass(x, r));
+  }
+  if (n < count) {
+    // The windows and rows of a last short pass; frames past the count
+    // repeat the first and are not stored.
+    const int m = count - n;
+    const int16_t* x[kFrames];
+    const int16_t* r[kFrames];
+    for (int f = 0; f < kFrames; ++f) {
+      if (f < m) {
+        x[f] = buf + pos;
+        r[f] = rows + roff;
+        roff += row_step;
+        pos += step_int;
+        if (roff >= rows_size) {
+          roff -= rows_size;
+          ++pos;
+        }
+      } else {
+        x[f] = x[0];
+        r[f] = r[0];
+      }
+    }
+    store_first(pass(x, r), out + static_cast<std::ptrdiff_t>(n) * kCh, m * kCh);
+  }
+  s->pos_int = pos;
+  s->pos_frac = static_cast<uint64_t>(roff / row_stride) << 32;
   return count;
 }
 
@@ -1008,6 +1182,14 @@ int32_t hq_upsample_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
                                : hq_upsample_walk_span<3, 4, kCh>(s, in_frames, out);
 }
 
+// The row walk's shape: HIGH rows of 44100 -> 16000 (120 taps, the high part
+// over taps 40 .. 88).
+template <int kCh>
+int32_t hq_row_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return zero_head4(*s->table) ? hq_row_walk<15, 5, 11, true, kCh>(s, in_frames, out)
+                               : hq_row_walk<15, 5, 11, false, kCh>(s, in_frames, out);
+}
+
 // The general walk on the 48-tap shapes of the rising walk (pairs closer
 // than 2:1 either way, and 3 to 8 channels), its steps unrolled. A call of
 // its own, so that the walks above keep the registers GCC gives them alone.
@@ -1039,6 +1221,10 @@ int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
   }
   if (span48) {
     return hq_walk_48(s, in_frames, out);
+  }
+  if (s->head.channels <= 2 && t.up > 1 && t.taps == 120 && t.hi_first == 40 && t.hi_end == 88) {
+    return s->head.channels == 1 ? hq_row_walk_of<1>(s, in_frames, out)
+                                 : hq_row_walk_of<2>(s, in_frames, out);
   }
   return hq_walk<2>(s, in_frames, out, NeonWalkForm<0, 0, 0>());
 }
