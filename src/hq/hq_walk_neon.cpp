@@ -869,13 +869,17 @@ __attribute__((noinline)) int32_t hq_row_walk(HqConverter* s, int32_t in_frames,
 // rows phase .. L - 1, which lie one after another in the table, so one
 // pointer streams through them (the high part of blocks [kHi0, kHi1), then
 // the whole low part, then on to the next row's high part) while the window
-// stays in registers. Outputs go kN at a time (one at a time at the edges of
-// a block); the sums are added in pairs as soon as both are complete, and
-// groups of four sums are reduced, rounded (vqrshrn: (v + 2^13) >> 14,
-// saturated) and stored together. kHead: taps 0 .. 3 of every row are zero
-// in both parts. A64 keeps both channels' windows and multiplies each row
-// vector into both; ARMv7's registers hold one window, so the channels take
-// turns over a group and their results are stored interleaved at its end.
+// stays in registers. Outputs go kN at a time, whole frames from row 0; a
+// block that starts inside a frame (after the adjusted ratio came back to
+// nominal) first finishes it one output at a time, as any outputs short of
+// a whole frame at its end, in the kEdge instance: a call of its own that
+// converts in_frames outputs (not input frames) from the present position
+// and leaves the frames' loop its registers. The sums are added in pairs as
+// soon as both are complete, and groups of four sums are reduced, rounded
+// (vqrshrn: (v + 2^13) >> 14, saturated) and stored together. kHead: taps 0 .. 3 of every row are
+// zero in both parts. A64 keeps both channels' windows and multiplies each row vector into both;
+// ARMv7's registers hold one window, so the channels take turns over a group and their results are
+// stored interleaved at its end.
 template <int kHi0, int kHi1, bool kHead, int kN, int kCh, bool kEdge = false>
 __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_frames,
                                                    int16_t* out) {
