@@ -648,6 +648,8 @@ __attribute__((noinline)) int32_t hq_falling_walk_pairs(HqConverter* s, int32_t 
         }
       });
 #if defined(__aarch64__)
+      // One pair of blocks at a time: left free, GCC hoists the loads of
+      // the next pairs above these multiplies and spills what they displace.
       __asm__ volatile("" ::: "memory");
 #endif
     });
@@ -914,7 +916,6 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
   // post-increments rather than a constant rebuilt at every use.
   __asm__("" : "+r"(to_lo), "+r"(to_next));
   const int32_t count = kEdge ? in_frames : hq_output_count(s, in_frames);
-  // The pair sums of two complete sums.
   // A complete sum folded (ARMv7: its halves added, which frees two of its
   // registers at once), and the pair sums of two folded sums.
   auto fold = [](int32x4_t x) __attribute__((always_inline)) {
