@@ -940,8 +940,19 @@ __attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_fr
     return vcombine_s32(x, y);
 #endif
   };
-  // The window at xp (a frame's samples of one channel).
+  // The window at xp (a frame's samples of one channel). ARMv7's mono
+  // window, kept for the whole frame, one vector a load: the registers it
+  // is given are seldom the four in a row a wider load fills, and GCC would
+  // copy them over.
   auto load_window = [](const int16_t* xp, int16x8_t(&xv)[kBlocks]) __attribute__((always_inline)) {
+#if !defined(__aarch64__)
+    if constexpr (kCh == 1) {
+      each_in<0, kBlocks>([&](auto bc) __attribute__((always_inline)) {
+        xv[decltype(bc)::value] = load_step(xp);
+      });
+      return;
+    }
+#endif
     each_in<0, (kBlocks + kChunk - 1) / kChunk>([&](auto kc) __attribute__((always_inline)) {
       constexpr int first = kChunk * decltype(kc)::value;
       load_q<(kBlocks - first < kChunk ? kBlocks - first : kChunk), false>(xp, 0, xv + first);
