@@ -19,10 +19,10 @@ using Samples = std::vector<int16_t>;
 
 // The stream of the converter of in_rate -> out_rate at quality q in the
 // form, through `table` instead of its shared table when one is given (of
-// the same ratio and quality).
+// the same ratio and quality), from row `phase` of its first frame.
 Samples run(res::KernelForm form, int32_t in_rate, int32_t out_rate, int32_t ch, int32_t q,
             const Samples& in, const std::vector<int>& blocks, int offset,
-            const res::HqTable* table = nullptr) {
+            const res::HqTable* table = nullptr, int32_t phase = 0) {
   res_test::KernelFormGuard guard(form);
   res::HqStatus st;
   res::HqConverter* s = res::hq_create(in_rate, out_rate, ch, q, &st);
@@ -37,6 +37,7 @@ Samples run(res::KernelForm form, int32_t in_rate, int32_t out_rate, int32_t ch,
     EXPECT_EQ(table->up, shared->up);
     s->table = table;
   }
+  s->pos_frac = static_cast<uint64_t>(phase) << 32;
   Samples inbuf(2048 * 8 + 8), outbuf(2048 * 8 * 25 + 8), result;
   size_t pos = 0;
   for (int n : blocks) {
@@ -161,8 +162,9 @@ TEST(HqForms, HighPartSpanIsSkippedExactly) {
 
 // The walks of the HIGH row shapes, one and two channels. Upsampling by two
 // or more: the outputs that follow one newest frame share its window, kept
-// while their rows go by (three, two, six a frame, or two and three in turn
-// at 5/2), from any phase a block leaves the converter in. Pairs closer than
+// while their rows go by (three, two, four, six, nine, twelve a frame, or two
+// and three in turn at 5/2), from any phase a block leaves the converter in;
+// from eight phases on the high part is one block shorter. Pairs closer than
 // 2:1 on the same 48-tap rows, through a row of their own per output.
 // Integer decimation: one row for every output, windows step_int frames
 // apart, blocks that end inside a quad. Rows padded at the oldest end skip
@@ -173,8 +175,8 @@ TEST(HqForms, HighRowShapesEqualTheScalarReference) {
   ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
   const struct {
     int32_t in, out;
-  } pairs[] = {{16000, 48000}, {16000, 32000}, {12000, 48000}, {8000, 48000},
-               {8000, 20000},  {22050, 48000}, {44100, 48000}, {48000, 44100},
+  } pairs[] = {{16000, 48000}, {16000, 32000}, {12000, 48000}, {8000, 48000},  {16000, 144000},
+               {8000, 96000},  {8000, 20000},  {22050, 48000}, {44100, 48000}, {48000, 44100},
                {96000, 48000}, {48000, 16000}, {48000, 8000}};
   const std::vector<int> blocks = {1, 2, 5, 2048, 7, 333, 1, 1024};
   int total = 0;
@@ -208,6 +210,39 @@ TEST(HqForms, HighRowShapesEqualTheScalarReference) {
       }
     }
     res::hq_table_destroy(t);
+  }
+}
+
+// A converter whose adjusted ratio came back to nominal goes on with the
+// nominal walk from whatever row its position reached: the upsampling walks,
+// which keep a frame's window while its rows go by, then start inside a
+// frame (with all but one or only one of its rows left).
+TEST(HqForms, HighUpsamplingResumesInsideAFrame) {
+  const std::vector<res::KernelForm> forms = res_test::simd_forms();
+  ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
+  const struct {
+    int32_t in, out;
+  } pairs[] = {{16000, 48000}, {12000, 48000}, {8000, 48000}, {16000, 144000}, {8000, 20000}};
+  const std::vector<int> blocks = {3, 2048, 1, 333};
+  int total = 0;
+  for (int n : blocks) {
+    total += n;
+  }
+  for (const auto& p : pairs) {
+    const int32_t up = p.out / std::gcd(p.in, p.out);
+    for (int32_t phase : {1, up - 1}) {
+      for (int ch : {1, 2}) {
+        const Samples in =
+            res_test::form_test_input(0, static_cast<size_t>(total) * ch, 17u + ch, 7);
+        const Samples ref =
+            run(res::kFormScalar, p.in, p.out, ch, res::kHqHigh, in, blocks, 0, nullptr, phase);
+        for (res::KernelForm f : forms) {
+          EXPECT_EQ(run(f, p.in, p.out, ch, res::kHqHigh, in, blocks, 1, nullptr, phase), ref)
+              << res::form_name(f) << " " << p.in << "->" << p.out << " phase " << phase << " ch "
+              << ch;
+        }
+      }
+    }
   }
 }
 

@@ -493,6 +493,633 @@ hq_falling_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   return count;
 }
 
+// Loads for the integer-upsampling walk: kQ vectors of eight values at p
+// (one to four on A64, one or two on ARMv7), then p steps past them, or by
+// `step` bytes when kStep. One ld1 (vld1) of up to four registers with its
+// post-increment: left to itself GCC reads a pointer's steady stream as
+// constant offsets from one base, an address add per load.
+template <int kQ, bool kStep>
+__attribute__((always_inline)) inline void load_q(const int16_t*& p,
+                                                  [[maybe_unused]] std::ptrdiff_t step,
+                                                  int16x8_t* v) {
+#if defined(__aarch64__)
+  static_assert(kQ == 1 || kQ == 2 || kQ == 4);
+  if constexpr (kQ == 1) {
+    if constexpr (kStep) {
+      __asm__("ld1 {%0.8h}, [%1], %3"
+              : "=w"(v[0]), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[8]>(p)), "r"(step));
+    } else {
+      v[0] = load_step(p);
+    }
+  } else if constexpr (kQ == 2) {
+    int16x8x2_t w;
+    if constexpr (kStep) {
+      __asm__("ld1 {%S0.8h, %T0.8h}, [%1], %3"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[16]>(p)), "r"(step));
+    } else {
+      __asm__("ld1 {%S0.8h, %T0.8h}, [%1], #32"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[16]>(p)));
+    }
+    v[0] = w.val[0];
+    v[1] = w.val[1];
+  } else {
+    int16x8x4_t w;
+    if constexpr (kStep) {
+      __asm__("ld1 {%S0.8h, %T0.8h, %U0.8h, %V0.8h}, [%1], %3"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[32]>(p)), "r"(step));
+    } else {
+      __asm__("ld1 {%S0.8h, %T0.8h, %U0.8h, %V0.8h}, [%1], #64"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[32]>(p)));
+    }
+    v[0] = w.val[0];
+    v[1] = w.val[1];
+    v[2] = w.val[2];
+    v[3] = w.val[3];
+  }
+#else
+  static_assert(kQ == 1 || kQ == 2);
+  if constexpr (kQ == 1) {
+    if constexpr (kStep) {
+      __asm__("vld1.16 {%e0, %f0}, [%1], %3"
+              : "=w"(v[0]), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[8]>(p)), "r"(step));
+    } else {
+      v[0] = load_step(p);
+    }
+  } else {
+    int16x8x2_t w;
+    if constexpr (kStep) {
+      __asm__("vld1.16 %h0, [%1], %3"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[16]>(p)), "r"(step));
+    } else {
+      __asm__("vld1.16 %h0, [%1]!"
+              : "=w"(w), "+r"(p)
+              : "m"(*reinterpret_cast<const int16_t(*)[16]>(p)));
+    }
+    v[0] = w.val[0];
+    v[1] = w.val[1];
+  }
+#endif
+}
+
+// Stores lanes 0 .. kK - 1 of v at p, p + 1, ... (one store for four; the
+// lane stores post-increment their pointer, no address adds).
+template <int kK>
+__attribute__((always_inline)) inline void store_run(int16x4_t v, int16_t* p) {
+  static_assert(kK >= 1 && kK <= 4);
+  if constexpr (kK == 4) {
+    vst1_s16(p, v);
+  } else {
+    each_in<0, kK>([&](auto lc) __attribute__((always_inline)) {
+      constexpr int lane = decltype(lc)::value;
+#if defined(__aarch64__)
+      __asm__("st1 {%2.h}[%3], [%0], #2" : "+r"(p), "=m"(*p) : "w"(v), "i"(lane));
+#else
+      __asm__("vst1.16 {%P2[%c3]}, [%0]!"
+              : "+r"(p), "=m"(*p)
+              : "w"(v), "i"(lane));
+#endif
+    });
+  }
+}
+
+// The falling walk (see hq_falling_walk) with every stream read two blocks a
+// load: the row's low and high parts once for the four outputs of a pass,
+// each output's window two blocks at a time (ARMv7: one vld1 of four
+// registers; the high part loaded in the pairs of the low part, its blocks
+// outside [kHiFirst, kHiEnd) not multiplied). Whole passes take the plain
+// path (windows step_int frames apart, four outputs stored at once); a last
+// short pass repeats its first frame's windows and stores only its own.
+template <int kBlocks, int kHiFirst, int kHiEnd, bool kHead, int kCh>
+__attribute__((noinline)) int32_t hq_falling_walk_pairs(HqConverter* s, int32_t in_frames,
+                                                        int16_t* out) {
+  static_assert(0 < kHiFirst && kHiFirst < kHiEnd && kHiEnd <= kBlocks);
+  static_assert(kCh == 1 || kCh == 2);
+  constexpr int kTaps = 8 * kBlocks;
+  constexpr int kFrames = kHqGroup / kCh;
+  constexpr int kPairs = (kBlocks + 1) / 2;
+  const HqTable& t = *s->table;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
+  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(s->step_int);
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  const int32_t count = hq_output_count(s, in_frames);
+  // The four sums of a pass from the windows at x[0 .. 3].
+  auto pass = [&](const int16_t* const(&x)[4]) __attribute__((always_inline)) {
+    const int16_t* xp[4] = {x[0], x[1], x[2], x[3]};
+    const int16_t* hp = t.rows + 16 * (kHiFirst / 2);
+    const int16_t* lp = t.rows + kTaps;
+    int32x4_t a[4], b[4];
+    each_in<0, kPairs>([&](auto pc) __attribute__((always_inline)) {
+      constexpr int b0 = 2 * decltype(pc)::value;
+      constexpr int kQ = b0 + 1 < kBlocks ? 2 : 1;
+      // Which of the pair's blocks have a high part.
+      constexpr bool kH0 = b0 >= kHiFirst && b0 < kHiEnd;
+      constexpr bool kH1 = kQ == 2 && b0 + 1 >= kHiFirst && b0 + 1 < kHiEnd;
+      int16x8_t lr[2], hr[2];
+      load_q<kQ, false>(lp, 0, lr);
+      if constexpr (kH0 || kH1) {
+        load_q<(kH1 ? 2 : 1), false>(hp, 0, hr);
+      }
+      hq_each4([&](auto jc) __attribute__((always_inline)) {
+        constexpr int j = decltype(jc)::value;
+        int16x8_t xv[2];
+        load_q<kQ, false>(xp[j], 0, xv);
+        if constexpr (b0 == 0) {
+          b[j] = kHead ? vmull_s16(vget_high_s16(xv[0]), vget_high_s16(lr[0])) : mul8(xv[0], lr[0]);
+        } else {
+          b[j] = mac8(b[j], xv[0], lr[0]);
+        }
+        if constexpr (kH0) {
+          a[j] = b0 == kHiFirst ? mul8(xv[0], hr[0]) : mac8(a[j], xv[0], hr[0]);
+        }
+        if constexpr (kQ == 2) {
+          b[j] = mac8(b[j], xv[1], lr[1]);
+          if constexpr (kH1) {
+            a[j] = b0 + 1 == kHiFirst ? mul8(xv[1], hr[1]) : mac8(a[j], xv[1], hr[1]);
+          }
+        }
+      });
+#if defined(__aarch64__)
+      // One pair of blocks at a time: left free, GCC hoists the loads of
+      // the next pairs above these multiplies and spills what they displace.
+      __asm__ volatile("" ::: "memory");
+#endif
+    });
+    const int32x4_t v =
+        vaddq_s32(sum4(a[0], a[1], a[2], a[3]), vshlq_s32(sum4(b[0], b[1], b[2], b[3]), lo_shift));
+    return vqrshrn_n_s32(v, 14);
+  };
+  int32_t n = 0;
+  if (count >= kFrames) {
+    // The four windows step together: one add each a pass, in core
+    // registers (left to itself GCC builds the four in a vector and moves
+    // them out one by one).
+    const int16_t* x[4];
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value, f = j / kCh, c = j % kCh;
+      x[j] = buf + c * stride + pos + f * step;
+    });
+    const std::ptrdiff_t advance = kFrames * step;
+    for (; count - n >= kFrames; n += kFrames) {
+      vst1_s16(out + static_cast<std::ptrdiff_t>(n) * kCh, pass(x));
+      hq_each4([&](auto jc) __attribute__((always_inline)) {
+        x[decltype(jc)::value] += advance;
+        __asm__("" : "+r"(x[decltype(jc)::value]));
+      });
+      pos += advance;
+    }
+  }
+  if (n < count) {
+    const int m = count - n;
+    const int16_t* x[4];
+    hq_each4([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value, f = j / kCh, c = j % kCh;
+      x[j] = buf + c * stride + pos + (f < m ? f : 0) * step;
+    });
+    store_first(pass(x), out + static_cast<std::ptrdiff_t>(n) * kCh, m * kCh);
+    pos += m * step;
+  }
+  s->pos_int = pos;
+  s->pos_frac = 0;
+  return count;
+}
+
+// The walk of two-part tables of one fixed shape, one or two channels,
+// where every output has a row and a window of its own (a reduced up factor
+// above 1 and a fall of more than 2:1, as 44100 -> 16000): four sums a pass
+// (four frames of one channel, or two frames of two), each output's window
+// and row read two blocks a load through post-incremented pointers, the
+// high part over the blocks [kHi0, kHi1) only, and block 0 from tap 4 when
+// kHead. Each sum is folded as soon as it is complete, so that only its
+// window and row are live while the next is summed; the position steps as
+// in hq_walk_span. A last short pass repeats its first frame and stores
+// only its own outputs.
+template <int kBlocks, int kHi0, int kHi1, bool kHead, int kCh>
+__attribute__((noinline)) int32_t hq_row_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  static_assert(0 < kHi0 && kHi0 < kHi1 && kHi1 <= kBlocks);
+  static_assert(kCh == 1 || kCh == 2);
+  constexpr int kTaps = 8 * kBlocks;
+  constexpr int kFrames = kHqGroup / kCh;
+  constexpr int kPairs = (kBlocks + 1) / 2;
+#if defined(__aarch64__)
+  using Fold = int32x4_t;
+#else
+  using Fold = int32x2_t;
+#endif
+  const HqTable& t = *s->table;
+  const int16_t* const rows = t.rows;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
+  const std::ptrdiff_t row_stride = t.row_stride;
+  const std::ptrdiff_t step_int = static_cast<std::ptrdiff_t>(s->step_int);
+  const std::ptrdiff_t row_step = static_cast<std::ptrdiff_t>(s->step_frac >> 32) * row_stride;
+  const std::ptrdiff_t rows_size = static_cast<std::ptrdiff_t>(t.up) * row_stride;
+  std::ptrdiff_t roff = static_cast<std::ptrdiff_t>(s->pos_frac >> 32) * row_stride;
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  const int32_t count = hq_output_count(s, in_frames);
+  auto fold = [](int32x4_t x) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return x;
+#else
+    return vpadd_s32(vget_low_s32(x), vget_high_s32(x));
+#endif
+  };
+  // The four sums of folded sums f0 .. f3 in one vector.
+  auto reduce = [](Fold f0, Fold f1, Fold f2, Fold f3) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return vpaddq_s32(vpaddq_s32(f0, f1), vpaddq_s32(f2, f3));
+#else
+    return vcombine_s32(vpadd_s32(f0, f1), vpadd_s32(f2, f3));
+#endif
+  };
+  struct Sums {
+    Fold h[kCh], l[kCh];
+  };
+  // The folded sums of the output with window x (channel 0) and row r,
+  // every channel.
+  auto frame = [&](const int16_t* x, const int16_t* r) __attribute__((always_inline)) {
+    const int16_t* xp[kCh];
+    each_in<0, kCh>([&](auto cc) __attribute__((always_inline)) {
+      xp[decltype(cc)::value] = x + decltype(cc)::value * stride;
+    });
+    const int16_t* lp = r + kTaps;
+    const int16_t* hp = r + 8 * kHi0;
+    int32x4_t a[kCh], b[kCh];
+    each_in<0, kPairs>([&](auto pc) __attribute__((always_inline)) {
+      constexpr int b0 = 2 * decltype(pc)::value;
+      constexpr int kQ = b0 + 1 < kBlocks ? 2 : 1;
+      // Which of the pair's blocks have a high part.
+      constexpr bool kH0 = b0 >= kHi0 && b0 < kHi1;
+      constexpr bool kH1 = kQ == 2 && b0 + 1 >= kHi0 && b0 + 1 < kHi1;
+      int16x8_t lr[2], hr[2];
+      load_q<kQ, false>(lp, 0, lr);
+      if constexpr (kH0 || kH1) {
+        load_q<(kH0 && kH1 ? 2 : 1), false>(hp, 0, hr);
+      }
+      // The high part streams from block kHi0: with only the pair's second
+      // block in the span, its one vector sits first.
+      constexpr int kH1At = kH0 ? 1 : 0;
+      each_in<0, kCh>([&](auto cc) __attribute__((always_inline)) {
+        constexpr int c = decltype(cc)::value;
+        int16x8_t xv[2];
+        load_q<kQ, false>(xp[c], 0, xv);
+        if constexpr (b0 == 0) {
+#if defined(__aarch64__)
+          b[c] = kHead ? vmull_high_s16(xv[0], lr[0]) : mul8(xv[0], lr[0]);
+#else
+          b[c] = kHead ? vmull_s16(vget_high_s16(xv[0]), vget_high_s16(lr[0])) : mul8(xv[0], lr[0]);
+#endif
+        } else {
+          b[c] = mac8(b[c], xv[0], lr[0]);
+        }
+        if constexpr (kH0) {
+          a[c] = b0 == kHi0 ? mul8(xv[0], hr[0]) : mac8(a[c], xv[0], hr[0]);
+        }
+        if constexpr (kQ == 2) {
+          b[c] = mac8(b[c], xv[1], lr[1]);
+          if constexpr (kH1) {
+            a[c] = b0 + 1 == kHi0 ? mul8(xv[1], hr[kH1At]) : mac8(a[c], xv[1], hr[kH1At]);
+          }
+        }
+      });
+    });
+    Sums sums;
+    each_in<0, kCh>([&](auto cc) __attribute__((always_inline)) {
+      constexpr int c = decltype(cc)::value;
+      sums.h[c] = fold(a[c]);
+      sums.l[c] = fold(b[c]);
+    });
+#if defined(__aarch64__)
+    // Left free, GCC hoists the loads of the next output above these
+    // multiplies and spills what they displace.
+    __asm__ volatile("" ::: "memory");
+#endif
+    return sums;
+  };
+  // The four results of the frames with windows x[f] and rows r[f].
+  auto pass = [&](const int16_t* const(&x)[kFrames], const int16_t* const(&r)[kFrames])
+      __attribute__((always_inline)) {
+    Fold fh[4], fl[4];
+    each_in<0, kFrames>([&](auto fc) __attribute__((always_inline)) {
+      constexpr int f = decltype(fc)::value;
+      const Sums sums = frame(x[f], r[f]);
+      each_in<0, kCh>([&](auto cc) __attribute__((always_inline)) {
+        fh[kCh * f + decltype(cc)::value] = sums.h[decltype(cc)::value];
+        fl[kCh * f + decltype(cc)::value] = sums.l[decltype(cc)::value];
+      });
+    });
+    const int32x4_t v = vaddq_s32(reduce(fh[0], fh[1], fh[2], fh[3]),
+                                  vshlq_s32(reduce(fl[0], fl[1], fl[2], fl[3]), lo_shift));
+    return vqrshrn_n_s32(v, 14);
+  };
+  // The position steps only in these loops, so that it stays in registers.
+  int32_t n = 0;
+  for (; count - n >= kFrames; n += kFrames) {
+    const int16_t* x[kFrames];
+    const int16_t* r[kFrames];
+    for (int f = 0; f < kFrames; ++f) {
+      x[f] = buf + pos;
+      r[f] = rows + roff;
+      roff += row_step;
+      pos += step_int;
+      if (roff >= rows_size) {
+        roff -= rows_size;
+        ++pos;
+      }
+    }
+    vst1_s16(out + static_cast<std::ptrdiff_t>(n) * kCh, pass(x, r));
+  }
+  if (n < count) {
+    // The windows and rows of a last short pass; frames past the count
+    // repeat the first and are not stored.
+    const int m = count - n;
+    const int16_t* x[kFrames];
+    const int16_t* r[kFrames];
+    for (int f = 0; f < kFrames; ++f) {
+      if (f < m) {
+        x[f] = buf + pos;
+        r[f] = rows + roff;
+        roff += row_step;
+        pos += step_int;
+        if (roff >= rows_size) {
+          roff -= rows_size;
+          ++pos;
+        }
+      } else {
+        x[f] = x[0];
+        r[f] = r[0];
+      }
+    }
+    store_first(pass(x, r), out + static_cast<std::ptrdiff_t>(n) * kCh, m * kCh);
+  }
+  s->pos_int = pos;
+  s->pos_frac = static_cast<uint64_t>(roff / row_stride) << 32;
+  return count;
+}
+
+// The walk of two-part 48-tap tables of one or two channels for an integer
+// up factor (M = 1, L >= 2): every input frame is followed by the outputs of
+// rows phase .. L - 1, which lie one after another in the table, so one
+// pointer streams through them (the high part of blocks [kHi0, kHi1), then
+// the whole low part, then on to the next row's high part) while the window
+// stays in registers. Outputs go kN at a time, whole frames from row 0; a
+// block that starts inside a frame (after the adjusted ratio came back to
+// nominal) first finishes it one output at a time, as any outputs short of
+// a whole frame at its end, in the kEdge instance: a call of its own that
+// converts in_frames outputs (not input frames) from the present position
+// and leaves the frames' loop its registers. The sums are added in pairs as
+// soon as both are complete, and groups of four sums are reduced, rounded
+// (vqrshrn: (v + 2^13) >> 14, saturated) and stored together. kHead: taps 0 .. 3 of every row are
+// zero in both parts. A64 keeps both channels' windows and multiplies each row vector into both;
+// ARMv7's registers hold one window, so the channels take turns over a group and their results are
+// stored interleaved at its end.
+template <int kHi0, int kHi1, bool kHead, int kN, int kCh, bool kEdge = false>
+__attribute__((noinline)) int32_t hq_upsample_walk(HqConverter* s, int32_t in_frames,
+                                                   int16_t* out) {
+  static_assert(0 <= kHi0 && kHi0 < kHi1 && kHi1 <= 6 && kHi1 - kHi0 <= 2);
+  static_assert(kN >= 1 && kN <= 4 && (kCh == 1 || kCh == 2));
+  constexpr int kBlocks = 6;
+  constexpr int kTaps = 8 * kBlocks;
+  constexpr int kHiQ = kHi1 - kHi0;
+#if defined(__aarch64__)
+  constexpr int kChunk = 4;  // vectors of a row load
+  constexpr int kPass = kCh;
+  using Fold = int32x4_t;
+  using Pair = int32x4_t;
+#else
+  constexpr int kChunk = 2;
+  constexpr int kPass = 1;
+  using Fold = int32x2_t;
+  using Pair = int32x2_t;
+#endif
+  const HqTable& t = *s->table;
+  const int32_t up = t.up;
+  const std::ptrdiff_t row_stride = t.row_stride;
+  const int16_t* const buf = s->buf;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
+  int32_t phase = static_cast<int32_t>(s->pos_frac >> 32);
+  std::ptrdiff_t pos = static_cast<std::ptrdiff_t>(s->pos_int);
+  const int32x4_t lo_shift = vdupq_n_s32(-t.lo_bits);
+  // Byte steps of the row pointer over the high span and on to the low part,
+  // and over the last low vectors and on to the next row's high span.
+  std::ptrdiff_t to_lo = 2 * (kTaps - 8 * kHi0), to_next = 2 * (16 + 8 * kHi0);
+  // Opaque to the optimiser, so that each stays in a register for the
+  // post-increments rather than a constant rebuilt at every use.
+  __asm__("" : "+r"(to_lo), "+r"(to_next));
+  const int32_t count = kEdge ? in_frames : hq_output_count(s, in_frames);
+  // A complete sum folded (ARMv7: its halves added, which frees two of its
+  // registers at once), and the pair sums of two folded sums.
+  auto fold = [](int32x4_t x) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return x;
+#else
+    return vpadd_s32(vget_low_s32(x), vget_high_s32(x));
+#endif
+  };
+  auto pair = [](Fold x, Fold y) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return vpaddq_s32(x, y);
+#else
+    return vpadd_s32(x, y);
+#endif
+  };
+  // The four sums of two pairs in one vector.
+  auto reduce = [](Pair x, Pair y) __attribute__((always_inline)) {
+#if defined(__aarch64__)
+    return vpaddq_s32(x, y);
+#else
+    return vcombine_s32(x, y);
+#endif
+  };
+  // The window at xp (a frame's samples of one channel). ARMv7's mono
+  // window, kept for the whole frame, one vector a load: the registers it
+  // is given are seldom the four in a row a wider load fills, and GCC would
+  // copy them over.
+  auto load_window = [](const int16_t* xp, int16x8_t(&xv)[kBlocks]) __attribute__((always_inline)) {
+#if !defined(__aarch64__)
+    if constexpr (kCh == 1) {
+      each_in<0, kBlocks>([&](auto bc) __attribute__((always_inline)) {
+        xv[decltype(bc)::value] = load_step(xp);
+      });
+      return;
+    }
+#endif
+    each_in<0, (kBlocks + kChunk - 1) / kChunk>([&](auto kc) __attribute__((always_inline)) {
+      constexpr int first = kChunk * decltype(kc)::value;
+      load_q<(kBlocks - first < kChunk ? kBlocks - first : kChunk), false>(xp, 0, xv + first);
+    });
+  };
+  // kG outputs of the channels of xw from the rows at r (advanced past
+  // them): their kG * kPass rounded results in the order of the output
+  // stream, in vectors of four.
+  auto outputs = [&](auto gc, const int16x8_t(&xw)[kPass][kBlocks], const int16_t*& r,
+                     int16x4_t* res) __attribute__((always_inline)) {
+    constexpr int kG = decltype(gc)::value;
+    constexpr int kSums = kG * kPass;
+    constexpr int kGroups = (kSums + 3) / 4;
+    Pair ph[2 * kGroups], pl[2 * kGroups];
+    Fold ha, la;  // the sums of an even index, until their partner comes
+    each_in<0, kG>([&](auto jc) __attribute__((always_inline)) {
+      constexpr int j = decltype(jc)::value;
+      int32x4_t a[kPass], b[kPass];
+      int16x8_t h[kHiQ];
+      load_q<kHiQ, true>(r, to_lo, h);
+      each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+        constexpr int c = decltype(cc)::value;
+        a[c] = mul8(xw[c][kHi0], h[0]);
+        if constexpr (kHiQ == 2) {
+          a[c] = mac8(a[c], xw[c][kHi0 + 1], h[1]);
+        }
+      });
+      each_in<0, (kBlocks + kChunk - 1) / kChunk>([&](auto kc) __attribute__((always_inline)) {
+        constexpr int first = kChunk * decltype(kc)::value;
+        constexpr int size = kBlocks - first < kChunk ? kBlocks - first : kChunk;
+        int16x8_t l[size];
+        load_q<size, first + size == kBlocks>(r, to_next, l);
+        each_in<0, size>([&](auto bc) __attribute__((always_inline)) {
+          constexpr int blk = first + decltype(bc)::value;
+          each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+            constexpr int c = decltype(cc)::value;
+            if constexpr (blk == 0) {
+#if defined(__aarch64__)
+              b[c] = kHead ? vmull_high_s16(xw[c][0], l[0]) : mul8(xw[c][0], l[0]);
+#else
+              b[c] = kHead ? vmull_s16(vget_high_s16(xw[c][0]), vget_high_s16(l[0]))
+                           : mul8(xw[c][0], l[0]);
+#endif
+            } else {
+              b[c] = mac8(b[c], xw[c][blk], l[blk - first]);
+            }
+          });
+        });
+      });
+#if defined(__aarch64__)
+      // Left free, GCC hoists the loads of the next outputs above these
+      // multiplies and spills what they displace.
+      __asm__ volatile("" ::: "memory");
+#endif
+      each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+        constexpr int i = j * kPass + decltype(cc)::value;
+        const Fold fa = fold(a[decltype(cc)::value]), fb = fold(b[decltype(cc)::value]);
+        if constexpr (i % 2 == 1) {
+          ph[i / 2] = pair(ha, fa);
+          pl[i / 2] = pair(la, fb);
+        } else if constexpr (i + 1 == kSums) {
+          // The last sum without a partner pairs with itself (never stored).
+          ph[i / 2] = pair(fa, fa);
+          pl[i / 2] = pair(fb, fb);
+        } else {
+          ha = fa;
+          la = fb;
+        }
+      });
+    });
+    // A missing second pair of the last group repeats the first.
+    if constexpr ((kSums + 1) / 2 < 2 * kGroups) {
+      ph[2 * kGroups - 1] = ph[2 * kGroups - 2];
+      pl[2 * kGroups - 1] = pl[2 * kGroups - 2];
+    }
+    each_in<0, kGroups>([&](auto gi) __attribute__((always_inline)) {
+      constexpr int g = decltype(gi)::value;
+      const int32x4_t v = vaddq_s32(reduce(ph[2 * g], ph[2 * g + 1]),
+                                    vshlq_s32(reduce(pl[2 * g], pl[2 * g + 1]), lo_shift));
+      res[g] = vqrshrn_n_s32(v, 14);
+    });
+  };
+  // kG outputs (every channel) from the frame at x (channel 0's samples),
+  // rows at r.
+  auto group = [&](auto gc, const int16_t* x, const int16x8_t(&xf)[kPass][kBlocks],
+                   const int16_t*& r, int16_t* dst) __attribute__((always_inline)) {
+    constexpr int kG = decltype(gc)::value;
+    if constexpr (kPass == kCh) {
+      constexpr int kSums = kG * kCh;
+      int16x4_t res[(kSums + 3) / 4];
+      outputs(gc, xf, r, res);
+      each_in<0, (kSums + 3) / 4>([&](auto gi) __attribute__((always_inline)) {
+        constexpr int g = decltype(gi)::value;
+        store_run<(kSums - 4 * g < 4 ? kSums - 4 * g : 4)>(res[g], dst + 4 * g);
+      });
+    } else {
+      // ARMv7, two channels in turn over the same rows.
+      int16x4_t res[2];
+      const int16_t* const r0 = r;
+      each_in<0, 2>([&](auto cc) __attribute__((always_inline)) {
+        constexpr int c = decltype(cc)::value;
+        int16x8_t xw[1][kBlocks];
+        load_window(x + c * stride, xw[0]);
+        r = r0;
+        outputs(gc, xw, r, res + c);
+      });
+      const int16x4x2_t both = {{res[0], res[1]}};
+      each_in<0, kG>([&](auto jc) __attribute__((always_inline)) {
+        vst2_lane_s16(dst + 2 * decltype(jc)::value, both, decltype(jc)::value);
+      });
+    }
+  };
+  auto windows = [&](const int16_t* x, int16x8_t(&xf)[kPass][kBlocks])
+      __attribute__((always_inline)) {
+    if constexpr (kPass == kCh) {
+      each_in<0, kPass>([&](auto cc) __attribute__((always_inline)) {
+        load_window(x + decltype(cc)::value * stride, xf[decltype(cc)::value]);
+      });
+    }
+  };
+  if constexpr (kEdge) {
+    for (int32_t n = 0; n < count; ++n) {
+      int16x8_t xf[kPass][kBlocks];
+      windows(buf + pos, xf);
+      const int16_t* r = t.rows + phase * row_stride + 8 * kHi0;
+      group(std::integral_constant<int, 1>{}, buf + pos, xf, r,
+            out + static_cast<std::ptrdiff_t>(n) * kCh);
+      if (++phase == up) {
+        phase = 0;
+        ++pos;
+      }
+    }
+  } else {
+    int32_t n = 0;
+    if (phase != 0) {
+      n = up - phase < count ? up - phase : count;
+      hq_upsample_walk<kHi0, kHi1, kHead, 1, kCh, true>(s, n, out);
+      phase = static_cast<int32_t>(s->pos_frac >> 32);
+      pos = static_cast<std::ptrdiff_t>(s->pos_int);
+    }
+    // Whole frames: L outputs from each window, kN at a time (L is a
+    // multiple of kN), the rows read from the first to the last.
+    const int16_t* const rows = t.rows + 8 * kHi0;
+    for (; count - n >= up; n += up, ++pos) {
+      const int16_t* const x = buf + pos;
+      int16x8_t xf[kPass][kBlocks];
+      windows(x, xf);
+      const int16_t* r = rows;
+      int16_t* dst = out + static_cast<std::ptrdiff_t>(n) * kCh;
+      for (int32_t i = up; i != 0; i -= kN) {
+        group(std::integral_constant<int, kN>{}, x, xf, r, dst);
+        dst += kN * kCh;
+      }
+    }
+    if (n < count) {
+      s->pos_int = pos;
+      s->pos_frac = static_cast<uint64_t>(phase) << 32;
+      hq_upsample_walk<kHi0, kHi1, kHead, 1, kCh, true>(s, count - n,
+                                                        out + static_cast<std::ptrdiff_t>(n) * kCh);
+      return count;
+    }
+  }
+  s->pos_int = pos;
+  s->pos_frac = static_cast<uint64_t>(phase) << 32;
+  return count;
+}
+
 // The rising walk's shapes: 48 taps, the high part over blocks [kHi0, kHi1)
 // (HIGH rows of the upsampling pairs: taps 16 .. 32 below eight phases,
 // 24 .. 32 from eight on). kN: three outputs a pass when the frame's outputs
@@ -510,12 +1137,17 @@ template <bool kHead, int kCh>
 int32_t hq_falling_walk_shape(HqConverter* s, int32_t in_frames, int16_t* out) {
   const HqTable& t = *s->table;
   if (t.taps == 88 && t.hi_first == 24 && t.hi_end == 72) {
-    return hq_falling_walk<11, 3, 9, kHead, kCh>(s, in_frames, out);
+    return hq_falling_walk_pairs<11, 3, 9, kHead, kCh>(s, in_frames, out);
   }
   if (t.taps == 128 && t.hi_first == 24 && t.hi_end == 104) {
-    return hq_falling_walk<16, 3, 13, kHead, kCh>(s, in_frames, out);
+    return hq_falling_walk_pairs<16, 3, 13, kHead, kCh>(s, in_frames, out);
   }
+#if defined(__aarch64__)
+  // Over 32 blocks the paired loads leave A64 short of registers.
   return hq_falling_walk<32, 6, 26, kHead, kCh>(s, in_frames, out);
+#else
+  return hq_falling_walk_pairs<32, 6, 26, kHead, kCh>(s, in_frames, out);
+#endif
 }
 
 template <int kCh>
@@ -547,6 +1179,33 @@ int32_t hq_rising_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
                                : hq_rising_walk_span<3, 4, kCh>(s, in_frames, out);
 }
 
+// The integer-upsampling walk's shapes: the 48-tap spans, and four outputs a
+// group when L is a multiple of four, else three.
+template <int kHi0, int kHi1, int kCh>
+int32_t hq_upsample_walk_span(HqConverter* s, int32_t in_frames, int16_t* out) {
+  const bool head = zero_head4(*s->table);
+  if (s->table->up % 4 == 0) {
+    return head ? hq_upsample_walk<kHi0, kHi1, true, 4, kCh>(s, in_frames, out)
+                : hq_upsample_walk<kHi0, kHi1, false, 4, kCh>(s, in_frames, out);
+  }
+  return head ? hq_upsample_walk<kHi0, kHi1, true, 3, kCh>(s, in_frames, out)
+              : hq_upsample_walk<kHi0, kHi1, false, 3, kCh>(s, in_frames, out);
+}
+
+template <int kCh>
+int32_t hq_upsample_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return span_16_32(*s->table) ? hq_upsample_walk_span<2, 4, kCh>(s, in_frames, out)
+                               : hq_upsample_walk_span<3, 4, kCh>(s, in_frames, out);
+}
+
+// The row walk's shape: HIGH rows of 44100 -> 16000 (120 taps, the high part
+// over taps 40 .. 88).
+template <int kCh>
+int32_t hq_row_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
+  return zero_head4(*s->table) ? hq_row_walk<15, 5, 11, true, kCh>(s, in_frames, out)
+                               : hq_row_walk<15, 5, 11, false, kCh>(s, in_frames, out);
+}
+
 // The general walk on the 48-tap shapes of the rising walk (pairs closer
 // than 2:1 either way, and 3 to 8 channels), its steps unrolled. A call of
 // its own, so that the walks above keep the registers GCC gives them alone.
@@ -564,6 +1223,10 @@ int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out) {
 int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
   const HqTable& t = *s->table;
   const bool span48 = span_16_32(t) || span_24_32(t);
+  if (s->head.channels <= 2 && t.down == 1 && (t.up % 3 == 0 || t.up % 4 == 0) && span48) {
+    return s->head.channels == 1 ? hq_upsample_walk_of<1>(s, in_frames, out)
+                                 : hq_upsample_walk_of<2>(s, in_frames, out);
+  }
   if (s->head.channels <= 2 && t.up >= 2 * t.down && span48) {
     return s->head.channels == 1 ? hq_rising_walk_of<1>(s, in_frames, out)
                                  : hq_rising_walk_of<2>(s, in_frames, out);
@@ -574,6 +1237,10 @@ int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
   }
   if (span48) {
     return hq_walk_48(s, in_frames, out);
+  }
+  if (s->head.channels <= 2 && t.up > 1 && t.taps == 120 && t.hi_first == 40 && t.hi_end == 88) {
+    return s->head.channels == 1 ? hq_row_walk_of<1>(s, in_frames, out)
+                                 : hq_row_walk_of<2>(s, in_frames, out);
   }
   return hq_walk<2>(s, in_frames, out, NeonWalkForm<0, 0, 0>());
 }
