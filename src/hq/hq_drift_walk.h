@@ -2,10 +2,13 @@
 // The output walk of the high-quality engine off the table's grid (see
 // hq_drift.h), shared by every kernel form. Outputs go to the form four at
 // a time in the order they are stored; the form's
-//   drift_group<kParts>(quad, w, taps, k, shift, out, count)
+//   drift_group<kParts>(quad, w, dims, out, count)
 // takes v_j = hi_j + (lo_j >> k) and d_j, the exact dot products of window j
 // with the row's parts and with the difference row after them, and stores
-// the first count of hq_drift_round(v_j, d_j, w[j], shift). Fine rows
+// the first count of hq_drift_round(v_j, d_j, w[j], shift). With two parts
+// a form may leave out the taps outside dims' spans, where the high parts
+// and the difference rows are zero (hq_drift.h); the spans nest:
+// d_first <= hi_first <= hi_end <= d_end. Fine rows
 // without difference rows go to the form's nominal group (hq_walk.h) instead,
 // every output with its own window and row, the row at or before its
 // position.
@@ -21,6 +24,15 @@
 
 namespace res {
 namespace {
+
+// What a drift group needs of the fine table.
+struct HqDriftDims {
+  int32_t taps;
+  int32_t k;      // lo_bits with two parts, else 0
+  int32_t shift;  // 32 + k - d_shift
+  int32_t hi_first, hi_end;
+  int32_t d_first, d_end;
+};
 
 inline int16_t hq_drift_round(int32_t v, int32_t d, uint32_t w, int32_t shift) {
   const int64_t corr = (static_cast<int64_t>(d) * static_cast<int64_t>(w)) >> shift;
@@ -67,6 +79,7 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
   const int32_t taps = f.taps;
   const int32_t k = kParts == 2 ? f.lo_bits : 0;
   const int32_t shift = 32 + k - f.d_shift;
+  const HqDriftDims dd{taps, k, shift, f.hi_first, f.hi_end, f.d_first, f.d_end};
   const int32_t ch = s->head.channels;
   // Offsets in the native width: the rows and windows are allocated, so
   // every offset into them fits a ptrdiff_t (32-bit arithmetic on ARMv7).
@@ -134,7 +147,7 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
     if constexpr (kNearest) {
       form.template group<kParts, false, kHqOwn, kHqOwn>(q.a, HqDims{taps, k, 0, taps}, dst, m);
     } else {
-      form.template drift_group<kParts>(q.a, q.w, taps, k, shift, dst, m);
+      form.template drift_group<kParts>(q.a, q.w, dd, dst, m);
     }
   };
   int32_t n = 0;
