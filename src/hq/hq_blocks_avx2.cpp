@@ -166,33 +166,38 @@ struct Avx2Form : HqX86Group<Avx2Form> {
       }
     }
   }
+  // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape):
+  // the short rows', where the spans leave out a third of the products or
+  // more. Longer rows are as fast in the one loop over every part.
+  static constexpr bool takes_shape(int32_t taps) { return taps <= 56; }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
-  // the parts, interpolated and rounded. With two parts the low part over
-  // the whole row, the difference row over its span and the high part over
-  // its own inside it, both widened to multiples of sixteen (they are zero
-  // there too), so that only the end of the row may take a step of eight.
-  template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftDims& dd, int16_t* out,
-                   int count) const {
+  // the parts, interpolated and rounded. With two parts and a fixed shape
+  // the low part over the whole row, the difference row over its span and
+  // the high part over its own inside it, both widened to multiples of
+  // sixteen (they are zero there too), so that only the end of the row may
+  // take a step of eight; otherwise every part over every tap, in one loop.
+  template <int kParts, typename Shape>
+  __attribute__((always_inline)) inline void drift_group(const HqQuad& q, const uint32_t* w,
+                                                         const HqDriftDims& dd, int16_t* out,
+                                                         int count) const {
     __m256i a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm256_setzero_si256();
     }
-    const int32_t taps = dd.taps;
-    if constexpr (kParts == 1) {
-      drift_steps<1, true, false, true>(q, taps, 0, taps, a, b, c);
-    } else {
-      auto up16 = [taps](int32_t v) {
-        const int32_t u = (v + 15) & ~15;
-        return u < taps ? u : taps;
+    if constexpr (kParts == 2 && Shape::kFixed) {
+      constexpr int32_t taps = Shape::taps;
+      constexpr auto up16 = [](int32_t v) {
+        return ((v + 15) & ~15) < taps ? (v + 15) & ~15 : taps;
       };
-      const int32_t d0 = dd.d_first & ~15, h0 = dd.hi_first & ~15;
-      const int32_t h1 = up16(dd.hi_end), d1 = up16(dd.d_end);
+      constexpr int32_t d0 = Shape::d0 & ~15, h0 = Shape::h0 & ~15;
+      constexpr int32_t h1 = up16(Shape::h1), d1 = up16(Shape::d1);
       drift_steps<2, false, true, false>(q, taps, 0, d0, a, b, c);
       drift_steps<2, false, true, true>(q, taps, d0, h0, a, b, c);
       drift_steps<2, true, true, true>(q, taps, h0, h1, a, b, c);
       drift_steps<2, false, true, true>(q, taps, h1, d1, a, b, c);
       drift_steps<2, false, true, false>(q, taps, d1, taps, a, b, c);
+    } else {
+      drift_steps<kParts, true, kParts == 2, true>(q, dd.taps, 0, dd.taps, a, b, c);
     }
     hq_drift_end4<kParts>(a, b, c, dd.k, w, dd.shift, out, count);
   }

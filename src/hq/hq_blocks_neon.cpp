@@ -26,8 +26,10 @@ struct NeonForm {
   // have too many streams for the registers and address each load from its
   // row and the step instead.
   template <int kParts, int kShare, int kFrom, int kTo, int kUse>
-  static void drift_span(const HqQuad& q, int32_t taps, int32_t from, int32_t to, int32x4_t* a,
-                         int32x4_t* b, int32x4_t* c) {
+  __attribute__((always_inline)) static inline void drift_span(const HqQuad& q, int32_t taps,
+                                                               int32_t from, int32_t to,
+                                                               int32x4_t* a, int32x4_t* b,
+                                                               int32x4_t* c) {
     constexpr bool kStep = kTo - kFrom == 2;
     const int16_t* xp[4];
     const int16_t* rp[3][4];
@@ -62,21 +64,23 @@ struct NeonForm {
       }
     }
   }
-  // Outputs kFrom .. kTo - 1 through the whole row: with two parts the low
-  // part over every tap, the difference row over its span and the high part
-  // over its own inside it (hq_drift_walk.h).
-  template <int kParts, int kShare, int kFrom, int kTo>
-  static void drift_row(const HqQuad& q, const HqDriftDims& dd, int32x4_t* a, int32x4_t* b,
-                        int32x4_t* c) {
-    const int32_t taps = dd.taps;
-    if constexpr (kParts == 1) {
-      drift_span<1, kShare, kFrom, kTo, 5>(q, taps, 0, taps, a, b, c);
+  // Outputs kFrom .. kTo - 1 through the whole row: with two parts and a
+  // fixed shape the low part over every tap, the difference row over its
+  // span and the high part over its own inside it (hq_drift_walk.h);
+  // otherwise every part over every tap, in one loop.
+  template <int kParts, int kShare, int kFrom, int kTo, typename Shape>
+  __attribute__((always_inline)) static inline void drift_row(const HqQuad& q,
+                                                              const HqDriftDims& dd, int32x4_t* a,
+                                                              int32x4_t* b, int32x4_t* c) {
+    if constexpr (kParts == 2 && Shape::kFixed) {
+      constexpr int32_t taps = Shape::taps;
+      drift_span<2, kShare, kFrom, kTo, 2>(q, taps, 0, Shape::d0, a, b, c);
+      drift_span<2, kShare, kFrom, kTo, 6>(q, taps, Shape::d0, Shape::h0, a, b, c);
+      drift_span<2, kShare, kFrom, kTo, 7>(q, taps, Shape::h0, Shape::h1, a, b, c);
+      drift_span<2, kShare, kFrom, kTo, 6>(q, taps, Shape::h1, Shape::d1, a, b, c);
+      drift_span<2, kShare, kFrom, kTo, 2>(q, taps, Shape::d1, taps, a, b, c);
     } else {
-      drift_span<2, kShare, kFrom, kTo, 2>(q, taps, 0, dd.d_first, a, b, c);
-      drift_span<2, kShare, kFrom, kTo, 6>(q, taps, dd.d_first, dd.hi_first, a, b, c);
-      drift_span<2, kShare, kFrom, kTo, 7>(q, taps, dd.hi_first, dd.hi_end, a, b, c);
-      drift_span<2, kShare, kFrom, kTo, 6>(q, taps, dd.hi_end, dd.d_end, a, b, c);
-      drift_span<2, kShare, kFrom, kTo, 2>(q, taps, dd.d_end, taps, a, b, c);
+      drift_span<kParts, kShare, kFrom, kTo, kParts == 2 ? 7 : 5>(q, dd.taps, 0, dd.taps, a, b, c);
     }
   }
   // The sums of drift_group for the four outputs. ARMv7 has sixteen quad
@@ -84,7 +88,7 @@ struct NeonForm {
   // rows of their own leave too few for the loads and spill on every step,
   // so there two outputs at a time go through the taps. Shared rows save
   // more loads in one pass than the spills cost, and A64 has 32 registers.
-  template <int kParts, int kShare>
+  template <int kParts, int kShare, typename Shape>
   static void drift_dots(const HqQuad& q, const HqDriftDims& dd, int32x4_t* s, int32x4_t* d) {
     int32x4_t a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
@@ -96,10 +100,10 @@ struct NeonForm {
     constexpr bool kSplit = kParts == 2 && kShare == 4;
 #endif
     if (kSplit) {
-      drift_row<kParts, kShare, 0, 2>(q, dd, a, b, c);
-      drift_row<kParts, kShare, 2, 4>(q, dd, a, b, c);
+      drift_row<kParts, kShare, 0, 2, Shape>(q, dd, a, b, c);
+      drift_row<kParts, kShare, 2, 4, Shape>(q, dd, a, b, c);
     } else {
-      drift_row<kParts, kShare, 0, 4>(q, dd, a, b, c);
+      drift_row<kParts, kShare, 0, 4, Shape>(q, dd, a, b, c);
     }
     *s = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
@@ -108,6 +112,17 @@ struct NeonForm {
     }
     *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
   }
+  // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape).
+  // On A64 the long rows': there the rows of 48 taps are as fast in the one
+  // loop over every part as in their spans. On ARMv7 none: its sixteen
+  // registers leave the spans' loads and sums to spill.
+  static constexpr bool takes_shape(int32_t taps) {
+#if defined(__aarch64__)
+    return taps >= 96;
+#else
+    return taps < 0;
+#endif
+  }
   // Fine rows without difference rows take the nominal group, which lives
   // with the nominal walk.
   static int32_t nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
@@ -115,14 +130,14 @@ struct NeonForm {
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
-  template <int kParts>
+  template <int kParts, typename Shape>
   void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftDims& dd, int16_t* out,
                    int count) const {
     const int32_t shift = dd.shift;
     int32x4_t s, d;
     hq_by_drift_share(
         q, [&](auto share) __attribute__((always_inline)) {
-          drift_dots<kParts, decltype(share)::value>(q, dd, &s, &d);
+          drift_dots<kParts, decltype(share)::value, Shape>(q, dd, &s, &d);
         });
     if (shift < 32) {
       int32_t va[kHqGroup], vd[kHqGroup];

@@ -37,9 +37,11 @@ struct ScalarForm {
       out[j] = hq_round(a, b, d.k);
     }
   }
+  // No fixed shapes (hq_by_drift_shape): the full sums need none.
+  static constexpr bool takes_shape(int32_t) { return false; }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded. Full sums over every tap, as in group.
-  template <int kParts>
+  template <int kParts, typename Shape>
   void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftDims& dd, int16_t* out,
                    int count) const {
     for (int j = 0; j < count; ++j) {

@@ -108,26 +108,32 @@ struct Sse2Form : HqX86Group<Sse2Form> {
       }
     }
   }
+  // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape):
+  // the short rows', where the spans leave out a third of the products or
+  // more. Longer rows are as fast in the one loop over every part.
+  static constexpr bool takes_shape(int32_t taps) { return taps <= 56; }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
-  // the parts, interpolated and rounded. With two parts the low part over
-  // the whole row, the difference row over its span and the high part over
-  // its own inside it.
-  template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftDims& dd, int16_t* out,
-                   int count) const {
+  // the parts, interpolated and rounded. With two parts and a fixed shape
+  // the low part over the whole row, the difference row over its span and
+  // the high part over its own inside it; otherwise every part over every
+  // tap, in one loop.
+  template <int kParts, typename Shape>
+  __attribute__((always_inline)) inline void drift_group(const HqQuad& q, const uint32_t* w,
+                                                         const HqDriftDims& dd, int16_t* out,
+                                                         int count) const {
     __m128i a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm_setzero_si128();
     }
-    const int32_t taps = dd.taps;
-    if constexpr (kParts == 1) {
-      drift_steps<1, true, false, true>(q, taps, 0, taps, a, b, c);
+    if constexpr (kParts == 2 && Shape::kFixed) {
+      constexpr int32_t taps = Shape::taps;
+      drift_steps<2, false, true, false>(q, taps, 0, Shape::d0, a, b, c);
+      drift_steps<2, false, true, true>(q, taps, Shape::d0, Shape::h0, a, b, c);
+      drift_steps<2, true, true, true>(q, taps, Shape::h0, Shape::h1, a, b, c);
+      drift_steps<2, false, true, true>(q, taps, Shape::h1, Shape::d1, a, b, c);
+      drift_steps<2, false, true, false>(q, taps, Shape::d1, taps, a, b, c);
     } else {
-      drift_steps<2, false, true, false>(q, taps, 0, dd.d_first, a, b, c);
-      drift_steps<2, false, true, true>(q, taps, dd.d_first, dd.hi_first, a, b, c);
-      drift_steps<2, true, true, true>(q, taps, dd.hi_first, dd.hi_end, a, b, c);
-      drift_steps<2, false, true, true>(q, taps, dd.hi_end, dd.d_end, a, b, c);
-      drift_steps<2, false, true, false>(q, taps, dd.d_end, taps, a, b, c);
+      drift_steps<kParts, true, kParts == 2, true>(q, dd.taps, 0, dd.taps, a, b, c);
     }
     hq_drift_end4<kParts>(a, b, c, dd.k, w, dd.shift, out, count);
   }
