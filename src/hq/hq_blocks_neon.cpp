@@ -113,14 +113,16 @@ struct NeonForm {
     *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
   }
   // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape).
-  // On A64 the long rows': there the rows of 48 taps are as fast in the one
-  // loop over every part as in their spans. On ARMv7 none: its sixteen
-  // registers leave the spans' loads and sums to spill.
-  static constexpr bool takes_shape(int32_t taps) {
+  // On A64 those whose difference rows start after the first block: with
+  // d0 = 0 the rows of 48 taps are faster in the one loop over every part.
+  // On ARMv7 none: there every fixed shape measured slower than the one
+  // loop (its sixteen registers leave the spans' loads and sums to spill).
+  template <typename S>
+  static constexpr bool takes_shape() {
 #if defined(__aarch64__)
-    return taps >= 96;
+    return S::d0 > 0 || S::taps >= 96;
 #else
-    return taps < 0;
+    return false;
 #endif
   }
   // Fine rows without difference rows take the nominal group, which lives

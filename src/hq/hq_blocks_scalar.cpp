@@ -38,7 +38,10 @@ struct ScalarForm {
     }
   }
   // No fixed shapes (hq_by_drift_shape): the full sums need none.
-  static constexpr bool takes_shape(int32_t) { return false; }
+  template <typename S>
+  static constexpr bool takes_shape() {
+    return false;
+  }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded. Full sums over every tap, as in group.
   template <int kParts, typename Shape>

@@ -109,9 +109,11 @@ struct Sse2Form : HqX86Group<Sse2Form> {
     }
   }
   // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape):
-  // the short rows', where the spans leave out a third of the products or
-  // more. Longer rows are as fast in the one loop over every part.
-  static constexpr bool takes_shape(int32_t taps) { return taps <= 56; }
+  // every one.
+  template <typename S>
+  static constexpr bool takes_shape() {
+    return true;
+  }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded. With two parts and a fixed shape
   // the low part over the whole row, the difference row over its span and

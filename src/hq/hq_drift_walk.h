@@ -65,7 +65,7 @@ using HqCommonDriftShapes =
 
 template <typename Form, typename S, typename F>
 inline bool hq_try_drift_shape(const HqDriftDims& d, F& f, int32_t* r) {
-  if constexpr (Form::takes_shape(S::taps)) {
+  if constexpr (Form::template takes_shape<S>()) {
     if (d.taps == S::taps && d.hi_first == S::h0 && d.hi_end == S::h1 && d.d_first == S::d0 &&
         d.d_end == S::d1) {
       *r = f(S());
@@ -85,7 +85,7 @@ inline int32_t hq_by_drift_shape_of(HqDriftShapes<S...>, const HqDriftDims& d, F
 }
 
 // Calls f with the fixed shape of dims d when it is a common one that Form
-// takes (Form::takes_shape(taps): only those are compiled in its unit),
+// takes (Form::takes_shape<S>(): only those are compiled in its unit),
 // else with HqDriftAnyShape.
 template <typename Form, typename F>
 inline int32_t hq_by_drift_shape(const HqDriftDims& d, F f) {
