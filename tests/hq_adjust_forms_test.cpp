@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,12 @@ uint64_t fnv(uint64_t h, const void* p, size_t n) {
   return h;
 }
 
+// The spans of a list of fixed shapes.
+template <typename... S>
+std::vector<std::vector<int32_t>> shape_list(res::HqDriftShapes<S...>) {
+  return {{S::taps, S::h0, S::h1, S::d0, S::d1}...};
+}
+
 // Two-part fine rows on every standard pair: the forms leave out the taps
 // outside the high and difference spans, so the spans must nest and hold
 // every nonzero value; inside its span a difference row is the difference
@@ -161,6 +168,7 @@ TEST(HqAdjustTables, FineRowsKeepTheirSpansAndBound) {
   const int32_t rates[] = {8000,  11025, 12000, 16000, 22050, 24000,  32000,
                            44100, 48000, 64000, 88200, 96000, 176400, 192000};
   int checked = 0;
+  std::set<std::vector<int32_t>> shapes;
   for (int32_t q : {res::kHqMedium, res::kHqHigh}) {
     for (int32_t in : rates) {
       for (int32_t out : rates) {
@@ -173,6 +181,7 @@ TEST(HqAdjustTables, FineRowsKeepTheirSpansAndBound) {
           continue;
         }
         ++checked;
+        shapes.insert({f.taps, f.hi_first, f.hi_end, f.d_first, f.d_end});
         const std::string at =
             std::to_string(in) + "->" + std::to_string(out) + " q " + std::to_string(q);
         EXPECT_TRUE(f.d_first % 8 == 0 && f.hi_first % 8 == 0 && f.hi_end % 8 == 0 &&
@@ -216,6 +225,12 @@ TEST(HqAdjustTables, FineRowsKeepTheirSpansAndBound) {
     }
   }
   EXPECT_GT(checked, 100);  // every HIGH pair has two-part fine rows
+  // The forms' fixed shapes are shapes of these tables: a shape no pair has
+  // any more would leave its pairs to the general walk.
+  for (const std::vector<int32_t>& v : shape_list(res::HqCommonDriftShapes())) {
+    EXPECT_EQ(shapes.count(v), 1u) << "fixed shape of " << v[0] << " taps, high part from " << v[1]
+                                   << ", difference rows from " << v[3];
+  }
 }
 
 // The fine tables come out the same on every platform the suite runs on
