@@ -7,9 +7,12 @@
 // full-scale and extreme input and unaligned buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/res_cpu.h"
@@ -65,6 +68,7 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
       {48000, 16000, res::kHqMedium},  // L = 1: consecutive outputs share fine rows
       {44100, 48000, res::kHqMedium},  // one part: whole fine rows, 3 L of them
       {48000, 44100, res::kHqHigh},    // L = 147
+      {48000, 16000, res::kHqHigh},    // a long row of a fixed shape (136 taps)
       {48000, 48000, res::kHqMedium},  // equal rates leave the copy
       {192000, 8000, res::kHqHigh},    // 1536 taps
       {11025, 192000, res::kHqMedium},
@@ -148,6 +152,87 @@ uint64_t fnv(uint64_t h, const void* p, size_t n) {
   return h;
 }
 
+// The spans of a list of fixed shapes.
+template <typename... S>
+std::vector<std::vector<int32_t>> shape_list(res::HqDriftShapes<S...>) {
+  return {{S::taps, S::h0, S::h1, S::d0, S::d1}...};
+}
+
+// Two-part fine rows on every standard pair: the forms leave out the taps
+// outside the high and difference spans, so the spans must nest and hold
+// every nonzero value; inside its span a difference row is the difference
+// of the coefficients of the row after and the row (in its unit, rounded),
+// and what it leaves out sums to at most 2^-16 of the unit gain, half an
+// output step at full scale.
+TEST(HqAdjustTables, FineRowsKeepTheirSpansAndBound) {
+  const int32_t rates[] = {8000,  11025, 12000, 16000, 22050, 24000,  32000,
+                           44100, 48000, 64000, 88200, 96000, 176400, 192000};
+  int checked = 0;
+  std::set<std::vector<int32_t>> shapes;
+  for (int32_t q : {res::kHqMedium, res::kHqHigh}) {
+    for (int32_t in : rates) {
+      for (int32_t out : rates) {
+        res::HqStatus st;
+        res::HqConverter* s = res::hq_create(in, out, 1, q, &st);
+        ASSERT_NE(s, nullptr) << in << "->" << out;
+        const res::HqFine& f = *s->fine;
+        if (f.parts != 2 || f.diff == 0) {
+          res::hq_free(s);
+          continue;
+        }
+        ++checked;
+        shapes.insert({f.taps, f.hi_first, f.hi_end, f.d_first, f.d_end});
+        const std::string at =
+            std::to_string(in) + "->" + std::to_string(out) + " q " + std::to_string(q);
+        EXPECT_TRUE(f.d_first % 8 == 0 && f.hi_first % 8 == 0 && f.hi_end % 8 == 0 &&
+                    f.d_end % 8 == 0)
+            << at;
+        EXPECT_TRUE(0 <= f.d_first && f.d_first <= f.hi_first && f.hi_first <= f.hi_end &&
+                    f.hi_end <= f.d_end && f.d_end <= f.taps)
+            << at;
+        const int32_t nrows = f.k * s->table->up, taps = f.taps;
+        auto coef = [&](int32_t p, int32_t m) {
+          const int16_t* row = f.rows + static_cast<size_t>(p) * f.row_stride;
+          return int64_t{row[m]} * (int64_t{1} << f.lo_bits) + row[taps + m];
+        };
+        int64_t worst_out = 0;
+        for (int32_t p = 0; p < nrows; ++p) {
+          const int16_t* row = f.rows + static_cast<size_t>(p) * f.row_stride;
+          int64_t left_out = 0;
+          for (int32_t m = 0; m < taps; ++m) {
+            const bool in_hi = m >= f.hi_first && m < f.hi_end;
+            const bool in_d = m >= f.d_first && m < f.d_end;
+            ASSERT_TRUE(in_hi || row[m] == 0) << at << " row " << p << " tap " << m;
+            ASSERT_TRUE(in_d || row[2 * taps + m] == 0) << at << " row " << p << " tap " << m;
+            if (p + 1 == nrows) {
+              continue;  // its next row is the next frame's row 0, not stored
+            }
+            const int64_t want = coef(p + 1, m) - coef(p, m);
+            if (in_d) {
+              const int64_t err = int64_t{row[2 * taps + m]} * (int64_t{1} << f.d_shift) - want;
+              ASSERT_LE(2 * std::abs(err), int64_t{1} << f.d_shift)
+                  << at << " row " << p << " tap " << m;
+            } else {
+              left_out += std::abs(want);
+            }
+          }
+          worst_out = std::max(worst_out, left_out);
+        }
+        // left out <= 2^(14 + lo_bits) / 2^16
+        EXPECT_LE(4 * worst_out, int64_t{1} << f.lo_bits) << at;
+        res::hq_free(s);
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);  // every HIGH pair has two-part fine rows
+  // The forms' fixed shapes are shapes of these tables: a shape no pair has
+  // any more would leave its pairs to the general walk.
+  for (const std::vector<int32_t>& v : shape_list(res::HqCommonDriftShapes())) {
+    EXPECT_EQ(shapes.count(v), 1u) << "fixed shape of " << v[0] << " taps, high part from " << v[1]
+                                   << ", difference rows from " << v[3];
+  }
+}
+
 // The fine tables come out the same on every platform the suite runs on
 // (host and qemu-arm): their shape and rows hashed against values of this list.
 TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
@@ -155,17 +240,17 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     int32_t in, out, q;
     uint64_t hash;
   } cases[] = {
-      {44100, 48000, res::kHqHigh, 0x42395909f525560eull},
-      {44100, 48000, res::kHqMedium, 0x507a2b49f920c9cdull},
-      {16000, 48000, res::kHqHigh, 0x4f70ce264bc5fbc3ull},
-      {16000, 48000, res::kHqMedium, 0x6f7605c44101fa5cull},
-      {48000, 16000, res::kHqMedium, 0xb38a19c1290e4534ull},
-      {48000, 48000, res::kHqHigh, 0x4bd79b18245ea429ull},
-      {48000, 48000, res::kHqMedium, 0x903d22a3814b5240ull},
-      {192000, 8000, res::kHqHigh, 0x6c3f461c87856c40ull},
-      {11025, 192000, res::kHqMedium, 0xf8c5d80262a13e2full},
+      {44100, 48000, res::kHqHigh, 0xacc63de1bd7ae1aeull},
+      {44100, 48000, res::kHqMedium, 0xe49760422d10791dull},
+      {16000, 48000, res::kHqHigh, 0x89b01ede3754d74full},
+      {16000, 48000, res::kHqMedium, 0x35b1ab76752b44ecull},
+      {48000, 16000, res::kHqMedium, 0x39820f6227cbd6cdull},
+      {48000, 48000, res::kHqHigh, 0xe996173496c033efull},
+      {48000, 48000, res::kHqMedium, 0x1e33aa0a63916664ull},
+      {192000, 8000, res::kHqHigh, 0x3bd710df44575853ull},
+      {11025, 192000, res::kHqMedium, 0x2399beb6e12c4a7full},
       // Whole rows, their count held at 3.5 times the interpolated table's (3 L, not 4 L).
-      {88200, 48000, res::kHqMedium, 0x07629cd657895fabull},
+      {88200, 48000, res::kHqMedium, 0x1fdbeda06af22c8bull},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
   for (const Case& c : cases) {
@@ -173,8 +258,8 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     res::HqConverter* s = res::hq_create(c.in, c.out, 1, c.q, &st);
     ASSERT_NE(s, nullptr);
     const res::HqFine& f = *s->fine;
-    const int32_t shape[] = {f.k,    f.late,    f.taps,    f.parts,
-                             f.diff, f.lo_bits, f.d_shift, f.row_stride};
+    const int32_t shape[] = {f.k,       f.late,       f.taps,     f.parts,  f.diff,    f.lo_bits,
+                             f.d_shift, f.row_stride, f.hi_first, f.hi_end, f.d_first, f.d_end};
     uint64_t h = fnv(1469598103934665603ull, shape, sizeof shape);
     h = fnv(h, f.rows, static_cast<size_t>(f.k) * s->table->up * f.row_stride * sizeof(int16_t));
     if (print) {

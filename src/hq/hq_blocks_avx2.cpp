@@ -16,36 +16,6 @@
 namespace res {
 namespace {
 
-// One window's step of sixteen taps into its accumulators. kOneLoad: one
-// load of the window for both parts; left to itself GCC folds the load into
-// each multiply, and in the nominal loop the second load (often split
-// across two cache lines) costs more than the register. The adjusted walk,
-// short of registers, keeps the folded loads.
-template <int kParts, bool kOneLoad = false>
-inline void step16(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
-                   __m256i& b) {
-  __m256i xv = simd::load256(x + m);
-  if (kParts == 2 && kOneLoad) {
-    __asm__("" : "+x"(xv));
-  }
-  a = _mm256_add_epi32(_mm256_madd_epi16(xv, simd::load256(r + m)), a);
-  if (kParts == 2) {
-    b = _mm256_add_epi32(_mm256_madd_epi16(xv, simd::load256(r + taps + m)), b);
-  }
-}
-
-// The last eight taps, into the low half of the accumulators.
-template <int kParts>
-inline void step8(const int16_t* x, const int16_t* r, int32_t taps, int32_t m, __m256i& a,
-                  __m256i& b) {
-  const __m128i xv = simd::load128(x + m);
-  a = _mm256_add_epi32(a, _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + m))));
-  if (kParts == 2) {
-    b = _mm256_add_epi32(b,
-                         _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + taps + m))));
-  }
-}
-
 // Keeps four accumulators in their registers across a loop iteration: without
 // it GCC leaves each sum in a new register and copies it back every step.
 // Both walks' loops pin the sums they add to.
@@ -143,37 +113,95 @@ struct Avx2Form : HqX86Group<Avx2Form> {
     }
     return hq_join_parts(simd::reduce4(a0, a1, a2, a3), simd::reduce4(b0, b1, b2, b3), d.k);
   }
+  // Taps [from, to) of drift_group's four outputs, sixteen a step and a last
+  // eight: the products with the first part (the high part with two parts,
+  // the only one with one), the low part (kLo) and the difference row
+  // (kDiff).
+  template <int kParts, bool kFirst, bool kLo, bool kDiff>
+  __attribute__((always_inline)) static inline void drift_steps(const HqQuad& q, int32_t taps,
+                                                                int32_t from, int32_t to,
+                                                                __m256i (&a)[4], __m256i (&b)[4],
+                                                                __m256i (&c)[4]) {
+    const int32_t dpos = kParts * taps;
+    int32_t m = from;
+    for (; m + 16 <= to; m += 16) {
+      for (int j = 0; j < 4; ++j) {
+        const __m256i xv = simd::load256(q.x[j] + m);
+        if (kFirst) {
+          a[j] = _mm256_add_epi32(_mm256_madd_epi16(xv, simd::load256(q.r[j] + m)), a[j]);
+        }
+        if (kLo) {
+          b[j] = _mm256_add_epi32(_mm256_madd_epi16(xv, simd::load256(q.r[j] + taps + m)), b[j]);
+        }
+        if (kDiff) {
+          c[j] = _mm256_add_epi32(_mm256_madd_epi16(xv, simd::load256(q.r[j] + dpos + m)), c[j]);
+        }
+      }
+      if (kFirst) {
+        pin(a[0], a[1], a[2], a[3]);
+      }
+      if (kLo) {
+        pin(b[0], b[1], b[2], b[3]);
+      }
+      if (kDiff) {
+        pin(c[0], c[1], c[2], c[3]);
+      }
+    }
+    if (m < to) {
+      for (int j = 0; j < 4; ++j) {
+        const __m128i xv = simd::load128(q.x[j] + m);
+        auto add = [&](__m256i & acc, const int16_t* r) __attribute__((always_inline)) {
+          acc = _mm256_add_epi32(acc,
+                                 _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + m))));
+        };
+        if (kFirst) {
+          add(a[j], q.r[j]);
+        }
+        if (kLo) {
+          add(b[j], q.r[j] + taps);
+        }
+        if (kDiff) {
+          add(c[j], q.r[j] + dpos);
+        }
+      }
+    }
+  }
+  // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape):
+  // every one.
+  template <typename S>
+  static constexpr bool takes_shape() {
+    return true;
+  }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
-  // the parts, interpolated and rounded.
-  template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
-                   int16_t* out, int count) const {
+  // the parts, interpolated and rounded. With two parts and a fixed shape
+  // the low part over the whole row, the difference row over its span and
+  // the high part over its own inside it, both widened to multiples of
+  // sixteen (they are zero there too), so that only the end of the row may
+  // take a step of eight; otherwise every part over every tap, in one loop.
+  template <int kParts, typename Shape>
+  __attribute__((always_inline)) inline void drift_group(const HqQuad& q, const uint32_t* w,
+                                                         const HqDriftDims& dd, int16_t* out,
+                                                         int count) const {
     __m256i a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm256_setzero_si256();
     }
-    const int32_t dpos = kParts * taps;
-    int32_t m = 0;
-    for (; m + 16 <= taps; m += 16) {
-      for (int j = 0; j < 4; ++j) {
-        step16<kParts>(q.x[j], q.r[j], taps, m, a[j], b[j]);
-        __m256i unused;
-        step16<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
-      }
-      pin(a[0], a[1], a[2], a[3]);
-      if (kParts == 2) {
-        pin(b[0], b[1], b[2], b[3]);
-      }
-      pin(c[0], c[1], c[2], c[3]);
+    if constexpr (kParts == 2 && Shape::kFixed) {
+      constexpr int32_t taps = Shape::taps;
+      constexpr auto up16 = [](int32_t v) {
+        return ((v + 15) & ~15) < taps ? (v + 15) & ~15 : taps;
+      };
+      constexpr int32_t d0 = Shape::d0 & ~15, h0 = Shape::h0 & ~15;
+      constexpr int32_t h1 = up16(Shape::h1), d1 = up16(Shape::d1);
+      drift_steps<2, false, true, false>(q, taps, 0, d0, a, b, c);
+      drift_steps<2, false, true, true>(q, taps, d0, h0, a, b, c);
+      drift_steps<2, true, true, true>(q, taps, h0, h1, a, b, c);
+      drift_steps<2, false, true, true>(q, taps, h1, d1, a, b, c);
+      drift_steps<2, false, true, false>(q, taps, d1, taps, a, b, c);
+    } else {
+      drift_steps<kParts, true, kParts == 2, true>(q, dd.taps, 0, dd.taps, a, b, c);
     }
-    if (m < taps) {
-      for (int j = 0; j < 4; ++j) {
-        step8<kParts>(q.x[j], q.r[j], taps, m, a[j], b[j]);
-        __m256i unused;
-        step8<1>(q.x[j], q.r[j] + dpos, taps, m, c[j], unused);
-      }
-    }
-    hq_drift_end4<kParts>(a, b, c, k, w, shift, out, count);
+    hq_drift_end4<kParts>(a, b, c, dd.k, w, dd.shift, out, count);
   }
 };
 

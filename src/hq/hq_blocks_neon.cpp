@@ -15,25 +15,31 @@ namespace res {
 namespace {
 
 struct NeonForm {
-  // Outputs kFrom .. kTo - 1 of drift_group's four, whose rows repeat as
-  // kShare tells (hq_drift_share): outputs that share a row are consecutive,
-  // and each row vector is loaded by the first of them in the span, just
-  // before its first use, and kept for the others. A span of two outputs
-  // steps a pointer per stream, which ARMv7 loads with post-increment (its
-  // vld1 takes no offset); four outputs have too many streams for the
-  // registers and address each load from its row and the step instead.
-  template <int kParts, int kShare, int kFrom, int kTo>
-  static void drift_span(const HqQuad& q, int32_t taps, int32x4_t* a, int32x4_t* b, int32x4_t* c) {
+  // Taps [from, to) of outputs kFrom .. kTo - 1 of drift_group's four, whose
+  // rows repeat as kShare tells (hq_drift_share): outputs that share a row
+  // are consecutive, and each row vector is loaded by the first of them in
+  // the span, just before its first use, and kept for the others. kUse
+  // tells which of the row's three streams the taps take (bit 0 the first
+  // part, the high part with two parts; bit 1 the low part; bit 2 the
+  // difference row). A span of two outputs steps a pointer per stream, which
+  // ARMv7 loads with post-increment (its vld1 takes no offset); four outputs
+  // have too many streams for the registers and address each load from its
+  // row and the step instead.
+  template <int kParts, int kShare, int kFrom, int kTo, int kUse>
+  __attribute__((always_inline)) static inline void drift_span(const HqQuad& q, int32_t taps,
+                                                               int32_t from, int32_t to,
+                                                               int32x4_t* a, int32x4_t* b,
+                                                               int32x4_t* c) {
     constexpr bool kStep = kTo - kFrom == 2;
     const int16_t* xp[4];
     const int16_t* rp[3][4];
     for (int j = kFrom; j < kTo; ++j) {
-      xp[j] = q.x[j];
+      xp[j] = q.x[j] + (kStep ? from : 0);
       for (int part = 0; part < 3; ++part) {
-        rp[part][j] = q.r[j] + (part == 2 ? kParts : part) * taps;
+        rp[part][j] = q.r[j] + (part == 2 ? kParts : part) * taps + (kStep ? from : 0);
       }
     }
-    for (int32_t m = 0; m < taps; m += 8) {
+    for (int32_t m = from; m < to; m += 8) {
       const int32_t at = kStep ? 0 : m;
       int16x8_t v[3] = {vdupq_n_s16(0), vdupq_n_s16(0), vdupq_n_s16(0)};
       for (int j = kFrom; j < kTo; ++j) {
@@ -41,7 +47,7 @@ struct NeonForm {
         const int16x8_t xv = vld1q_s16(xp[j] + at);
         int32x4_t* acc[3] = {&a[j], &b[j], &c[j]};
         for (int part = 0; part < 3; ++part) {
-          if (part == 1 && kParts == 1) {
+          if ((kUse & (1 << part)) == 0) {
             continue;
           }
           if (first) {
@@ -58,13 +64,32 @@ struct NeonForm {
       }
     }
   }
+  // Outputs kFrom .. kTo - 1 through the whole row: with two parts and a
+  // fixed shape the low part over every tap, the difference row over its
+  // span and the high part over its own inside it (hq_drift_walk.h);
+  // otherwise every part over every tap, in one loop.
+  template <int kParts, int kShare, int kFrom, int kTo, typename Shape>
+  __attribute__((always_inline)) static inline void drift_row(const HqQuad& q,
+                                                              const HqDriftDims& dd, int32x4_t* a,
+                                                              int32x4_t* b, int32x4_t* c) {
+    if constexpr (kParts == 2 && Shape::kFixed) {
+      constexpr int32_t taps = Shape::taps;
+      drift_span<2, kShare, kFrom, kTo, 2>(q, taps, 0, Shape::d0, a, b, c);
+      drift_span<2, kShare, kFrom, kTo, 6>(q, taps, Shape::d0, Shape::h0, a, b, c);
+      drift_span<2, kShare, kFrom, kTo, 7>(q, taps, Shape::h0, Shape::h1, a, b, c);
+      drift_span<2, kShare, kFrom, kTo, 6>(q, taps, Shape::h1, Shape::d1, a, b, c);
+      drift_span<2, kShare, kFrom, kTo, 2>(q, taps, Shape::d1, taps, a, b, c);
+    } else {
+      drift_span<kParts, kShare, kFrom, kTo, kParts == 2 ? 7 : 5>(q, dd.taps, 0, dd.taps, a, b, c);
+    }
+  }
   // The sums of drift_group for the four outputs. ARMv7 has sixteen quad
   // registers: with two parts the twelve accumulators of four outputs with
   // rows of their own leave too few for the loads and spill on every step,
   // so there two outputs at a time go through the taps. Shared rows save
   // more loads in one pass than the spills cost, and A64 has 32 registers.
-  template <int kParts, int kShare>
-  static void drift_dots(const HqQuad& q, int32_t taps, int32_t k, int32x4_t* s, int32x4_t* d) {
+  template <int kParts, int kShare, typename Shape>
+  static void drift_dots(const HqQuad& q, const HqDriftDims& dd, int32x4_t* s, int32x4_t* d) {
     int32x4_t a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = vdupq_n_s32(0);
@@ -75,17 +100,30 @@ struct NeonForm {
     constexpr bool kSplit = kParts == 2 && kShare == 4;
 #endif
     if (kSplit) {
-      drift_span<kParts, kShare, 0, 2>(q, taps, a, b, c);
-      drift_span<kParts, kShare, 2, 4>(q, taps, a, b, c);
+      drift_row<kParts, kShare, 0, 2, Shape>(q, dd, a, b, c);
+      drift_row<kParts, kShare, 2, 4, Shape>(q, dd, a, b, c);
     } else {
-      drift_span<kParts, kShare, 0, 4>(q, taps, a, b, c);
+      drift_row<kParts, kShare, 0, 4, Shape>(q, dd, a, b, c);
     }
     *s = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
     if (kParts == 2) {
-      *s =
-          vaddq_s32(*s, vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-k)));
+      *s = vaddq_s32(*s,
+                     vshlq_s32(simd::reduce4_pairwise(b[0], b[1], b[2], b[3]), vdupq_n_s32(-dd.k)));
     }
     *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
+  }
+  // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape).
+  // On A64 those whose difference rows start after the first block: with
+  // d0 = 0 the rows of 48 taps are faster in the one loop over every part.
+  // On ARMv7 none: there every fixed shape measured slower than the one
+  // loop (its sixteen registers leave the spans' loads and sums to spill).
+  template <typename S>
+  static constexpr bool takes_shape() {
+#if defined(__aarch64__)
+    return S::d0 > 0 || S::taps >= 96;
+#else
+    return false;
+#endif
   }
   // Fine rows without difference rows take the nominal group, which lives
   // with the nominal walk.
@@ -94,13 +132,14 @@ struct NeonForm {
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
-  template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
-                   int16_t* out, int count) const {
+  template <int kParts, typename Shape>
+  void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftDims& dd, int16_t* out,
+                   int count) const {
+    const int32_t shift = dd.shift;
     int32x4_t s, d;
     hq_by_drift_share(
         q, [&](auto share) __attribute__((always_inline)) {
-          drift_dots<kParts, decltype(share)::value>(q, taps, k, &s, &d);
+          drift_dots<kParts, decltype(share)::value, Shape>(q, dd, &s, &d);
         });
     if (shift < 32) {
       int32_t va[kHqGroup], vd[kHqGroup];

@@ -37,19 +37,24 @@ struct ScalarForm {
       out[j] = hq_round(a, b, d.k);
     }
   }
+  // No fixed shapes (hq_by_drift_shape): the full sums need none.
+  template <typename S>
+  static constexpr bool takes_shape() {
+    return false;
+  }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
-  // the parts, interpolated and rounded.
-  template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
-                   int16_t* out, int count) const {
+  // the parts, interpolated and rounded. Full sums over every tap, as in group.
+  template <int kParts, typename Shape>
+  void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftDims& dd, int16_t* out,
+                   int count) const {
     for (int j = 0; j < count; ++j) {
       int32_t a, b, c, unused;
-      dots<kParts>(q, j, taps, &a, &b);
+      dots<kParts>(q, j, dd.taps, &a, &b);
       HqQuad d;
       d.x[j] = q.x[j];
-      d.r[j] = q.r[j] + kParts * taps;
-      dots<1>(d, j, taps, &c, &unused);
-      out[j] = hq_drift_round(a + (b >> k), c, w[j], shift);
+      d.r[j] = q.r[j] + kParts * dd.taps;
+      dots<1>(d, j, dd.taps, &c, &unused);
+      out[j] = hq_drift_round(a + (b >> dd.k), c, w[j], dd.shift);
     }
   }
 };

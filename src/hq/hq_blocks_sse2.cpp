@@ -76,31 +76,68 @@ struct Sse2Form : HqX86Group<Sse2Form> {
     return hq_join_parts(simd::reduce4(a[0], a[1], a[2], a[3]),
                          simd::reduce4(b[0], b[1], b[2], b[3]), d.k);
   }
+  // Taps [from, to) of drift_group's four outputs: the products with the
+  // first part (the high part with two parts, the only one with one), the
+  // low part (kLo) and the difference row (kDiff).
+  template <int kParts, bool kFirst, bool kLo, bool kDiff>
+  __attribute__((always_inline)) static inline void drift_steps(const HqQuad& q, int32_t taps,
+                                                                int32_t from, int32_t to,
+                                                                __m128i (&a)[4], __m128i (&b)[4],
+                                                                __m128i (&c)[4]) {
+    for (int32_t m = from; m < to; m += 8) {
+      for (int j = 0; j < 4; ++j) {
+        const __m128i xv = simd::load128(q.x[j] + m);
+        if (kFirst) {
+          a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + m)));
+        }
+        if (kLo) {
+          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + taps + m)));
+        }
+        if (kDiff) {
+          c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + kParts * taps + m)));
+        }
+      }
+      if (kFirst) {
+        pin(a[0], a[1], a[2], a[3]);
+      }
+      if (kLo) {
+        pin(b[0], b[1], b[2], b[3]);
+      }
+      if (kDiff) {
+        pin(c[0], c[1], c[2], c[3]);
+      }
+    }
+  }
+  // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape):
+  // every one.
+  template <typename S>
+  static constexpr bool takes_shape() {
+    return true;
+  }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
-  // the parts, interpolated and rounded.
-  template <int kParts>
-  void drift_group(const HqQuad& q, const uint32_t* w, int32_t taps, int32_t k, int32_t shift,
-                   int16_t* out, int count) const {
+  // the parts, interpolated and rounded. With two parts and a fixed shape
+  // the low part over the whole row, the difference row over its span and
+  // the high part over its own inside it; otherwise every part over every
+  // tap, in one loop.
+  template <int kParts, typename Shape>
+  __attribute__((always_inline)) inline void drift_group(const HqQuad& q, const uint32_t* w,
+                                                         const HqDriftDims& dd, int16_t* out,
+                                                         int count) const {
     __m128i a[4], b[4], c[4];
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm_setzero_si128();
     }
-    for (int32_t m = 0; m < taps; m += 8) {
-      for (int j = 0; j < 4; ++j) {
-        const __m128i xv = simd::load128(q.x[j] + m);
-        a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + m)));
-        if (kParts == 2) {
-          b[j] = _mm_add_epi32(b[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + taps + m)));
-        }
-        c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + kParts * taps + m)));
-      }
-      pin(a[0], a[1], a[2], a[3]);
-      if (kParts == 2) {
-        pin(b[0], b[1], b[2], b[3]);
-      }
-      pin(c[0], c[1], c[2], c[3]);
+    if constexpr (kParts == 2 && Shape::kFixed) {
+      constexpr int32_t taps = Shape::taps;
+      drift_steps<2, false, true, false>(q, taps, 0, Shape::d0, a, b, c);
+      drift_steps<2, false, true, true>(q, taps, Shape::d0, Shape::h0, a, b, c);
+      drift_steps<2, true, true, true>(q, taps, Shape::h0, Shape::h1, a, b, c);
+      drift_steps<2, false, true, true>(q, taps, Shape::h1, Shape::d1, a, b, c);
+      drift_steps<2, false, true, false>(q, taps, Shape::d1, taps, a, b, c);
+    } else {
+      drift_steps<kParts, true, kParts == 2, true>(q, dd.taps, 0, dd.taps, a, b, c);
     }
-    hq_drift_end4<kParts>(a, b, c, k, w, shift, out, count);
+    hq_drift_end4<kParts>(a, b, c, dd.k, w, dd.shift, out, count);
   }
 };
 

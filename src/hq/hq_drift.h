@@ -29,6 +29,17 @@
 // gives the same values. Fine rows without difference rows (diff = 0) are
 // taken whole: the output is row r alone (w dropped), rounded as at the
 // nominal ratio.
+//
+// Two-part fine rows are laid out as the nominal ones (hq_table.h): the high
+// part is zero outside taps [hi_first, hi_end), the tail taps living in the
+// low part alone, at one low-part bit more than the nominal rows' (see
+// hq_fine_fill). The difference rows are zero outside taps
+// [d_first, d_end): the differences left out (those of the outer blocks,
+// where the kernel hardly moves from row to row) sum in every row to at
+// most 2^-16 of the unit gain, so that they move no output by more than
+// half a step of the 16-bit output before its rounding, for any input. A
+// form may leave out the zero taps of both; the scalar form keeps the full
+// sums.
 #ifndef MULO_RES_HQ_DRIFT_H
 #define MULO_RES_HQ_DRIFT_H
 
@@ -51,7 +62,11 @@ struct HqFine {
   int32_t lo_bits;
   int32_t d_shift;
   int32_t row_stride;  // taps * (parts + diff)
-  int16_t* rows;       // k * up rows
+  // Taps outside which the high parts and the difference rows are zero
+  // (multiples of 8; 0 and taps where they span the row).
+  int32_t hi_first, hi_end;
+  int32_t d_first, d_end;
+  int16_t* rows;  // k * up rows
   std::size_t bytes;
   int32_t refs;
   HqFine* next;

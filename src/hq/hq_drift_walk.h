@@ -2,10 +2,14 @@
 // The output walk of the high-quality engine off the table's grid (see
 // hq_drift.h), shared by every kernel form. Outputs go to the form four at
 // a time in the order they are stored; the form's
-//   drift_group<kParts>(quad, w, taps, k, shift, out, count)
+//   drift_group<kParts>(quad, w, dims, out, count)
 // takes v_j = hi_j + (lo_j >> k) and d_j, the exact dot products of window j
 // with the row's parts and with the difference row after them, and stores
-// the first count of hq_drift_round(v_j, d_j, w[j], shift). Fine rows
+// the first count of hq_drift_round(v_j, d_j, w[j], shift). With two parts
+// a form may leave out the taps outside dims' spans, where the high parts
+// and the difference rows are zero (hq_drift.h); the spans nest:
+// d_first <= hi_first <= hi_end <= d_end. The group's Shape argument
+// (drift_group<kParts, Shape>) gives the common spans at compile time. Fine rows
 // without difference rows go to the form's nominal group (hq_walk.h) instead,
 // every output with its own window and row, the row at or before its
 // position.
@@ -21,6 +25,72 @@
 
 namespace res {
 namespace {
+
+// What a drift group needs of the fine table.
+struct HqDriftDims {
+  int32_t taps;
+  int32_t k;      // lo_bits with two parts, else 0
+  int32_t shift;  // 32 + k - d_shift
+  int32_t hi_first, hi_end;
+  int32_t d_first, d_end;
+};
+
+// The spans of a two-part fine table fixed at compile time (taps, the high
+// parts' [h0, h1), the difference rows' [d0, d1)), so that a form's group
+// takes each span's taps with no loop bounds to read and its sums stay in
+// registers; HqDriftAnyShape reads the spans of the dims.
+template <int kTaps, int kH0, int kH1, int kD0, int kD1>
+struct HqDriftShape {
+  static_assert(kD0 <= kH0 && kH0 <= kH1 && kH1 <= kD1 && kD1 <= kTaps, "nested spans");
+  static constexpr bool kFixed = true;
+  static constexpr int32_t taps = kTaps, h0 = kH0, h1 = kH1, d0 = kD0, d1 = kD1;
+};
+struct HqDriftAnyShape {
+  static constexpr bool kFixed = false;
+};
+
+template <typename... S>
+struct HqDriftShapes {};
+
+// The common shapes: the rows of most pairs of 48 taps (most rising HIGH
+// pairs), and those of the pairs near 1:1, 2:1, 3:1 and 6:1 and of
+// 44100 -> 16000.
+using HqCommonDriftShapes =
+    HqDriftShapes<HqDriftShape<48, 16, 32, 8, 48>, HqDriftShape<48, 16, 40, 8, 48>,
+                  HqDriftShape<48, 16, 40, 0, 48>, HqDriftShape<56, 24, 48, 16, 56>,
+                  HqDriftShape<24, 8, 24, 8, 24>, HqDriftShape<96, 24, 80, 16, 96>,
+                  HqDriftShape<40, 8, 40, 8, 40>, HqDriftShape<136, 24, 120, 16, 128>,
+                  HqDriftShape<56, 16, 48, 8, 56>, HqDriftShape<264, 40, 232, 24, 248>,
+                  HqDriftShape<104, 24, 88, 8, 104>, HqDriftShape<120, 32, 96, 8, 112>>;
+
+template <typename Form, typename S, typename F>
+inline bool hq_try_drift_shape(const HqDriftDims& d, F& f, int32_t* r) {
+  if constexpr (Form::template takes_shape<S>()) {
+    if (d.taps == S::taps && d.hi_first == S::h0 && d.hi_end == S::h1 && d.d_first == S::d0 &&
+        d.d_end == S::d1) {
+      *r = f(S());
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename Form, typename F, typename... S>
+inline int32_t hq_by_drift_shape_of(HqDriftShapes<S...>, const HqDriftDims& d, F f) {
+  int32_t r = 0;
+  if ((hq_try_drift_shape<Form, S>(d, f, &r) || ...)) {
+    return r;
+  }
+  return f(HqDriftAnyShape());
+}
+
+// Calls f with the fixed shape of dims d when it is a common one that Form
+// takes (Form::takes_shape<S>(): only those are compiled in its unit),
+// else with HqDriftAnyShape.
+template <typename Form, typename F>
+inline int32_t hq_by_drift_shape(const HqDriftDims& d, F f) {
+  return hq_by_drift_shape_of<Form>(HqCommonDriftShapes(), d, f);
+}
 
 inline int16_t hq_drift_round(int32_t v, int32_t d, uint32_t w, int32_t shift) {
   const int64_t corr = (static_cast<int64_t>(d) * static_cast<int64_t>(w)) >> shift;
@@ -60,13 +130,14 @@ __attribute__((always_inline)) inline void hq_by_drift_share(const HqQuad& q, F 
   hq_by_value<4, 1, 2, 3, 5>(hq_drift_share(q), f);
 }
 
-template <int kParts, bool kNearest, typename Form>
+template <int kParts, bool kNearest, typename Shape = HqDriftAnyShape, typename Form>
 inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* out,
                                   const Form& form) {
   const HqFine& f = *s->fine;
   const int32_t taps = f.taps;
   const int32_t k = kParts == 2 ? f.lo_bits : 0;
   const int32_t shift = 32 + k - f.d_shift;
+  const HqDriftDims dd{taps, k, shift, f.hi_first, f.hi_end, f.d_first, f.d_end};
   const int32_t ch = s->head.channels;
   // Offsets in the native width: the rows and windows are allocated, so
   // every offset into them fits a ptrdiff_t (32-bit arithmetic on ARMv7).
@@ -102,12 +173,12 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
   const int16_t* const rows_end = f.rows + (fine_unit >> 32) * row_stride;
   const int16_t* row = nullptr;
   uint32_t weight = 0;
-  auto locate = [&]() {
+  auto locate = [&]() __attribute__((always_inline)) {
     row = rows_end + static_cast<std::ptrdiff_t>(fine >> 32) * row_stride;
     weight = static_cast<uint32_t>(fine);
   };
   // Without branches: the carries follow no short pattern.
-  auto advance = [&]() {
+  auto advance = [&]() __attribute__((always_inline)) {
     rem += step_rem;
     const bool c1 = rem >= 0;
     rem = c1 ? rem - static_cast<int32_t>(den) : rem;
@@ -120,12 +191,12 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
     HqQuad a;
     uint32_t w[kHqGroup];
   };
-  auto put = [&](Slots& q, int j, int32_t c) {
+  auto put = [&](Slots & q, int j, int32_t c) __attribute__((always_inline)) {
     q.a.x[j] = buf + c * stride + static_cast<std::ptrdiff_t>(pos);
     q.a.r[j] = row;
     q.w[j] = weight;
   };
-  auto emit = [&](Slots& q, int16_t* dst, int m) {
+  auto emit = [&](Slots & q, int16_t * dst, int m) __attribute__((always_inline)) {
     for (int j = m; j < kHqGroup; ++j) {
       q.a.x[j] = q.a.x[0];
       q.a.r[j] = q.a.r[0];
@@ -134,7 +205,7 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
     if constexpr (kNearest) {
       form.template group<kParts, false, kHqOwn, kHqOwn>(q.a, HqDims{taps, k, 0, taps}, dst, m);
     } else {
-      form.template drift_group<kParts>(q.a, q.w, taps, k, shift, dst, m);
+      form.template drift_group<kParts, Shape>(q.a, q.w, dd, dst, m);
     }
   };
   int32_t n = 0;
@@ -187,6 +258,15 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
   return count;
 }
 
+// The walk of one shape as a function of its own: inlined into the
+// dispatch, the walks of every shape would share one function, and the
+// compiler would no longer inline the form's group into each.
+template <typename Shape, typename Form>
+__attribute__((noinline)) int32_t hq_drift_walk_of(HqConverter* s, int32_t in_frames, int16_t* out,
+                                                   const Form& form) {
+  return hq_drift_walk_rows<2, false, Shape>(s, in_frames, out, form);
+}
+
 // A form whose nominal group lives in a unit of its own (hq_form_blocks.h,
 // MULO_RES_REGISTER_HQ_FORM_APART) has that unit walk the fine rows without
 // difference rows too: Form::nearest_walk(s, in_frames, out).
@@ -208,6 +288,12 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
         return hq_drift_walk_rows<kParts, true>(s, in_frames, out, form);
       }
     }
+  }
+  if constexpr (kParts == 2) {
+    const HqFine& f = *s->fine;
+    const HqDriftDims dd{f.taps, f.lo_bits, 0, f.hi_first, f.hi_end, f.d_first, f.d_end};
+    return hq_by_drift_shape<Form>(
+        dd, [&](auto shape) { return hq_drift_walk_of<decltype(shape)>(s, in_frames, out, form); });
   }
   return hq_drift_walk_rows<kParts, false>(s, in_frames, out, form);
 }

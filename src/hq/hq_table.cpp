@@ -345,21 +345,112 @@ const HqTable* hq_table_acquire(int32_t up, int32_t down, int32_t quality, bool*
 
 void hq_table_release(const HqTable* table) { g_tables.release(table, hq_table_destroy); }
 
+namespace {
+
+// The narrowest span of whole 8-tap blocks outside which the part at
+// offset `at` of every one of `count` rows (stride values apart) is zero;
+// first = end = 0 when it is zero everywhere.
+void zero_outside(const int16_t* rows, int32_t count, int32_t stride, int32_t at, int32_t taps,
+                  int32_t* first, int32_t* end) {
+  int32_t a = taps, b = 0;
+  for (int32_t p = 0; p < count; ++p) {
+    const int16_t* part = rows + static_cast<std::size_t>(p) * stride + at;
+    for (int32_t m = 0; m < taps; ++m) {
+      if (part[m] != 0) {
+        a = m < a ? m : a;
+        b = m + 1 > b ? m + 1 : b;
+      }
+    }
+  }
+  *first = b == 0 ? 0 : a / 8 * 8;
+  *end = (b + 7) / 8 * 8;
+}
+
+// The difference rows' span: from the high parts' span [first, end), widened
+// one block at a time on the side whose adjacent block holds more of the
+// worst row's left-out magnitude, until in every row the differences left
+// out sum to at most 2^-16 of the unit gain 2^(14 + lo_bits), counted in
+// their unit 2^d_shift. The differences outside it are then set to zero.
+void trim_differences(HqFine* f, int32_t first, int32_t end) {
+  const int32_t nrows = f->k * f->up, taps = f->taps, blocks = taps / 8;
+  const int32_t at = f->parts * taps;
+  int32_t a = first / 8, b = end / 8;
+  if (b <= a) {
+    a = blocks / 2;
+    b = a;
+  }
+  auto block_sum = [&](const int16_t* d, int32_t n) {
+    int64_t sum = 0;
+    for (int32_t m = 8 * n; m < 8 * n + 8; ++m) {
+      sum += abs64(d[m]);
+    }
+    return sum;
+  };
+  for (;;) {
+    int64_t worst = 0;
+    const int16_t* wd = nullptr;
+    for (int32_t p = 0; p < nrows; ++p) {
+      const int16_t* d = f->rows + static_cast<std::size_t>(p) * f->row_stride + at;
+      int64_t sum = 0;
+      for (int32_t n = 0; n < blocks; ++n) {
+        sum += n >= a && n < b ? 0 : block_sum(d, n);
+      }
+      if (sum > worst) {
+        worst = sum;
+        wd = d;
+      }
+    }
+    // sum 2^d_shift <= 2^(14 + lo_bits - 16)
+    if (wd == nullptr || (worst << (f->d_shift + 2)) <= (int64_t{1} << f->lo_bits)) {
+      break;
+    }
+    const int64_t left = a > 0 ? block_sum(wd, a - 1) : -1;
+    const int64_t right = b < blocks ? block_sum(wd, b) : -1;
+    if (left >= right) {
+      --a;
+    } else {
+      ++b;
+    }
+  }
+  for (int32_t p = 0; p < nrows; ++p) {
+    int16_t* d = f->rows + static_cast<std::size_t>(p) * f->row_stride + at;
+    for (int32_t m = 0; m < taps; ++m) {
+      d[m] = m >= 8 * a && m < 8 * b ? d[m] : 0;
+    }
+  }
+  f->d_first = 8 * a;
+  f->d_end = 8 * b;
+}
+
+}  // namespace
+
 // Fine rows (hq_drift.h): the nominal rows' design at k L phases, on the
 // nominal window or (late) one whose newest frame is one after it, rows
 // 0 .. k L (the last one only for the difference row before it, if any).
+// Two parts take the nominal rows' layout: the high parts on the fewest
+// blocks, at one low-part bit more than the nominal table's (or the most
+// below it that keep the bounds; should none fit, the high parts span the
+// row at the most bits that do). The extra bit: the nominal rows' rounding
+// errors are shared by every output of a phase and show as images of a
+// tone, while the fine rows' differ from row to row and, off the grid,
+// become noise in every output; at the nominal bits a 1 kHz tone's residual
+// after a +-1000 ppm step rises about 0.7 dB, at one more about 0.2 dB,
+// against rows of twelve bits.
 bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   const Proto pr = proto_of(nominal.quality);
   const int32_t nrows = f->k * nominal.up;
   const std::size_t taps = static_cast<std::size_t>(f->taps);
+  const std::size_t blocks = taps / 8;
   // Plain allocations that report failure: nothing here may throw, since the
   // caller returns through the C interface.
   auto* scratch = static_cast<int64_t*>(
       std::calloc((static_cast<std::size_t>(nrows) + 3) * taps, sizeof(int64_t)));
-  auto* spare = static_cast<int16_t*>(std::calloc(taps * 2, sizeof(int16_t)));
-  if (scratch == nullptr || spare == nullptr) {
+  auto* cost = f->parts == 2 ? static_cast<int32_t*>(std::calloc(
+                                   static_cast<std::size_t>(nrows) * 2 * blocks, sizeof(int32_t)))
+                             : nullptr;
+  if (scratch == nullptr || (f->parts == 2 && cost == nullptr)) {
     std::free(scratch);
-    std::free(spare);
+    std::free(cost);
     return false;
   }
   int64_t* v = scratch;
@@ -373,21 +464,44 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
   t.down = f->k * nominal.down;
   t.taps = f->taps;
   t.delay_in = nominal.delay_in + f->late;
-  bool ok = false;
   t.parts = f->parts;
-  for (int32_t k = f->parts == 2 ? 15 : 0; k >= (f->parts == 2 ? 1 : 0) && !ok; --k) {
+  // Rows 0 .. nrows - 1 at lo_bits k with the high parts on [first, end).
+  auto fill = [&](int32_t k, int32_t first, int32_t end) {
     t.lo_bits = k;
-    ok = true;
+    bool ok = true;
     for (int32_t p = 0; p <= nrows && ok; ++p) {
-      int16_t* row = p < nrows ? f->rows + static_cast<std::size_t>(p) * f->row_stride : spare;
       phase_values(pr, t, p, v);
       round_row(k, t.taps, v, q);
-      ok = quantise(t, 0, t.taps, q, row, f->parts == 2 ? row + taps : nullptr);
+      if (p < nrows) {
+        int16_t* row = f->rows + static_cast<std::size_t>(p) * f->row_stride;
+        ok = quantise(t, first, end, q, row, f->parts == 2 ? row + taps : nullptr);
+      }
       std::memcpy(full + static_cast<std::size_t>(p) * taps, q, taps * sizeof(int64_t));
+    }
+    return ok;
+  };
+  bool ok = false;
+  if (f->parts == 1) {
+    ok = fill(0, 0, t.taps);
+  } else {
+    for (int32_t k = nominal.lo_bits + 1; k >= 1 && !ok; --k) {
+      t.lo_bits = k;
+      int32_t first = 0, end = 0;
+      ok = choose_hi_span(&t, v, q, cost, &first, &end) && fill(k, first, end);
+    }
+    for (int32_t k = 15; k >= 1 && !ok; --k) {
+      ok = fill(k, 0, t.taps);
     }
   }
   if (ok) {
     f->lo_bits = t.lo_bits;
+    f->hi_first = 0;
+    f->hi_end = f->taps;
+    if (f->parts == 2) {
+      zero_outside(f->rows, nrows, f->row_stride, 0, f->taps, &f->hi_first, &f->hi_end);
+    }
+    f->d_first = 0;
+    f->d_end = f->diff != 0 ? f->taps : 0;
   }
   if (ok && f->diff != 0) {
     // The narrowest unit of the difference rows whose magnitudes fit.
@@ -407,9 +521,12 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
       }
       f->d_shift = j;
     }
+    if (ok && f->parts == 2) {
+      trim_differences(f, f->hi_first, f->hi_end);
+    }
   }
   std::free(scratch);
-  std::free(spare);
+  std::free(cost);
   return ok;
 }
 
