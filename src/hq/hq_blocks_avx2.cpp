@@ -10,6 +10,7 @@
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 #include "hq/hq_walk_x86.h"
+#include "hq/hq_walk_x86_nearest.h"
 #include "hq/hq_walk_x86_rows.h"
 #include "hq/hq_x86.h"
 
@@ -143,6 +144,9 @@ struct Avx2Form : HqX86Group<Avx2Form> {
     }
     return hq_join_parts(simd::reduce4(a0, a1, a2, a3), simd::reduce4(b0, b1, b2, b3), d.k);
   }
+  // The adjusted walk on fine rows taken whole (hq_drift_walk.h), defined
+  // below with this unit's fixed-row dot products.
+  static int32_t nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out);
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
   template <int kParts>
@@ -288,6 +292,15 @@ struct Avx2Dot {
         count);
   }
 };
+
+// Whole fine rows: the walk of hq_walk_x86_nearest.h where the row length
+// is compiled, else the shared walk with this form's groups.
+int32_t Avx2Form::nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  if (const HqBlockFn fn = hq_x86_nearest_walk_for<Avx2Dot>(s)) {
+    return fn(s, in_frames, out);
+  }
+  return hq_drift_walk_rows<1, true>(s, in_frames, out, Avx2Form());
+}
 
 // The nominal block: the walk compiled for the table's row shape where there
 // is one (hq_walk_x86.h), the row-order walk on large tables
