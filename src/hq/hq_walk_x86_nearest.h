@@ -8,18 +8,19 @@
 // The shared walk (hq_drift_walk.h) advances the position one output at a
 // time: the remainder's carry feeds the units' carry, which feeds the
 // window, a chain of dependent selects per output that takes longer than
-// the output's few multiplies. Here four lanes hold the positions of four
-// consecutive outputs (frames, with two channels) and each moves by four
-// steps at once, in vector registers: the four chains run side by side and
-// cost a few vector instructions per group. A step of four is the same
-// exact addition as four steps of one: the position is
+// the output's few multiplies. Here eight 32-bit lanes hold the positions
+// of eight consecutive outputs (frames, with two channels) and each moves
+// by eight steps at once, in vector registers: the chains run side by side
+// and cost a couple of vector instructions per output. Eight steps are the
+// same exact addition as eight steps of one: the position is
 //   X + (u + r / den) / (L 2^32)  frames,  0 <= u < L 2^32, 0 <= r < den,
-// and four steps add A frames, B units and C / den with B < L 2^32 and
+// and eight steps add A frames, B units and C / den with B < L 2^32 and
 // C < den, so one carry each keeps u and r in range. Each lane therefore
 // holds exactly the position the shared walk reaches for its output, and
 // takes the same row and window: the values are those of hq_drift_walk.h.
-// As there, the units are kept times k (the fine row in the high word) and
-// both counters less their bound, so that a carry is the sign of the sum.
+// As there the units are kept times k, u k = 2^32 q + w: q is the fine row
+// (below k L < 2^31) and w the weight, which a row taken whole leaves out
+// but whose carry moves the row.
 #ifndef MULO_RES_HQ_WALK_X86_NEAREST_H
 #define MULO_RES_HQ_WALK_X86_NEAREST_H
 
@@ -38,55 +39,63 @@
 namespace res {
 namespace {
 
-// Four signed 64-bit lanes: one 256-bit register in the AVX2 unit, two
-// 128-bit ones in the SSE2 unit.
+constexpr int kHqLanes = 8;
+
+// Eight 32-bit lanes: one 256-bit register in the AVX2 unit, two 128-bit
+// ones in the SSE2 unit.
 #if defined(__AVX2__)
 struct HqLanes {
   __m256i v;
-  static HqLanes set(int64_t a, int64_t b, int64_t c, int64_t d) {
-    return {_mm256_setr_epi64x(a, b, c, d)};
+  static HqLanes load(const int32_t* p) {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
   }
-  static HqLanes all(int64_t a) { return {_mm256_set1_epi64x(a)}; }
-  friend HqLanes operator+(HqLanes a, HqLanes b) { return {_mm256_add_epi64(a.v, b.v)}; }
-  friend HqLanes operator-(HqLanes a, HqLanes b) { return {_mm256_sub_epi64(a.v, b.v)}; }
-  friend HqLanes operator&(HqLanes a, HqLanes b) { return {_mm256_and_si256(a.v, b.v)}; }
-  // All ones in the lanes below zero, else zero.
-  HqLanes negative() const { return {_mm256_cmpgt_epi64(_mm256_setzero_si256(), v)}; }
-  // The high words (as unsigned) times c (< 2^32).
-  HqLanes high_times(uint32_t c) const {
-    return {_mm256_mul_epu32(_mm256_srli_epi64(v, 32), _mm256_set1_epi64x(c))};
+  static HqLanes all(int32_t a) { return {_mm256_set1_epi32(a)}; }
+  friend HqLanes operator+(HqLanes a, HqLanes b) { return {_mm256_add_epi32(a.v, b.v)}; }
+  friend HqLanes operator-(HqLanes a, HqLanes b) { return {_mm256_sub_epi32(a.v, b.v)}; }
+  // All ones where a > b (signed), else zero.
+  friend HqLanes operator>(HqLanes a, HqLanes b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
+  // Lane by lane: if_neg where `sign` is below zero, else if_not.
+  static HqLanes pick(HqLanes sign, HqLanes if_neg, HqLanes if_not) {
+    return {_mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(if_not.v),
+                                                 _mm256_castsi256_ps(if_neg.v),
+                                                 _mm256_castsi256_ps(sign.v)))};
   }
-  void store(int64_t* p) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  template <int kBits>
+  HqLanes shl() const {
+    return {_mm256_slli_epi32(v, kBits)};
+  }
+  void store(int32_t* p) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 };
 #else
 struct HqLanes {
   __m128i lo, hi;
-  static HqLanes set(int64_t a, int64_t b, int64_t c, int64_t d) {
-    return {_mm_set_epi64x(b, a), _mm_set_epi64x(d, c)};
+  static HqLanes load(const int32_t* p) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4))};
   }
-  static HqLanes all(int64_t a) { return {_mm_set1_epi64x(a), _mm_set1_epi64x(a)}; }
+  static HqLanes all(int32_t a) { return {_mm_set1_epi32(a), _mm_set1_epi32(a)}; }
   friend HqLanes operator+(HqLanes a, HqLanes b) {
-    return {_mm_add_epi64(a.lo, b.lo), _mm_add_epi64(a.hi, b.hi)};
+    return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)};
   }
   friend HqLanes operator-(HqLanes a, HqLanes b) {
-    return {_mm_sub_epi64(a.lo, b.lo), _mm_sub_epi64(a.hi, b.hi)};
+    return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)};
   }
-  friend HqLanes operator&(HqLanes a, HqLanes b) {
-    return {_mm_and_si128(a.lo, b.lo), _mm_and_si128(a.hi, b.hi)};
+  friend HqLanes operator>(HqLanes a, HqLanes b) {
+    return {_mm_cmpgt_epi32(a.lo, b.lo), _mm_cmpgt_epi32(a.hi, b.hi)};
   }
-  // The sign of each lane's high word spread over the lane (no 64-bit
-  // compare in SSE2).
-  HqLanes negative() const {
-    return {_mm_shuffle_epi32(_mm_srai_epi32(lo, 31), 0xF5),
-            _mm_shuffle_epi32(_mm_srai_epi32(hi, 31), 0xF5)};
+  // No blend in SSE2: the sign spread over the lane selects.
+  static HqLanes pick(HqLanes sign, HqLanes if_neg, HqLanes if_not) {
+    const __m128i ml = _mm_srai_epi32(sign.lo, 31), mh = _mm_srai_epi32(sign.hi, 31);
+    return {_mm_or_si128(_mm_and_si128(ml, if_neg.lo), _mm_andnot_si128(ml, if_not.lo)),
+            _mm_or_si128(_mm_and_si128(mh, if_neg.hi), _mm_andnot_si128(mh, if_not.hi))};
   }
-  HqLanes high_times(uint32_t c) const {
-    const __m128i m = _mm_set1_epi64x(c);
-    return {_mm_mul_epu32(_mm_srli_epi64(lo, 32), m), _mm_mul_epu32(_mm_srli_epi64(hi, 32), m)};
+  template <int kBits>
+  HqLanes shl() const {
+    return {_mm_slli_epi32(lo, kBits), _mm_slli_epi32(hi, kBits)};
   }
-  void store(int64_t* p) const {
+  void store(int32_t* p) const {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2), hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), hi);
   }
 };
 #endif
@@ -96,7 +105,6 @@ struct HqLanes {
 template <typename Dot, int kChunks>
 int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   constexpr int kTaps = 8 * kChunks;
-  constexpr uint32_t kRowBytes = kTaps * sizeof(int16_t);
   const HqFine& f = *s->fine;
   const int32_t ch = s->head.channels;
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
@@ -108,157 +116,175 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   const int64_t step_frac = static_cast<int64_t>(s->step_frac);
   const int64_t unit = static_cast<int64_t>(s->unit);
   const int64_t fine_unit = unit * fk;
+  const auto fine_rows = static_cast<int32_t>(fine_unit >> 32);  // k L
   const int32_t count = hq_output_count(s, in_frames);
-  // The scalar step of one output, as the shared walk takes it, for the
-  // lanes' starting positions and the position after the last output.
-  int64_t pos = s->pos_int;
-  int64_t fine = static_cast<int64_t>(s->pos_frac) * fk - fine_unit;
-  int64_t rem = static_cast<int64_t>(s->pos_rem) - den;
-  auto advance = [&]() {
-    rem += step_rem;
-    if (rem >= 0) {
-      rem -= den;
-      fine += fk;
+  // The lanes' starting positions, one step of the shared walk apart:
+  // window offset, units times k and remainder (each in its range).
+  alignas(32) int32_t x0[kHqLanes], q0[kHqLanes], w0[kHqLanes], r0[kHqLanes];
+  {
+    int64_t pos = s->pos_int;
+    int64_t fine = static_cast<int64_t>(s->pos_frac) * fk;
+    int64_t rem = static_cast<int64_t>(s->pos_rem);
+    for (int j = 0; j < kHqLanes; ++j) {
+      x0[j] = static_cast<int32_t>(pos);
+      q0[j] = static_cast<int32_t>(fine >> 32);
+      w0[j] = static_cast<int32_t>(static_cast<uint32_t>(fine) ^ 0x80000000u);
+      r0[j] = static_cast<int32_t>(rem);
+      rem += step_rem;
+      if (rem >= den) {
+        rem -= den;
+        fine += fk;
+      }
+      fine += step_frac * fk;
+      pos += s->step_int;
+      if (fine >= fine_unit) {
+        fine -= fine_unit;
+        ++pos;
+      }
     }
-    fine += step_frac * fk;
-    pos += s->step_int;
-    if (fine >= 0) {
-      fine -= fine_unit;
-      ++pos;
-    }
-  };
-  int64_t p0[kHqGroup], f0[kHqGroup], r0[kHqGroup];
-  for (int j = 0; j < kHqGroup; ++j) {
-    p0[j] = pos;
-    f0[j] = fine;
-    r0[j] = rem;
-    advance();
   }
-  // Four steps: A frames, B units and C / den (B < L 2^32, C < den).
-  const int64_t rem4 = kHqGroup * step_rem;
-  const int64_t units4 = kHqGroup * step_frac + rem4 / den;
-  const int64_t frames4 = kHqGroup * s->step_int + units4 / unit;
-  const HqLanes c4 = HqLanes::all(rem4 % den);
-  const HqLanes b4 = HqLanes::all((units4 % unit) * fk);
-  const HqLanes carry_fine = HqLanes::all(fk);
-  const HqLanes den_v = HqLanes::all(den);
-  const HqLanes unit_v = HqLanes::all(fine_unit);
-  // The window as a byte address: it moves by A frames, one more on a wrap.
-  const auto frame_bytes = static_cast<int64_t>(sizeof(int16_t));
-  const HqLanes x_step = HqLanes::all((frames4 + 1) * frame_bytes);
-  const HqLanes x_back = HqLanes::all(frame_bytes);
-  const HqLanes row_base =
-      HqLanes::all(static_cast<int64_t>(reinterpret_cast<std::uintptr_t>(f.rows)));
-  const auto buf_addr = static_cast<int64_t>(reinterpret_cast<std::uintptr_t>(buf));
-  HqLanes rl = HqLanes::set(r0[0], r0[1], r0[2], r0[3]);
-  HqLanes fl = HqLanes::set(f0[0], f0[1], f0[2], f0[3]);
-  HqLanes xl = HqLanes::set(buf_addr + p0[0] * frame_bytes, buf_addr + p0[1] * frame_bytes,
-                            buf_addr + p0[2] * frame_bytes, buf_addr + p0[3] * frame_bytes);
-  // The windows and rows of the lanes' outputs.
-  alignas(32) int64_t xa[kHqGroup], ra[kHqGroup];
+  // Eight steps: A frames, B units and C / den (B < L 2^32, C < den), B k
+  // (B + 1 k with the remainder's carry) split into the rows and the weight.
+  const int64_t rem8 = kHqLanes * step_rem;
+  const int64_t units8 = kHqLanes * step_frac + rem8 / den;
+  const int64_t frames8 = kHqLanes * s->step_int + units8 / unit;
+  const int64_t b = (units8 % unit) * fk, b_carry = b + fk;
+  const HqLanes c8 = HqLanes::all(static_cast<int32_t>(rem8 % den));
+  const HqLanes den_v = HqLanes::all(static_cast<int32_t>(den));
+  const HqLanes rows_v = HqLanes::all(fine_rows);
+  // The weight is kept less 2^31 (w ^ 2^31), so that the signed compare
+  // tells the unsigned carry: w + b overflows exactly when the sum is below b.
+  auto low = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) ^ 0x80000000u); };
+  auto add_low = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+  const HqLanes bw = HqLanes::all(add_low(b)), bw_carry = HqLanes::all(add_low(b_carry));
+  const HqLanes bw_cmp = HqLanes::all(low(b)), bw_carry_cmp = HqLanes::all(low(b_carry));
+  const HqLanes bq = HqLanes::all(static_cast<int32_t>(b >> 32));
+  const HqLanes bq_carry = HqLanes::all(static_cast<int32_t>(b_carry >> 32));
+  const HqLanes x_step = HqLanes::all(static_cast<int32_t>(frames8));
+  const HqLanes x_wrap = HqLanes::all(static_cast<int32_t>(frames8 + 1));
+  HqLanes xl = HqLanes::load(x0), ql = HqLanes::load(q0), wl = HqLanes::load(w0);
+  HqLanes rl = HqLanes::load(r0);
+  // The windows' frame offsets and the rows' value offsets of the lanes.
+  alignas(32) int32_t xa[kHqLanes], ra[kHqLanes];
   auto locate = [&]() __attribute__((always_inline)) {
     xl.store(xa);
-    (row_base + (fl + unit_v).high_times(kRowBytes)).store(ra);
+    HqLanes off;
+    if constexpr ((kTaps & (kTaps - 1)) == 0) {
+      off = ql.template shl<__builtin_ctz(kTaps)>();
+    } else {
+      static_assert(kTaps == 24, "a row of 16, 24 or 32 taps");
+      off = ql.template shl<4>() + ql.template shl<3>();
+    }
+    off.store(ra);
   };
-  auto step4 = [&]() __attribute__((always_inline)) {
-    rl = rl + c4;
-    const HqLanes keep = rl.negative();  // no carry
-    rl = rl - (den_v - (keep & den_v));
-    fl = fl + b4 + (carry_fine - (keep & carry_fine));
-    const HqLanes stay = fl.negative();  // no wrap
-    fl = fl - (unit_v - (stay & unit_v));
-    xl = xl + x_step - (stay & x_back);
+  auto step8 = [&]() __attribute__((always_inline)) {
+    const HqLanes r1 = rl + c8;
+    const HqLanes r2 = r1 - den_v;  // below zero: no carry
+    rl = HqLanes::pick(r2, r1, r2);
+    const HqLanes w1 = wl + HqLanes::pick(r2, bw, bw_carry);
+    const HqLanes over = HqLanes::pick(r2, bw_cmp, bw_carry_cmp) > w1;  // all ones: carry
+    wl = w1;
+    const HqLanes q1 = ql + HqLanes::pick(r2, bq, bq_carry) - over;
+    const HqLanes q2 = q1 - rows_v;  // below zero: no wrap
+    ql = HqLanes::pick(q2, q1, q2);
+    xl = xl + HqLanes::pick(q2, x_step, x_wrap);
   };
-  auto x_of = [&](int j) { return reinterpret_cast<const int16_t*>(xa[j]); };
-  auto r_of = [&](int j) { return reinterpret_cast<const int16_t*>(ra[j]); };
+  const int16_t* const rows = f.rows;
+  auto x_of = [&](int j) { return buf + static_cast<uint32_t>(xa[j]); };
+  auto r_of = [&](int j) { return rows + static_cast<uint32_t>(ra[j]); };
   typename Dot::Acc h[kHqGroup], l[kHqGroup];
+  // The outputs of lanes j .. j + 3 (j = 0, 4), the first m of them, to dst.
+  auto quad = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
+    hq_each4([&](auto ic) __attribute__((always_inline)) {
+      constexpr int i = decltype(ic)::value;
+      if (i < m) {
+        Dot::template row<1, kChunks, 0, kChunks>(x_of(j + i), r_of(j + i), h[i], l[i]);
+      } else {
+        h[i] = l[i] = Dot::zero();
+      }
+    });
+    Dot::template end4<1>(h, l, 0, dst, m);
+  };
+  // The frames of lanes j, j + 1 (the first m of them), both channels, to
+  // dst: each row read once for the two windows.
+  auto pair = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
+    for (int i = 0; i < 2; ++i) {
+      if (i < m) {
+        const int16_t* const x = x_of(j + i);
+        const int16_t* const r = r_of(j + i);
+        Dot::template row<1, kChunks, 0, kChunks>(x, r, h[2 * i], l[2 * i]);
+        Dot::template row<1, kChunks, 0, kChunks>(x + stride, r, h[2 * i + 1], l[2 * i + 1]);
+      } else {
+        h[2 * i] = h[2 * i + 1] = l[2 * i] = l[2 * i + 1] = Dot::zero();
+      }
+    }
+    Dot::template end4<1>(h, l, 0, dst, 2 * m);
+  };
   int32_t n = 0;
   if (ch == 1) {
-    for (; n + kHqGroup <= count; n += kHqGroup) {
+    for (; n + kHqLanes <= count; n += kHqLanes) {
       locate();
-      step4();
-      hq_each4([&](auto jc) __attribute__((always_inline)) {
-        constexpr int j = decltype(jc)::value;
-        Dot::template row<1, kChunks, 0, kChunks>(x_of(j), r_of(j), h[j], l[j]);
-      });
-      Dot::template end4<1>(h, l, 0, out + n, kHqGroup);
+      step8();
+      quad(0, out + n, kHqGroup);
+      quad(4, out + n + 4, kHqGroup);
     }
     if (n < count) {
       locate();
       const int m = count - n;
-      for (int j = 0; j < kHqGroup; ++j) {
-        h[j] = l[j] = Dot::zero();
-        if (j < m) {
-          Dot::template row<1, kChunks, 0, kChunks>(x_of(j), r_of(j), h[j], l[j]);
-        }
+      quad(0, out + n, m < kHqGroup ? m : kHqGroup);
+      if (m > kHqGroup) {
+        quad(4, out + n + 4, m - kHqGroup);
       }
-      Dot::template end4<1>(h, l, 0, out + n, m);
     }
   } else {
-    // Two channels: four frames a group, two stores of their outputs, each
-    // row read for both channels.
-    auto frames = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
-      for (int i = 0; i < 2; ++i) {
-        typename Dot::Acc& h0 = h[2 * i];
-        typename Dot::Acc& h1 = h[2 * i + 1];
-        if (i < m) {
-          const int16_t* const x = x_of(j + i);
-          const int16_t* const r = r_of(j + i);
-          Dot::template row<1, kChunks, 0, kChunks>(x, r, h0, l[2 * i]);
-          Dot::template row<1, kChunks, 0, kChunks>(x + stride, r, h1, l[2 * i + 1]);
-        } else {
-          h0 = h1 = Dot::zero();
-        }
-      }
-      Dot::template end4<1>(h, l, 0, dst, 2 * m);
-    };
-    for (; n + kHqGroup <= count; n += kHqGroup) {
+    for (; n + kHqLanes <= count; n += kHqLanes) {
       locate();
-      step4();
+      step8();
       int16_t* const dst = out + static_cast<std::ptrdiff_t>(n) * 2;
-      frames(0, dst, 2);
-      frames(2, dst + 4, 2);
+      for (int j = 0; j < kHqLanes; j += 2) {
+        pair(j, dst + 2 * j, 2);
+      }
     }
     if (n < count) {
       locate();
       const int m = count - n;
       int16_t* const dst = out + static_cast<std::ptrdiff_t>(n) * 2;
-      frames(0, dst, m < 2 ? m : 2);
-      if (m > 2) {
-        frames(2, dst + 4, m - 2);
+      for (int j = 0; j < m; j += 2) {
+        pair(j, dst + 2 * j, m - j < 2 ? m - j : 2);
       }
     }
   }
-  // The position after the last output. The lanes hold outputs n .. n + 3
+  // The position after the last output. The lanes hold outputs n .. n + 7
   // (a last part group does not step them), so lane count - n is output
   // count.
   const int m = count - n;
-  alignas(32) int64_t fa[kHqGroup], rra[kHqGroup];
+  alignas(32) int32_t qa[kHqLanes], wa[kHqLanes], rra[kHqLanes];
   xl.store(xa);
-  fl.store(fa);
+  ql.store(qa);
+  wl.store(wa);
   rl.store(rra);
-  s->pos_int = (xa[m] - buf_addr) / frame_bytes;
-  s->pos_frac = static_cast<uint64_t>(fa[m] + fine_unit) / static_cast<uint64_t>(fk);
-  s->pos_rem = static_cast<uint64_t>(rra[m] + den);
+  const uint64_t fine = static_cast<uint64_t>(static_cast<uint32_t>(qa[m])) << 32 |
+                        (static_cast<uint32_t>(wa[m]) ^ 0x80000000u);
+  s->pos_int = static_cast<uint32_t>(xa[m]);
+  s->pos_frac = fine / static_cast<uint64_t>(fk);
+  s->pos_rem = static_cast<uint32_t>(rra[m]);
   return count;
 }
 
 // The walk compiled for the converter's fine rows, or nullptr: rows taken
-// whole, of a length the nominal walk of hq_walk_x86.h is compiled for, and
-// one or two channels.
+// whole, of 16, 24 or 32 taps, and one or two channels.
 template <typename Dot>
 HqBlockFn hq_x86_nearest_walk_for(const HqConverter* s) {
   const HqFine& f = *s->fine;
-  if (f.diff != 0 || f.parts != 1 || s->head.channels > 2 || f.taps % 8 != 0 ||
-      f.row_stride != f.taps) {
+  if (f.diff != 0 || f.parts != 1 || s->head.channels > 2 || f.row_stride != f.taps) {
     return nullptr;
   }
-  switch (f.taps / 8) {
-    case 2:
+  switch (f.taps) {
+    case 16:
       return hq_x86_nearest_walk<Dot, 2>;
-    case 3:
+    case 24:
       return hq_x86_nearest_walk<Dot, 3>;
-    case 4:
+    case 32:
       return hq_x86_nearest_walk<Dot, 4>;
     default:
       return nullptr;
