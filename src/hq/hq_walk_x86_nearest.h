@@ -176,6 +176,11 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
       off = ql.template shl<4>() + ql.template shl<3>();
     }
     off.store(ra);
+    // The offsets go through memory, each read into a general register by
+    // a load of its own: left to itself GCC takes them out of the vectors
+    // one by one (vpextrd), which ties up the vector units the dot
+    // products need.
+    __asm__("" : "+m"(xa), "+m"(ra));
   };
   auto step8 = [&]() __attribute__((always_inline)) {
     const HqLanes r1 = rl + c8;
