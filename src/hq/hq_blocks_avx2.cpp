@@ -5,6 +5,9 @@
 // hq_walk.h in vector form (packs saturates as sat16 does).
 #include <immintrin.h>
 
+#include <cstddef>
+#include <utility>
+
 #include "core/simd/res_simd_avx2.h"
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_form_blocks.h"
@@ -222,54 +225,96 @@ struct Avx2Dot {
     hi = part(r, kHi0, kHi1);
     lo = kParts == 2 ? part(r + kTaps, 0, kChunks) : _mm256_setzero_si256();
   }
+  // The pieces of a row of kChunks blocks of eight with the high part over
+  // blocks [kHi0, kHi1): sixteen taps, eight where a stretch ends on an odd
+  // block, with [0, kHi0), [kHi0, kHi1) and [kHi1, kChunks) each from its
+  // own start, so that the high part takes only the span's products.
+  struct Piece {
+    int c, wide, hi;
+  };
+  template <int kChunks, int kHi0, int kHi1>
+  struct Pieces {
+    struct List {
+      Piece p[kChunks];
+      int n;
+    };
+    static constexpr List make() {
+      List list{};
+      for (int c = 0; c < kChunks;) {
+        const int end = c < kHi0 ? kHi0 : (c < kHi1 ? kHi1 : kChunks);
+        const int wide = c + 2 <= end ? 1 : 0;
+        list.p[list.n++] = Piece{c, wide, c >= kHi0 && c < kHi1 ? 1 : 0};
+        c += wide != 0 ? 2 : 1;
+      }
+      return list;
+    }
+    static constexpr List kList = make();
+  };
+  // One piece of the row for the four windows.
+  template <int kParts, int kTaps, int kC, bool kWide, bool kHi, bool kHold>
+  __attribute__((always_inline)) static inline void piece4(const int16_t* const (&x)[kHqGroup],
+                                                           const int16_t* r, __m256i (&h)[kHqGroup],
+                                                           __m256i (&l)[kHqGroup]) {
+    if constexpr (kWide) {
+      const __m256i rl = kParts == 2 ? simd::load256(r + kTaps + 8 * kC) : _mm256_setzero_si256();
+      const __m256i rh = kHi ? simd::load256(r + 8 * kC) : _mm256_setzero_si256();
+      for (int j = 0; j < kHqGroup; ++j) {
+        __m256i xv = simd::load256(x[j] + 8 * kC);
+        if (kParts == 2 && kHi && kHold) {
+          __asm__("" : "+x"(xv));
+        }
+        if (kParts == 2) {
+          l[j] = _mm256_add_epi32(l[j], _mm256_madd_epi16(xv, rl));
+        }
+        if (kHi) {
+          h[j] = _mm256_add_epi32(h[j], _mm256_madd_epi16(xv, rh));
+        }
+      }
+    } else {
+      const __m128i rl = kParts == 2 ? simd::load128(r + kTaps + 8 * kC) : _mm_setzero_si128();
+      const __m128i rh = kHi ? simd::load128(r + 8 * kC) : _mm_setzero_si128();
+      for (int j = 0; j < kHqGroup; ++j) {
+        __m128i xv = simd::load128(x[j] + 8 * kC);
+        if (kParts == 2 && kHi && kHold) {
+          __asm__("" : "+x"(xv));
+        }
+        if (kParts == 2) {
+          l[j] = _mm256_add_epi32(l[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, rl)));
+        }
+        if (kHi) {
+          h[j] = _mm256_add_epi32(h[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, rh)));
+        }
+      }
+    }
+    // The sums stay in their registers: left to itself GCC schedules
+    // every product of the unrolled row first and spills them.
+    pin(h[0], h[1], h[2], h[3]);
+    if (kParts == 2) {
+      pin(l[0], l[1], l[2], l[3]);
+    }
+  }
+  template <int kParts, int kChunks, int kHi0, int kHi1, std::size_t... kI>
+  __attribute__((always_inline)) static inline void pieces4(const int16_t* const (&x)[kHqGroup],
+                                                            const int16_t* r,
+                                                            __m256i (&h)[kHqGroup],
+                                                            __m256i (&l)[kHqGroup],
+                                                            std::index_sequence<kI...>) {
+    using P = Pieces<kChunks, kHi0, kHi1>;
+    (piece4<kParts, 8 * kChunks, P::kList.p[kI].c, P::kList.p[kI].wide != 0, P::kList.p[kI].hi != 0,
+            kHoldWindows>(x, r, h, l),
+     ...);
+  }
+  static constexpr bool kHoldWindows = true;
   template <int kParts, int kChunks, int kHi0, int kHi1>
   __attribute__((always_inline)) static inline void row4(const int16_t* const (&x)[kHqGroup],
                                                          const int16_t* r, __m256i (&h)[kHqGroup],
                                                          __m256i (&l)[kHqGroup]) {
-    static_assert(kHi0 % 2 == 0 && kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
-    constexpr int kTaps = 8 * kChunks;
+    static_assert(kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
     for (int j = 0; j < kHqGroup; ++j) {
       h[j] = l[j] = _mm256_setzero_si256();
     }
-#pragma GCC unroll 16
-    for (int c = 0; c < kChunks; c += 2) {
-      const bool hi = c >= kHi0 && c < kHi1;
-      if (c + 1 < kChunks) {
-        const __m256i rl = kParts == 2 ? simd::load256(r + kTaps + 8 * c) : _mm256_setzero_si256();
-        const __m256i rh = hi ? simd::load256(r + 8 * c) : _mm256_setzero_si256();
-        for (int j = 0; j < kHqGroup; ++j) {
-          const __m256i xv = simd::load256(x[j] + 8 * c);
-          if (kParts == 2) {
-            l[j] = _mm256_add_epi32(l[j], _mm256_madd_epi16(xv, rl));
-          }
-          if (hi && c + 1 < kHi1) {
-            h[j] = _mm256_add_epi32(h[j], _mm256_madd_epi16(xv, rh));
-          } else if (hi) {
-            h[j] =
-                _mm256_add_epi32(h[j], _mm256_zextsi128_si256(_mm_madd_epi16(
-                                           _mm256_castsi256_si128(xv), simd::load128(r + 8 * c))));
-          }
-        }
-      } else {
-        for (int j = 0; j < kHqGroup; ++j) {
-          const __m128i xv = simd::load128(x[j] + 8 * c);
-          if (kParts == 2) {
-            l[j] = _mm256_add_epi32(
-                l[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + kTaps + 8 * c))));
-          }
-          if (hi) {
-            h[j] = _mm256_add_epi32(
-                h[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + 8 * c))));
-          }
-        }
-      }
-      // The sums stay in their registers: left to itself GCC schedules
-      // every product of the unrolled row first and spills them.
-      pin(h[0], h[1], h[2], h[3]);
-      if (kParts == 2) {
-        pin(l[0], l[1], l[2], l[3]);
-      }
-    }
+    pieces4<kParts, kChunks, kHi0, kHi1>(
+        x, r, h, l, std::make_index_sequence<Pieces<kChunks, kHi0, kHi1>::kList.n>{});
   }
   // With two parts both are reduced together: the pairwise sums of the high
   // and the low vectors in one register, [hi0..hi3 | lo0..lo3].

@@ -238,7 +238,8 @@ struct HqX86Shapes<Dot, 2> {
 #undef MULO_RES_X86_SHAPE
 
 // The longer rows of tables of one row compiled for one and two channels
-// (HIGH's decimation by two), with the span widened as below.
+// (HIGH's decimation by two), with the span in whole blocks of eight: the
+// forms' row4 lays its loads out along the span.
 struct HqX86OneRowShape {
   int32_t parts, chunks, hi0, hi1;
   HqBlockFn fn;
@@ -247,14 +248,15 @@ struct HqX86OneRowShape {
 template <typename Dot>
 struct HqX86OneRowShapes {
   static constexpr HqX86OneRowShape kList[] = {
-      {2, 11, 2, 10, hq_x86_one_row_walk<Dot, 2, 11, 2, 10>},
+      {2, 11, 3, 9, hq_x86_one_row_walk<Dot, 2, 11, 3, 9>},
   };
 };
 
 // The walk compiled for the converter's table, or nullptr: a row of a
-// listed length. The span is widened to whole pairs of blocks inside the
-// row (the high part is zero there too), so that the AVX2 products take the
-// window's 16-tap loads.
+// listed length. For the walk above the span is widened to whole pairs of
+// blocks inside the row (the high part is zero there too), so that the AVX2
+// products take the window's 16-tap loads; the one-row walk takes it in
+// whole blocks.
 template <typename Dot, int kParts>
 HqBlockFn hq_x86_walk_for(const HqConverter* s) {
   const HqTable& t = *s->table;
@@ -269,8 +271,11 @@ HqBlockFn hq_x86_walk_for(const HqConverter* s) {
     hi1 = hi1 < chunks ? hi1 : chunks;
   }
   if (t.up == 1 && s->head.channels <= 2) {
+    const int32_t block0 = kParts == 2 ? t.hi_first / 8 : 0;
+    const int32_t block1 = kParts == 2 ? (t.hi_end + 7) / 8 : chunks;
     for (const HqX86OneRowShape& shape : HqX86OneRowShapes<Dot>::kList) {
-      if (shape.parts == kParts && shape.chunks == chunks && shape.hi0 == hi0 && shape.hi1 == hi1) {
+      if (shape.parts == kParts && shape.chunks == chunks && shape.hi0 == block0 &&
+          shape.hi1 == block1) {
         return shape.fn;
       }
     }
