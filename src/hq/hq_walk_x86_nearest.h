@@ -40,6 +40,10 @@ namespace res {
 namespace {
 
 constexpr int kHqLanes = 8;
+// Lane vectors stepped side by side: two chains of dependent selects keep
+// the vector units busier than one.
+constexpr int kHqLaneSets = 2;
+constexpr int kHqLaneSpan = kHqLanes * kHqLaneSets;  // outputs (frames) an iteration
 
 // Eight 32-bit lanes: one 256-bit register in the AVX2 unit, two 128-bit
 // ones in the SSE2 unit.
@@ -120,12 +124,12 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   const int32_t count = hq_output_count(s, in_frames);
   // The lanes' starting positions, one step of the shared walk apart:
   // window offset, units times k and remainder (each in its range).
-  alignas(32) int32_t x0[kHqLanes], q0[kHqLanes], w0[kHqLanes], r0[kHqLanes];
+  alignas(32) int32_t x0[kHqLaneSpan], q0[kHqLaneSpan], w0[kHqLaneSpan], r0[kHqLaneSpan];
   {
     int64_t pos = s->pos_int;
     int64_t fine = static_cast<int64_t>(s->pos_frac) * fk;
     int64_t rem = static_cast<int64_t>(s->pos_rem);
-    for (int j = 0; j < kHqLanes; ++j) {
+    for (int j = 0; j < kHqLaneSpan; ++j) {
       x0[j] = static_cast<int32_t>(pos);
       q0[j] = static_cast<int32_t>(fine >> 32);
       w0[j] = static_cast<int32_t>(static_cast<uint32_t>(fine) ^ 0x80000000u);
@@ -143,14 +147,15 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
       }
     }
   }
-  // Eight steps: A frames, B units and C / den (B < L 2^32, C < den), B k
-  // (B + 1 k with the remainder's carry) split into the rows and the weight.
-  const int64_t rem8 = kHqLanes * step_rem;
-  const int64_t units8 = kHqLanes * step_frac + rem8 / den;
-  const int64_t frames8 = kHqLanes * s->step_int + units8 / unit;
+  // A lane's step of kHqLaneSpan outputs: A frames, B units and C / den
+  // (B < L 2^32, C < den), B k (B + 1 k with the remainder's carry) split
+  // into the rows and the weight.
+  const int64_t rem8 = kHqLaneSpan * step_rem;
+  const int64_t units8 = kHqLaneSpan * step_frac + rem8 / den;
+  const int64_t frames8 = kHqLaneSpan * s->step_int + units8 / unit;
   const int64_t b = (units8 % unit) * fk, b_carry = b + fk;
   const HqLanes c8 = HqLanes::all(static_cast<int32_t>(rem8 % den));
-  const HqLanes den_v = HqLanes::all(static_cast<int32_t>(den));
+  const HqLanes c8_less = HqLanes::all(static_cast<int32_t>(rem8 % den - den));
   const HqLanes rows_v = HqLanes::all(fine_rows);
   // The weight is kept less 2^31 (w ^ 2^31), so that the signed compare
   // tells the unsigned carry: w + b overflows exactly when the sum is below b.
@@ -162,43 +167,56 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   const HqLanes bq_carry = HqLanes::all(static_cast<int32_t>(b_carry >> 32));
   const HqLanes x_step = HqLanes::all(static_cast<int32_t>(frames8));
   const HqLanes x_wrap = HqLanes::all(static_cast<int32_t>(frames8 + 1));
-  HqLanes xl = HqLanes::load(x0), ql = HqLanes::load(q0), wl = HqLanes::load(w0);
-  HqLanes rl = HqLanes::load(r0);
+  HqLanes xl[kHqLaneSets], ql[kHqLaneSets], wl[kHqLaneSets], rl[kHqLaneSets];
+  for (int g = 0; g < kHqLaneSets; ++g) {
+    xl[g] = HqLanes::load(x0 + kHqLanes * g);
+    ql[g] = HqLanes::load(q0 + kHqLanes * g);
+    wl[g] = HqLanes::load(w0 + kHqLanes * g);
+    rl[g] = HqLanes::load(r0 + kHqLanes * g);
+  }
   // The windows' frame offsets and the rows' value offsets of the lanes.
-  alignas(32) int32_t xa[kHqLanes], ra[kHqLanes];
+  alignas(32) int32_t xa[kHqLaneSpan], ra[kHqLaneSpan];
   auto locate = [&]() __attribute__((always_inline)) {
-    xl.store(xa);
-    HqLanes off;
-    if constexpr ((kTaps & (kTaps - 1)) == 0) {
-      off = ql.template shl<__builtin_ctz(kTaps)>();
-    } else {
-      static_assert(kTaps == 24, "a row of 16, 24 or 32 taps");
-      off = ql.template shl<4>() + ql.template shl<3>();
+    for (int g = 0; g < kHqLaneSets; ++g) {
+      xl[g].store(xa + kHqLanes * g);
+      HqLanes off;
+      if constexpr ((kTaps & (kTaps - 1)) == 0) {
+        off = ql[g].template shl<__builtin_ctz(kTaps)>();
+      } else {
+        static_assert(kTaps == 24, "a row of 16, 24 or 32 taps");
+        off = ql[g].template shl<4>() + ql[g].template shl<3>();
+      }
+      off.store(ra + kHqLanes * g);
     }
-    off.store(ra);
     // The offsets go through memory, each read into a general register by
     // a load of its own: left to itself GCC takes them out of the vectors
     // one by one (vpextrd), which ties up the vector units the dot
     // products need.
     __asm__("" : "+m"(xa), "+m"(ra));
   };
-  auto step8 = [&]() __attribute__((always_inline)) {
-    const HqLanes r1 = rl + c8;
-    const HqLanes r2 = r1 - den_v;  // below zero: no carry
-    rl = HqLanes::pick(r2, r1, r2);
-    const HqLanes w1 = wl + HqLanes::pick(r2, bw, bw_carry);
-    const HqLanes over = HqLanes::pick(r2, bw_cmp, bw_carry_cmp) > w1;  // all ones: carry
-    wl = w1;
-    const HqLanes q1 = ql + HqLanes::pick(r2, bq, bq_carry) - over;
-    const HqLanes q2 = q1 - rows_v;  // below zero: no wrap
-    ql = HqLanes::pick(q2, q1, q2);
-    xl = xl + HqLanes::pick(q2, x_step, x_wrap);
+  auto step = [&]() __attribute__((always_inline)) {
+    for (int g = 0; g < kHqLaneSets; ++g) {
+      // Each sum and the same less its bound both come from the lane in one
+      // addition: the chain from one step to the next is an addition, a
+      // compare and a select.
+      const HqLanes r1 = rl[g] + c8;
+      const HqLanes r2 = rl[g] + c8_less;  // below zero: no carry
+      rl[g] = HqLanes::pick(r2, r1, r2);
+      const HqLanes w1 = wl[g] + HqLanes::pick(r2, bw, bw_carry);
+      const HqLanes over = HqLanes::pick(r2, bw_cmp, bw_carry_cmp) > w1;  // all ones: carry
+      wl[g] = w1;
+      const HqLanes inc = HqLanes::pick(r2, bq, bq_carry) - over;
+      const HqLanes q1 = ql[g] + inc;
+      const HqLanes q2 = ql[g] + (inc - rows_v);  // below zero: no wrap
+      ql[g] = HqLanes::pick(q2, q1, q2);
+      xl[g] = xl[g] + HqLanes::pick(q2, x_step, x_wrap);
+    }
   };
   const int16_t* const rows = f.rows;
   auto x_of = [&](int j) { return buf + static_cast<uint32_t>(xa[j]); };
   auto r_of = [&](int j) { return rows + static_cast<uint32_t>(ra[j]); };
   typename Dot::Acc h[kHqGroup], l[kHqGroup];
-  // The outputs of lanes j .. j + 3 (j = 0, 4), the first m of them, to dst.
+  // The outputs of lanes j .. j + 3, the first m of them, to dst.
   auto quad = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
     hq_each4([&](auto ic) __attribute__((always_inline)) {
       constexpr int i = decltype(ic)::value;
@@ -227,26 +245,26 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   };
   int32_t n = 0;
   if (ch == 1) {
-    for (; n + kHqLanes <= count; n += kHqLanes) {
+    for (; n + kHqLaneSpan <= count; n += kHqLaneSpan) {
       locate();
-      step8();
-      quad(0, out + n, kHqGroup);
-      quad(4, out + n + 4, kHqGroup);
+      step();
+      for (int j = 0; j < kHqLaneSpan; j += kHqGroup) {
+        quad(j, out + n + j, kHqGroup);
+      }
     }
     if (n < count) {
       locate();
       const int m = count - n;
-      quad(0, out + n, m < kHqGroup ? m : kHqGroup);
-      if (m > kHqGroup) {
-        quad(4, out + n + 4, m - kHqGroup);
+      for (int j = 0; j < m; j += kHqGroup) {
+        quad(j, out + n + j, m - j < kHqGroup ? m - j : kHqGroup);
       }
     }
   } else {
-    for (; n + kHqLanes <= count; n += kHqLanes) {
+    for (; n + kHqLaneSpan <= count; n += kHqLaneSpan) {
       locate();
-      step8();
+      step();
       int16_t* const dst = out + static_cast<std::ptrdiff_t>(n) * 2;
-      for (int j = 0; j < kHqLanes; j += 2) {
+      for (int j = 0; j < kHqLaneSpan; j += 2) {
         pair(j, dst + 2 * j, 2);
       }
     }
@@ -259,15 +277,17 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
       }
     }
   }
-  // The position after the last output. The lanes hold outputs n .. n + 7
-  // (a last part group does not step them), so lane count - n is output
-  // count.
+  // The position after the last output. The lanes hold outputs n .. n +
+  // kHqLaneSpan - 1 (a last part group does not step them), so lane count -
+  // n is output count.
   const int m = count - n;
-  alignas(32) int32_t qa[kHqLanes], wa[kHqLanes], rra[kHqLanes];
-  xl.store(xa);
-  ql.store(qa);
-  wl.store(wa);
-  rl.store(rra);
+  alignas(32) int32_t qa[kHqLaneSpan], wa[kHqLaneSpan], rra[kHqLaneSpan];
+  for (int g = 0; g < kHqLaneSets; ++g) {
+    xl[g].store(xa + kHqLanes * g);
+    ql[g].store(qa + kHqLanes * g);
+    wl[g].store(wa + kHqLanes * g);
+    rl[g].store(rra + kHqLanes * g);
+  }
   const uint64_t fine = static_cast<uint64_t>(static_cast<uint32_t>(qa[m])) << 32 |
                         (static_cast<uint32_t>(wa[m]) ^ 0x80000000u);
   s->pos_int = static_cast<uint32_t>(xa[m]);
