@@ -174,11 +174,16 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
     wl[g] = HqLanes::load(w0 + kHqLanes * g);
     rl[g] = HqLanes::load(r0 + kHqLanes * g);
   }
-  // The windows' frame offsets and the rows' value offsets of the lanes.
-  alignas(32) int32_t xa[kHqLaneSpan], ra[kHqLaneSpan];
+  // The windows' frame offsets and the rows' value offsets of the lanes, in
+  // two buffers: the walk writes those of the next outputs while it reads
+  // those of the present ones, so that no load waits for the store just
+  // made.
+  alignas(32) int32_t xa[2][kHqLaneSpan], ra[2][kHqLaneSpan];
+  int32_t* xn = xa[0];
+  int32_t* rn = ra[0];
   auto locate = [&]() __attribute__((always_inline)) {
     for (int g = 0; g < kHqLaneSets; ++g) {
-      xl[g].store(xa + kHqLanes * g);
+      xl[g].store(xn + kHqLanes * g);
       HqLanes off;
       if constexpr ((kTaps & (kTaps - 1)) == 0) {
         off = ql[g].template shl<__builtin_ctz(kTaps)>();
@@ -186,13 +191,22 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
         static_assert(kTaps == 24, "a row of 16, 24 or 32 taps");
         off = ql[g].template shl<4>() + ql[g].template shl<3>();
       }
-      off.store(ra + kHqLanes * g);
+      off.store(rn + kHqLanes * g);
     }
     // The offsets go through memory, each read into a general register by
     // a load of its own: left to itself GCC takes them out of the vectors
     // one by one (vpextrd), which ties up the vector units the dot
     // products need.
     __asm__("" : "+m"(xa), "+m"(ra));
+  };
+  // The buffers of the outputs located last become the present ones.
+  const int32_t* xc = xn;
+  const int32_t* rc = rn;
+  auto flip = [&]() __attribute__((always_inline)) {
+    xc = xn;
+    rc = rn;
+    xn = xn == xa[0] ? xa[1] : xa[0];
+    rn = rn == ra[0] ? ra[1] : ra[0];
   };
   auto step = [&]() __attribute__((always_inline)) {
     for (int g = 0; g < kHqLaneSets; ++g) {
@@ -213,8 +227,8 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
     }
   };
   const int16_t* const rows = f.rows;
-  auto x_of = [&](int j) { return buf + static_cast<uint32_t>(xa[j]); };
-  auto r_of = [&](int j) { return rows + static_cast<uint32_t>(ra[j]); };
+  auto x_of = [&](int j) { return buf + static_cast<uint32_t>(xc[j]); };
+  auto r_of = [&](int j) { return rows + static_cast<uint32_t>(rc[j]); };
   typename Dot::Acc h[kHqGroup], l[kHqGroup];
   // The outputs of lanes j .. j + 3, the first m of them, to dst.
   auto quad = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
@@ -243,17 +257,19 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
     }
     Dot::template end4<1>(h, l, 0, dst, 2 * m);
   };
+  locate();
   int32_t n = 0;
   if (ch == 1) {
     for (; n + kHqLaneSpan <= count; n += kHqLaneSpan) {
-      locate();
+      flip();
       step();
+      locate();
       for (int j = 0; j < kHqLaneSpan; j += kHqGroup) {
         quad(j, out + n + j, kHqGroup);
       }
     }
     if (n < count) {
-      locate();
+      flip();
       const int m = count - n;
       for (int j = 0; j < m; j += kHqGroup) {
         quad(j, out + n + j, m - j < kHqGroup ? m - j : kHqGroup);
@@ -261,15 +277,16 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
     }
   } else {
     for (; n + kHqLaneSpan <= count; n += kHqLaneSpan) {
-      locate();
+      flip();
       step();
+      locate();
       int16_t* const dst = out + static_cast<std::ptrdiff_t>(n) * 2;
       for (int j = 0; j < kHqLaneSpan; j += 2) {
         pair(j, dst + 2 * j, 2);
       }
     }
     if (n < count) {
-      locate();
+      flip();
       const int m = count - n;
       int16_t* const dst = out + static_cast<std::ptrdiff_t>(n) * 2;
       for (int j = 0; j < m; j += 2) {
@@ -281,16 +298,16 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   // kHqLaneSpan - 1 (a last part group does not step them), so lane count -
   // n is output count.
   const int m = count - n;
-  alignas(32) int32_t qa[kHqLaneSpan], wa[kHqLaneSpan], rra[kHqLaneSpan];
+  alignas(32) int32_t xs[kHqLaneSpan], qa[kHqLaneSpan], wa[kHqLaneSpan], rra[kHqLaneSpan];
   for (int g = 0; g < kHqLaneSets; ++g) {
-    xl[g].store(xa + kHqLanes * g);
+    xl[g].store(xs + kHqLanes * g);
     ql[g].store(qa + kHqLanes * g);
     wl[g].store(wa + kHqLanes * g);
     rl[g].store(rra + kHqLanes * g);
   }
   const uint64_t fine = static_cast<uint64_t>(static_cast<uint32_t>(qa[m])) << 32 |
                         (static_cast<uint32_t>(wa[m]) ^ 0x80000000u);
-  s->pos_int = static_cast<uint32_t>(xa[m]);
+  s->pos_int = static_cast<uint32_t>(xs[m]);
   s->pos_frac = fine / static_cast<uint64_t>(fk);
   s->pos_rem = static_cast<uint32_t>(rra[m]);
   return count;
