@@ -242,13 +242,16 @@ struct HqX86Shapes<Dot, 2> {
 // forms' row4 lays its loads out along the span.
 struct HqX86OneRowShape {
   int32_t parts, chunks, hi0, hi1;
+  int32_t min_channels;  // 2: stereo only (mono keeps the shared walk, as fast there)
   HqBlockFn fn;
 };
 
 template <typename Dot>
 struct HqX86OneRowShapes {
   static constexpr HqX86OneRowShape kList[] = {
-      {2, 11, 3, 9, hq_x86_one_row_walk<Dot, 2, 11, 3, 9>},
+      {2, 11, 3, 9, 1, hq_x86_one_row_walk<Dot, 2, 11, 3, 9>},
+      {2, 16, 3, 13, 2, hq_x86_one_row_walk<Dot, 2, 16, 3, 13>},
+      {2, 32, 6, 26, 2, hq_x86_one_row_walk<Dot, 2, 32, 6, 26>},
   };
 };
 
@@ -275,7 +278,7 @@ HqBlockFn hq_x86_walk_for(const HqConverter* s) {
     const int32_t block1 = kParts == 2 ? (t.hi_end + 7) / 8 : chunks;
     for (const HqX86OneRowShape& shape : HqX86OneRowShapes<Dot>::kList) {
       if (shape.parts == kParts && shape.chunks == chunks && shape.hi0 == block0 &&
-          shape.hi1 == block1) {
+          shape.hi1 == block1 && s->head.channels >= shape.min_channels) {
         return shape.fn;
       }
     }
