@@ -134,28 +134,32 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
       q0[j] = static_cast<int32_t>(fine >> 32);
       w0[j] = static_cast<int32_t>(static_cast<uint32_t>(fine) ^ 0x80000000u);
       r0[j] = static_cast<int32_t>(rem);
+      // Without branches: the carries follow no short pattern.
       rem += step_rem;
-      if (rem >= den) {
-        rem -= den;
-        fine += fk;
-      }
-      fine += step_frac * fk;
-      pos += s->step_int;
-      if (fine >= fine_unit) {
-        fine -= fine_unit;
-        ++pos;
-      }
+      const bool c1 = rem >= den;
+      rem = c1 ? rem - den : rem;
+      fine += c1 ? step_frac * fk + fk : step_frac * fk;
+      const bool c2 = fine >= fine_unit;
+      fine = c2 ? fine - fine_unit : fine;
+      pos += c2 ? s->step_int + 1 : s->step_int;
     }
   }
   // A lane's step of kHqLaneSpan outputs: A frames, B units and C / den
   // (B < L 2^32, C < den), B k (B + 1 k with the remainder's carry) split
   // into the rows and the weight.
-  const int64_t rem8 = kHqLaneSpan * step_rem;
-  const int64_t units8 = kHqLaneSpan * step_frac + rem8 / den;
-  const int64_t frames8 = kHqLaneSpan * s->step_int + units8 / unit;
-  const int64_t b = (units8 % unit) * fk, b_carry = b + fk;
-  const HqLanes c8 = HqLanes::all(static_cast<int32_t>(rem8 % den));
-  const HqLanes c8_less = HqLanes::all(static_cast<int32_t>(rem8 % den - den));
+  // The quotients are below kHqLaneSpan + 1: subtractions, not divisions
+  // (a block of a few hundred outputs would feel those).
+  int64_t rem8 = kHqLaneSpan * step_rem, units8 = kHqLaneSpan * step_frac;
+  int64_t frames8 = kHqLaneSpan * s->step_int;
+  for (; rem8 >= den; rem8 -= den) {
+    ++units8;
+  }
+  for (; units8 >= unit; units8 -= unit) {
+    ++frames8;
+  }
+  const int64_t b = units8 * fk, b_carry = b + fk;
+  const HqLanes c8 = HqLanes::all(static_cast<int32_t>(rem8));
+  const HqLanes c8_less = HqLanes::all(static_cast<int32_t>(rem8 - den));
   const HqLanes rows_v = HqLanes::all(fine_rows);
   // The weight is kept less 2^31 (w ^ 2^31), so that the signed compare
   // tells the unsigned carry: w + b overflows exactly when the sum is below b.
