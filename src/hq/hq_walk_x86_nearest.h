@@ -58,12 +58,9 @@ struct HqLanes {
   friend HqLanes operator-(HqLanes a, HqLanes b) { return {_mm256_sub_epi32(a.v, b.v)}; }
   // All ones where a > b (signed), else zero.
   friend HqLanes operator>(HqLanes a, HqLanes b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
-  // Lane by lane: if_neg where `sign` is below zero, else if_not.
-  static HqLanes pick(HqLanes sign, HqLanes if_neg, HqLanes if_not) {
-    return {_mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(if_not.v),
-                                                 _mm256_castsi256_ps(if_neg.v),
-                                                 _mm256_castsi256_ps(sign.v)))};
-  }
+  friend HqLanes operator&(HqLanes a, HqLanes b) { return {_mm256_and_si256(a.v, b.v)}; }
+  // All ones in the lanes below zero, else zero.
+  HqLanes sign() const { return {_mm256_srai_epi32(v, 31)}; }
   template <int kBits>
   HqLanes shl() const {
     return {_mm256_slli_epi32(v, kBits)};
@@ -87,12 +84,10 @@ struct HqLanes {
   friend HqLanes operator>(HqLanes a, HqLanes b) {
     return {_mm_cmpgt_epi32(a.lo, b.lo), _mm_cmpgt_epi32(a.hi, b.hi)};
   }
-  // No blend in SSE2: the sign spread over the lane selects.
-  static HqLanes pick(HqLanes sign, HqLanes if_neg, HqLanes if_not) {
-    const __m128i ml = _mm_srai_epi32(sign.lo, 31), mh = _mm_srai_epi32(sign.hi, 31);
-    return {_mm_or_si128(_mm_and_si128(ml, if_neg.lo), _mm_andnot_si128(ml, if_not.lo)),
-            _mm_or_si128(_mm_and_si128(mh, if_neg.hi), _mm_andnot_si128(mh, if_not.hi))};
+  friend HqLanes operator&(HqLanes a, HqLanes b) {
+    return {_mm_and_si128(a.lo, b.lo), _mm_and_si128(a.hi, b.hi)};
   }
+  HqLanes sign() const { return {_mm_srai_epi32(lo, 31), _mm_srai_epi32(hi, 31)}; }
   template <int kBits>
   HqLanes shl() const {
     return {_mm_slli_epi32(lo, kBits), _mm_slli_epi32(hi, kBits)};
@@ -158,18 +153,19 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
     ++frames8;
   }
   const int64_t b = units8 * fk, b_carry = b + fk;
-  const HqLanes c8 = HqLanes::all(static_cast<int32_t>(rem8));
   const HqLanes c8_less = HqLanes::all(static_cast<int32_t>(rem8 - den));
   const HqLanes rows_v = HqLanes::all(fine_rows);
   // The weight is kept less 2^31 (w ^ 2^31), so that the signed compare
   // tells the unsigned carry: w + b overflows exactly when the sum is below b.
   auto low = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) ^ 0x80000000u); };
   auto add_low = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
-  const HqLanes bw = HqLanes::all(add_low(b)), bw_carry = HqLanes::all(add_low(b_carry));
-  const HqLanes bw_cmp = HqLanes::all(low(b)), bw_carry_cmp = HqLanes::all(low(b_carry));
-  const HqLanes bq = HqLanes::all(static_cast<int32_t>(b >> 32));
-  const HqLanes bq_carry = HqLanes::all(static_cast<int32_t>(b_carry >> 32));
-  const HqLanes x_step = HqLanes::all(static_cast<int32_t>(frames8));
+  const HqLanes bw_carry = HqLanes::all(add_low(b_carry));
+  const HqLanes bw_carry_cmp = HqLanes::all(low(b_carry));
+  // The rows of b (k) less those of b + k, and the rows of b + k less k L.
+  const HqLanes dq = HqLanes::all(static_cast<int32_t>((b >> 32) - (b_carry >> 32)));
+  const HqLanes bq_carry_less = HqLanes::all(static_cast<int32_t>((b_carry >> 32) - fine_rows));
+  const HqLanes fk_less = HqLanes::all(-static_cast<int32_t>(fk));
+  const HqLanes den_v = HqLanes::all(static_cast<int32_t>(den));
   const HqLanes x_wrap = HqLanes::all(static_cast<int32_t>(frames8 + 1));
   HqLanes xl[kHqLaneSets], ql[kHqLaneSets], wl[kHqLaneSets], rl[kHqLaneSets];
   for (int g = 0; g < kHqLaneSets; ++g) {
@@ -214,20 +210,20 @@ int32_t hq_x86_nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   };
   auto step = [&]() __attribute__((always_inline)) {
     for (int g = 0; g < kHqLaneSets; ++g) {
-      // Each sum and the same less its bound both come from the lane in one
-      // addition: the chain from one step to the next is an addition, a
-      // compare and a select.
-      const HqLanes r1 = rl[g] + c8;
-      const HqLanes r2 = rl[g] + c8_less;  // below zero: no carry
-      rl[g] = HqLanes::pick(r2, r1, r2);
-      const HqLanes w1 = wl[g] + HqLanes::pick(r2, bw, bw_carry);
-      const HqLanes over = HqLanes::pick(r2, bw_cmp, bw_carry_cmp) > w1;  // all ones: carry
+      // Each sum is taken less its bound, and the bound added back where
+      // that leaves it below zero (no carry): a mask and an addition per
+      // select, the constants' selects a mask of their difference.
+      const HqLanes r2 = rl[g] + c8_less;
+      const HqLanes keep = r2.sign();  // all ones: no carry
+      rl[g] = r2 + (keep & den_v);
+      const HqLanes dw = keep & fk_less;  // -k where the remainder does not carry
+      const HqLanes w1 = wl[g] + bw_carry + dw;
+      const HqLanes over = (bw_carry_cmp + dw) > w1;  // all ones: the weight carries
       wl[g] = w1;
-      const HqLanes inc = HqLanes::pick(r2, bq, bq_carry) - over;
-      const HqLanes q1 = ql[g] + inc;
-      const HqLanes q2 = ql[g] + (inc - rows_v);  // below zero: no wrap
-      ql[g] = HqLanes::pick(q2, q1, q2);
-      xl[g] = xl[g] + HqLanes::pick(q2, x_step, x_wrap);
+      const HqLanes q2 = ql[g] + bq_carry_less + (keep & dq) - over;
+      const HqLanes stay = q2.sign();  // all ones: no wrap
+      ql[g] = q2 + (stay & rows_v);
+      xl[g] = xl[g] + x_wrap + stay;
     }
   };
   const int16_t* const rows = f.rows;
