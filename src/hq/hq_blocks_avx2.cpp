@@ -316,15 +316,15 @@ struct Avx2Dot {
     pieces4<kParts, kChunks, kHi0, kHi1>(
         x, r, h, l, std::make_index_sequence<Pieces<kChunks, kHi0, kHi1>::kList.n>{});
   }
-  // With two parts both are reduced together: the pairwise sums of the high
-  // and the low vectors in one register, [hi0..hi3 | lo0..lo3].
+  // hi_j + (lo_j >> k) of the four outputs. With two parts both are reduced
+  // together: the pairwise sums of the high and the low vectors in one
+  // register, [hi0..hi3 | lo0..lo3].
   template <int kParts>
-  __attribute__((always_inline)) static inline void end4(const __m256i (&h)[kHqGroup],
-                                                         const __m256i (&l)[kHqGroup], int32_t k,
-                                                         int16_t* out, int count) {
+  __attribute__((always_inline)) static inline __m128i sum4(const __m256i (&h)[kHqGroup],
+                                                            const __m256i (&l)[kHqGroup],
+                                                            int32_t k) {
     if (kParts == 1) {
-      hq_round_store4(simd::reduce4(h[0], h[1], h[2], h[3]), out, count);
-      return;
+      return simd::reduce4(h[0], h[1], h[2], h[3]);
     }
     const __m256i a =
         _mm256_hadd_epi32(_mm256_hadd_epi32(h[0], h[1]), _mm256_hadd_epi32(h[2], h[3]));
@@ -332,9 +332,13 @@ struct Avx2Dot {
         _mm256_hadd_epi32(_mm256_hadd_epi32(l[0], l[1]), _mm256_hadd_epi32(l[2], l[3]));
     const __m256i both = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
                                           _mm256_permute2x128_si256(a, b, 0x31));
-    hq_round_store4(
-        hq_join_parts(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1), k), out,
-        count);
+    return hq_join_parts(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1), k);
+  }
+  template <int kParts>
+  __attribute__((always_inline)) static inline void end4(const __m256i (&h)[kHqGroup],
+                                                         const __m256i (&l)[kHqGroup], int32_t k,
+                                                         int16_t* out, int count) {
+    hq_round_store4(sum4<kParts>(h, l, k), out, count);
   }
 };
 
@@ -356,6 +360,9 @@ int32_t avx2_block(HqConverter* s, int32_t n, int16_t* out) {
     return fn(s, n, out);
   }
   if (hq_x86_row_order(s, n)) {
+    if (const HqBlockFn fn = hq_x86_row_walk_for<Avx2Dot, Avx2Form, kParts>(s)) {
+      return fn(s, n, out);
+    }
     return hq_x86_row_walk_of<kParts, Avx2Form>(s, n, out);
   }
   return hq_walk<kParts>(s, n, out, Avx2Form());

@@ -11,6 +11,8 @@
 //   Dot::row4<kParts, kChunks, kHi0, kHi1>(x, r, h, l)
 //       the same for the four windows x[0..3] on one row r, each block of
 //       the row loaded once for the four
+//   Dot::sum4<kParts>(h, l, k)
+//       hi_j + (lo_j >> k) of the four outputs, reduced into one vector
 //   Dot::end4<kParts>(h, l, k, out, count)
 //       stores the first count of out[j] = sat16((hi_j + (lo_j >> k) + 2^13) >> 14)
 //
