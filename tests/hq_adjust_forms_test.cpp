@@ -104,6 +104,79 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
   }
 }
 
+// A form's walk leaves the position exactly where the scalar form leaves
+// it, remainder included: a remainder a little off changes no output of the
+// block (it moves the position by less than a unit) but carries into the
+// position blocks later. Blocks of every length modulo sixteen, so that the
+// walks' groups end at every place, with the adjustment changed between
+// them.
+TEST(HqAdjustForms, PositionsMatchTheScalarReference) {
+  const std::vector<res::KernelForm> forms = res_test::simd_forms();
+  ASSERT_FALSE(forms.empty()) << "no SIMD form in this build";
+  struct Pair {
+    int32_t in, out, q;
+  } pairs[] = {
+      {16000, 48000, res::kHqMedium},  // whole rows of 16 taps, the window still
+      {48000, 44100, res::kHqMedium},  // whole rows of 24 taps, the window steps
+      {8000, 48000, res::kHqMedium},   // whole rows, six outputs a frame
+      {44100, 48000, res::kHqHigh},    // interpolated rows
+  };
+  struct State {
+    int64_t pos_int;
+    uint64_t pos_frac, pos_rem;
+    bool operator==(const State& o) const {
+      return pos_int == o.pos_int && pos_frac == o.pos_frac && pos_rem == o.pos_rem;
+    }
+  };
+  std::vector<Block> blocks;
+  for (int i = 0; i < 40; ++i) {
+    const int32_t ppb = i % 3 == 0 ? 10000000 - 7919 * i : (i % 3 == 1 ? -3 - 104729 * i : 999);
+    blocks.push_back({(i * 37) % 97 + (i % 5 == 0 ? 1500 : 0), ppb});
+  }
+  auto states = [&](res::KernelForm form, const Pair& p, int ch) {
+    res_test::KernelFormGuard guard(form);
+    res::HqStatus st;
+    res::HqConverter* s = res::hq_create(p.in, p.out, ch, p.q, &st);
+    EXPECT_NE(s, nullptr);
+    std::vector<State> seen;
+    if (s == nullptr) {
+      return seen;
+    }
+    Samples in(2048 * 8), out(2048 * 8 * 25);
+    std::mt19937 gen(static_cast<uint32_t>(p.out + ch));
+    std::uniform_int_distribution<int> v(-32768, 32767);
+    for (const Block& b : blocks) {
+      for (int16_t& x : in) {
+        x = static_cast<int16_t>(v(gen));
+      }
+      res::hq_set_adjust(s, b.ppb);
+      res::hq_process(s, in.data(), b.frames, out.data());
+      seen.push_back({s->pos_int, s->pos_frac, s->pos_rem});
+    }
+    res::hq_free(s);
+    return seen;
+  };
+  for (const Pair& p : pairs) {
+    for (int ch : {1, 2}) {
+      const std::vector<State> ref = states(res::kFormScalar, p, ch);
+      for (res::KernelForm f : forms) {
+        const std::vector<State> got = states(f, p, ch);
+        ASSERT_EQ(got.size(), ref.size());
+        for (size_t i = 0; i < ref.size(); ++i) {
+          EXPECT_TRUE(got[i] == ref[i])
+              << res::form_name(f) << " " << p.in << "->" << p.out << " q " << p.q << " ch " << ch
+              << " after block " << i << ": " << got[i].pos_int << "/" << got[i].pos_frac << "/"
+              << got[i].pos_rem << " against " << ref[i].pos_int << "/" << ref[i].pos_frac << "/"
+              << ref[i].pos_rem;
+          if (!(got[i] == ref[i])) {
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
 // The rows a form loads once for several outputs of a group are those
 // outputs' own rows, and outputs that share one are consecutive (a form
 // keeps the last row it loaded for the next outputs): every assignment of

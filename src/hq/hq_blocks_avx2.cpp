@@ -5,11 +5,15 @@
 // hq_walk.h in vector form (packs saturates as sat16 does).
 #include <immintrin.h>
 
+#include <cstddef>
+#include <utility>
+
 #include "core/simd/res_simd_avx2.h"
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 #include "hq/hq_walk_x86.h"
+#include "hq/hq_walk_x86_nearest.h"
 #include "hq/hq_walk_x86_rows.h"
 #include "hq/hq_x86.h"
 
@@ -246,64 +250,106 @@ struct Avx2Dot {
     hi = part(r, kHi0, kHi1);
     lo = kParts == 2 ? part(r + kTaps, 0, kChunks) : _mm256_setzero_si256();
   }
+  // The pieces of a row of kChunks blocks of eight with the high part over
+  // blocks [kHi0, kHi1): sixteen taps, eight where a stretch ends on an odd
+  // block, with [0, kHi0), [kHi0, kHi1) and [kHi1, kChunks) each from its
+  // own start, so that the high part takes only the span's products.
+  struct Piece {
+    int c, wide, hi;
+  };
+  template <int kChunks, int kHi0, int kHi1>
+  struct Pieces {
+    struct List {
+      Piece p[kChunks];
+      int n;
+    };
+    static constexpr List make() {
+      List list{};
+      for (int c = 0; c < kChunks;) {
+        const int end = c < kHi0 ? kHi0 : (c < kHi1 ? kHi1 : kChunks);
+        const int wide = c + 2 <= end ? 1 : 0;
+        list.p[list.n++] = Piece{c, wide, c >= kHi0 && c < kHi1 ? 1 : 0};
+        c += wide != 0 ? 2 : 1;
+      }
+      return list;
+    }
+    static constexpr List kList = make();
+  };
+  // One piece of the row for the four windows.
+  template <int kParts, int kTaps, int kC, bool kWide, bool kHi, bool kHold>
+  __attribute__((always_inline)) static inline void piece4(const int16_t* const (&x)[kHqGroup],
+                                                           const int16_t* r, __m256i (&h)[kHqGroup],
+                                                           __m256i (&l)[kHqGroup]) {
+    if constexpr (kWide) {
+      const __m256i rl = kParts == 2 ? simd::load256(r + kTaps + 8 * kC) : _mm256_setzero_si256();
+      const __m256i rh = kHi ? simd::load256(r + 8 * kC) : _mm256_setzero_si256();
+      for (int j = 0; j < kHqGroup; ++j) {
+        __m256i xv = simd::load256(x[j] + 8 * kC);
+        if (kParts == 2 && kHi && kHold) {
+          __asm__("" : "+x"(xv));
+        }
+        if (kParts == 2) {
+          l[j] = _mm256_add_epi32(l[j], _mm256_madd_epi16(xv, rl));
+        }
+        if (kHi) {
+          h[j] = _mm256_add_epi32(h[j], _mm256_madd_epi16(xv, rh));
+        }
+      }
+    } else {
+      const __m128i rl = kParts == 2 ? simd::load128(r + kTaps + 8 * kC) : _mm_setzero_si128();
+      const __m128i rh = kHi ? simd::load128(r + 8 * kC) : _mm_setzero_si128();
+      for (int j = 0; j < kHqGroup; ++j) {
+        __m128i xv = simd::load128(x[j] + 8 * kC);
+        if (kParts == 2 && kHi && kHold) {
+          __asm__("" : "+x"(xv));
+        }
+        if (kParts == 2) {
+          l[j] = _mm256_add_epi32(l[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, rl)));
+        }
+        if (kHi) {
+          h[j] = _mm256_add_epi32(h[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, rh)));
+        }
+      }
+    }
+    // The sums stay in their registers: left to itself GCC schedules
+    // every product of the unrolled row first and spills them.
+    pin(h[0], h[1], h[2], h[3]);
+    if (kParts == 2) {
+      pin(l[0], l[1], l[2], l[3]);
+    }
+  }
+  template <int kParts, int kChunks, int kHi0, int kHi1, std::size_t... kI>
+  __attribute__((always_inline)) static inline void pieces4(const int16_t* const (&x)[kHqGroup],
+                                                            const int16_t* r,
+                                                            __m256i (&h)[kHqGroup],
+                                                            __m256i (&l)[kHqGroup],
+                                                            std::index_sequence<kI...>) {
+    using P = Pieces<kChunks, kHi0, kHi1>;
+    (piece4<kParts, 8 * kChunks, P::kList.p[kI].c, P::kList.p[kI].wide != 0, P::kList.p[kI].hi != 0,
+            kHoldWindows>(x, r, h, l),
+     ...);
+  }
+  static constexpr bool kHoldWindows = true;
   template <int kParts, int kChunks, int kHi0, int kHi1>
   __attribute__((always_inline)) static inline void row4(const int16_t* const (&x)[kHqGroup],
                                                          const int16_t* r, __m256i (&h)[kHqGroup],
                                                          __m256i (&l)[kHqGroup]) {
-    static_assert(kHi0 % 2 == 0 && kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
-    constexpr int kTaps = 8 * kChunks;
+    static_assert(kHi0 <= kHi1 && kHi1 <= kChunks, "span of whole blocks");
     for (int j = 0; j < kHqGroup; ++j) {
       h[j] = l[j] = _mm256_setzero_si256();
     }
-#pragma GCC unroll 16
-    for (int c = 0; c < kChunks; c += 2) {
-      const bool hi = c >= kHi0 && c < kHi1;
-      if (c + 1 < kChunks) {
-        const __m256i rl = kParts == 2 ? simd::load256(r + kTaps + 8 * c) : _mm256_setzero_si256();
-        const __m256i rh = hi ? simd::load256(r + 8 * c) : _mm256_setzero_si256();
-        for (int j = 0; j < kHqGroup; ++j) {
-          const __m256i xv = simd::load256(x[j] + 8 * c);
-          if (kParts == 2) {
-            l[j] = _mm256_add_epi32(l[j], _mm256_madd_epi16(xv, rl));
-          }
-          if (hi && c + 1 < kHi1) {
-            h[j] = _mm256_add_epi32(h[j], _mm256_madd_epi16(xv, rh));
-          } else if (hi) {
-            h[j] =
-                _mm256_add_epi32(h[j], _mm256_zextsi128_si256(_mm_madd_epi16(
-                                           _mm256_castsi256_si128(xv), simd::load128(r + 8 * c))));
-          }
-        }
-      } else {
-        for (int j = 0; j < kHqGroup; ++j) {
-          const __m128i xv = simd::load128(x[j] + 8 * c);
-          if (kParts == 2) {
-            l[j] = _mm256_add_epi32(
-                l[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + kTaps + 8 * c))));
-          }
-          if (hi) {
-            h[j] = _mm256_add_epi32(
-                h[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(r + 8 * c))));
-          }
-        }
-      }
-      // The sums stay in their registers: left to itself GCC schedules
-      // every product of the unrolled row first and spills them.
-      pin(h[0], h[1], h[2], h[3]);
-      if (kParts == 2) {
-        pin(l[0], l[1], l[2], l[3]);
-      }
-    }
+    pieces4<kParts, kChunks, kHi0, kHi1>(
+        x, r, h, l, std::make_index_sequence<Pieces<kChunks, kHi0, kHi1>::kList.n>{});
   }
-  // With two parts both are reduced together: the pairwise sums of the high
-  // and the low vectors in one register, [hi0..hi3 | lo0..lo3].
+  // hi_j + (lo_j >> k) of the four outputs. With two parts both are reduced
+  // together: the pairwise sums of the high and the low vectors in one
+  // register, [hi0..hi3 | lo0..lo3].
   template <int kParts>
-  __attribute__((always_inline)) static inline void end4(const __m256i (&h)[kHqGroup],
-                                                         const __m256i (&l)[kHqGroup], int32_t k,
-                                                         int16_t* out, int count) {
+  __attribute__((always_inline)) static inline __m128i sum4(const __m256i (&h)[kHqGroup],
+                                                            const __m256i (&l)[kHqGroup],
+                                                            int32_t k) {
     if (kParts == 1) {
-      hq_round_store4(simd::reduce4(h[0], h[1], h[2], h[3]), out, count);
-      return;
+      return simd::reduce4(h[0], h[1], h[2], h[3]);
     }
     const __m256i a =
         _mm256_hadd_epi32(_mm256_hadd_epi32(h[0], h[1]), _mm256_hadd_epi32(h[2], h[3]));
@@ -311,11 +357,24 @@ struct Avx2Dot {
         _mm256_hadd_epi32(_mm256_hadd_epi32(l[0], l[1]), _mm256_hadd_epi32(l[2], l[3]));
     const __m256i both = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
                                           _mm256_permute2x128_si256(a, b, 0x31));
-    hq_round_store4(
-        hq_join_parts(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1), k), out,
-        count);
+    return hq_join_parts(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1), k);
+  }
+  template <int kParts>
+  __attribute__((always_inline)) static inline void end4(const __m256i (&h)[kHqGroup],
+                                                         const __m256i (&l)[kHqGroup], int32_t k,
+                                                         int16_t* out, int count) {
+    hq_round_store4(sum4<kParts>(h, l, k), out, count);
   }
 };
+
+// Whole fine rows: the walk of hq_walk_x86_nearest.h where the row length
+// is compiled, else the shared walk with this form's groups.
+int32_t Avx2Form::nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  if (const HqBlockFn fn = hq_x86_nearest_walk_for<Avx2Dot>(s)) {
+    return fn(s, in_frames, out);
+  }
+  return hq_drift_walk_rows<1, true>(s, in_frames, out, Avx2Form());
+}
 
 // The nominal block: the walk compiled for the table's row shape where there
 // is one (hq_walk_x86.h), the row-order walk on large tables
@@ -326,6 +385,9 @@ int32_t avx2_block(HqConverter* s, int32_t n, int16_t* out) {
     return fn(s, n, out);
   }
   if (hq_x86_row_order(s, n)) {
+    if (const HqBlockFn fn = hq_x86_row_walk_for<Avx2Dot, Avx2Form, kParts>(s)) {
+      return fn(s, n, out);
+    }
     return hq_x86_row_walk_of<kParts, Avx2Form>(s, n, out);
   }
   return hq_walk<kParts>(s, n, out, Avx2Form());

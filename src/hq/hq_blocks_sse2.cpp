@@ -9,6 +9,7 @@
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 #include "hq/hq_walk_x86.h"
+#include "hq/hq_walk_x86_nearest.h"
 #include "hq/hq_walk_x86_rows.h"
 #include "hq/hq_x86.h"
 
@@ -200,17 +201,33 @@ struct Sse2Dot {
       }
     }
   }
+  // hi_j + (lo_j >> k) of the four outputs.
   template <int kParts>
-  __attribute__((always_inline)) static inline void end4(const __m128i (&h)[kHqGroup],
-                                                         const __m128i (&l)[kHqGroup], int32_t k,
-                                                         int16_t* out, int count) {
+  __attribute__((always_inline)) static inline __m128i sum4(const __m128i (&h)[kHqGroup],
+                                                            const __m128i (&l)[kHqGroup],
+                                                            int32_t k) {
     __m128i v = simd::reduce4(h[0], h[1], h[2], h[3]);
     if (kParts == 2) {
       v = hq_join_parts(v, simd::reduce4(l[0], l[1], l[2], l[3]), k);
     }
-    hq_round_store4(v, out, count);
+    return v;
+  }
+  template <int kParts>
+  __attribute__((always_inline)) static inline void end4(const __m128i (&h)[kHqGroup],
+                                                         const __m128i (&l)[kHqGroup], int32_t k,
+                                                         int16_t* out, int count) {
+    hq_round_store4(sum4<kParts>(h, l, k), out, count);
   }
 };
+
+// Whole fine rows: the walk of hq_walk_x86_nearest.h where the row length
+// is compiled, else the shared walk with this form's groups.
+int32_t Sse2Form::nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
+  if (const HqBlockFn fn = hq_x86_nearest_walk_for<Sse2Dot>(s)) {
+    return fn(s, in_frames, out);
+  }
+  return hq_drift_walk_rows<1, true>(s, in_frames, out, Sse2Form());
+}
 
 // The nominal block: the walk compiled for the table's row shape where there
 // is one (hq_walk_x86.h), the row-order walk on large tables
@@ -221,6 +238,9 @@ int32_t sse2_block(HqConverter* s, int32_t n, int16_t* out) {
     return fn(s, n, out);
   }
   if (hq_x86_row_order(s, n)) {
+    if (const HqBlockFn fn = hq_x86_row_walk_for<Sse2Dot, Sse2Form, kParts>(s)) {
+      return fn(s, n, out);
+    }
     return hq_x86_row_walk_of<kParts, Sse2Form>(s, n, out);
   }
   return hq_walk<kParts>(s, n, out, Sse2Form());

@@ -11,6 +11,8 @@
 //   Dot::row4<kParts, kChunks, kHi0, kHi1>(x, r, h, l)
 //       the same for the four windows x[0..3] on one row r, each block of
 //       the row loaded once for the four
+//   Dot::sum4<kParts>(h, l, k)
+//       hi_j + (lo_j >> k) of the four outputs, reduced into one vector
 //   Dot::end4<kParts>(h, l, k, out, count)
 //       stores the first count of out[j] = sat16((hi_j + (lo_j >> k) + 2^13) >> 14)
 //
@@ -238,23 +240,28 @@ struct HqX86Shapes<Dot, 2> {
 #undef MULO_RES_X86_SHAPE
 
 // The longer rows of tables of one row compiled for one and two channels
-// (HIGH's decimation by two), with the span widened as below.
+// (HIGH's decimation by two), with the span in whole blocks of eight: the
+// forms' row4 lays its loads out along the span.
 struct HqX86OneRowShape {
   int32_t parts, chunks, hi0, hi1;
+  int32_t min_channels;  // 2: stereo only (mono keeps the shared walk, as fast there)
   HqBlockFn fn;
 };
 
 template <typename Dot>
 struct HqX86OneRowShapes {
   static constexpr HqX86OneRowShape kList[] = {
-      {2, 11, 2, 10, hq_x86_one_row_walk<Dot, 2, 11, 2, 10>},
+      {2, 11, 3, 9, 1, hq_x86_one_row_walk<Dot, 2, 11, 3, 9>},
+      {2, 16, 3, 13, 2, hq_x86_one_row_walk<Dot, 2, 16, 3, 13>},
+      {2, 32, 6, 26, 2, hq_x86_one_row_walk<Dot, 2, 32, 6, 26>},
   };
 };
 
 // The walk compiled for the converter's table, or nullptr: a row of a
-// listed length. The span is widened to whole pairs of blocks inside the
-// row (the high part is zero there too), so that the AVX2 products take the
-// window's 16-tap loads.
+// listed length. For the walk above the span is widened to whole pairs of
+// blocks inside the row (the high part is zero there too), so that the AVX2
+// products take the window's 16-tap loads; the one-row walk takes it in
+// whole blocks.
 template <typename Dot, int kParts>
 HqBlockFn hq_x86_walk_for(const HqConverter* s) {
   const HqTable& t = *s->table;
@@ -269,8 +276,11 @@ HqBlockFn hq_x86_walk_for(const HqConverter* s) {
     hi1 = hi1 < chunks ? hi1 : chunks;
   }
   if (t.up == 1 && s->head.channels <= 2) {
+    const int32_t block0 = kParts == 2 ? t.hi_first / 8 : 0;
+    const int32_t block1 = kParts == 2 ? (t.hi_end + 7) / 8 : chunks;
     for (const HqX86OneRowShape& shape : HqX86OneRowShapes<Dot>::kList) {
-      if (shape.parts == kParts && shape.chunks == chunks && shape.hi0 == hi0 && shape.hi1 == hi1) {
+      if (shape.parts == kParts && shape.chunks == chunks && shape.hi0 == block0 &&
+          shape.hi1 == block1 && s->head.channels >= shape.min_channels) {
         return shape.fn;
       }
     }

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "hq/hq_engine.h"
 #include "hq/hq_walk.h"
@@ -148,6 +149,59 @@ int32_t hq_x86_row_walk_of(HqConverter* s, int32_t in_frames, int16_t* out) {
     return hq_x86_row_walk<kParts, kParts == 2, Form>(s, in_frames, out);
   }
   return hq_x86_row_walk<kParts, false, Form>(s, in_frames, out);
+}
+
+// Form with the groups on one row taken by Dot::row4 on rows of kChunks
+// blocks, the high part over blocks [kHi0, kHi1) (hq_walk_x86.h): straight
+// code with the span's exact blocks, where Form::acc runs loops bound at
+// run time over a span widened to its vectors. The outputs a row leaves
+// over keep Form::acc.
+template <typename Dot, typename Form, int kChunks, int kHi0, int kHi1>
+struct HqX86RowShapeForm : Form {
+  template <int kParts, bool kSpan, int kRows, int kWins>
+  __attribute__((always_inline)) static inline __m128i acc(const HqQuad& q, const HqDims& d) {
+    if constexpr (kRows == kHqOne) {
+      typename Dot::Acc h[kHqGroup], l[kHqGroup];
+      Dot::template row4<kParts, kChunks, kHi0, kHi1>(q.x, q.r[0], h, l);
+      return Dot::template sum4<kParts>(h, l, d.k);
+    } else {
+      return Form::template acc<kParts, kSpan, kRows, kWins>(q, d);
+    }
+  }
+};
+
+// The row shapes the row-order walk is compiled for (HIGH 44100 -> 16000:
+// 160 rows of 2 x 120 taps): parts, blocks of eight, the high part's blocks.
+struct HqX86RowShape {
+  int32_t parts, chunks, hi0, hi1;
+};
+constexpr HqX86RowShape kHqX86RowShapes[] = {{2, 15, 5, 11}};
+
+template <typename Dot, typename Form, int kParts, std::size_t... kI>
+HqBlockFn hq_x86_row_walk_in(const HqConverter* s, std::index_sequence<kI...>) {
+  const HqTable& t = *s->table;
+  if (t.taps % 8 != 0) {
+    return nullptr;
+  }
+  const int32_t chunks = t.taps / 8;
+  const int32_t hi0 = kParts == 2 ? t.hi_first / 8 : 0;
+  const int32_t hi1 = kParts == 2 ? (t.hi_end + 7) / 8 : chunks;
+  HqBlockFn fn = nullptr;
+  ((kHqX86RowShapes[kI].parts == kParts && kHqX86RowShapes[kI].chunks == chunks &&
+    kHqX86RowShapes[kI].hi0 == hi0 && kHqX86RowShapes[kI].hi1 == hi1 &&
+    (fn = hq_x86_row_walk<kParts, kParts == 2,
+                          HqX86RowShapeForm<Dot, Form, kHqX86RowShapes[kI].chunks,
+                                            kHqX86RowShapes[kI].hi0, kHqX86RowShapes[kI].hi1>>,
+     true)) ||
+   ...);
+  return fn;
+}
+
+// The row-order walk compiled for the converter's row shape, or nullptr.
+template <typename Dot, typename Form, int kParts>
+HqBlockFn hq_x86_row_walk_for(const HqConverter* s) {
+  return hq_x86_row_walk_in<Dot, Form, kParts>(
+      s, std::make_index_sequence<sizeof(kHqX86RowShapes) / sizeof(kHqX86RowShapes[0])>{});
 }
 
 }  // namespace
