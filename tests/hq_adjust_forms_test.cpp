@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // At adjusted ratios every instruction-set form of the high-quality engine
 // gives exactly the values and counts of the scalar reference: one- and
-// two-part rows, short and long rows, a finer table (interpolated, or rows
-// taken whole) and the nominal one, rows shared by consecutive outputs,
+// two-part rows, short and long rows, the interpolated finer table and the
+// nominal one, rows shared by consecutive outputs,
 // equal rates, 1 to 8 channels, adjustments changed between blocks, random,
 // full-scale and extreme input and unaligned buffers.
 #include <gtest/gtest.h>
@@ -64,9 +64,9 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
     int32_t in, out, q;
   } pairs[] = {
       {16000, 48000, res::kHqHigh},    // L = 3: fine rows, two parts
-      {16000, 48000, res::kHqMedium},  // L = 3: whole fine rows (one part)
+      {16000, 48000, res::kHqMedium},  // L = 3: one part
       {48000, 16000, res::kHqMedium},  // L = 1: consecutive outputs share fine rows
-      {44100, 48000, res::kHqMedium},  // one part: whole fine rows, 3 L of them
+      {44100, 48000, res::kHqMedium},  // one part, L = 160
       {48000, 44100, res::kHqHigh},    // L = 147
       {48000, 16000, res::kHqHigh},    // a long row of a fixed shape (136 taps)
       {48000, 48000, res::kHqMedium},  // equal rates leave the copy
@@ -249,7 +249,7 @@ TEST(HqAdjustTables, FineRowsKeepTheirSpansAndBound) {
         res::HqConverter* s = res::hq_create(in, out, 1, q, &st);
         ASSERT_NE(s, nullptr) << in << "->" << out;
         const res::HqFine& f = *s->fine;
-        if (f.parts != 2 || f.diff == 0) {
+        if (f.parts != 2) {
           res::hq_free(s);
           continue;
         }
@@ -313,17 +313,17 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     int32_t in, out, q;
     uint64_t hash;
   } cases[] = {
-      {44100, 48000, res::kHqHigh, 0xacc63de1bd7ae1aeull},
-      {44100, 48000, res::kHqMedium, 0xe49760422d10791dull},
-      {16000, 48000, res::kHqHigh, 0x89b01ede3754d74full},
-      {16000, 48000, res::kHqMedium, 0x35b1ab76752b44ecull},
-      {48000, 16000, res::kHqMedium, 0x39820f6227cbd6cdull},
-      {48000, 48000, res::kHqHigh, 0xe996173496c033efull},
-      {48000, 48000, res::kHqMedium, 0x1e33aa0a63916664ull},
-      {192000, 8000, res::kHqHigh, 0x3bd710df44575853ull},
-      {11025, 192000, res::kHqMedium, 0x2399beb6e12c4a7full},
+      {44100, 48000, res::kHqHigh, 0xdaf656fa4e220cc7ull},
+      {44100, 48000, res::kHqMedium, 0x18ab80dd2ce5ce92ull},
+      {16000, 48000, res::kHqHigh, 0xb0e87938b712247aull},
+      {16000, 48000, res::kHqMedium, 0xf24ffba758d33fa2ull},
+      {48000, 16000, res::kHqMedium, 0xc4853fb41f710974ull},
+      {48000, 48000, res::kHqHigh, 0x96b65d7129e8e56eull},
+      {48000, 48000, res::kHqMedium, 0x88f174875790bf89ull},
+      {192000, 8000, res::kHqHigh, 0xf3abd66172f45a6eull},
+      {11025, 192000, res::kHqMedium, 0x1be22b7f046b23c6ull},
       // Whole rows, their count held at 3.5 times the interpolated table's (3 L, not 4 L).
-      {88200, 48000, res::kHqMedium, 0x1fdbeda06af22c8bull},
+      {88200, 48000, res::kHqMedium, 0x362473ad7057b310ull},
   };
   const bool print = std::getenv("MULO_RES_PRINT_FINE_HASHES") != nullptr;
   for (const Case& c : cases) {
@@ -331,8 +331,8 @@ TEST(HqAdjustTables, FineTablesMatchTheirHashes) {
     res::HqConverter* s = res::hq_create(c.in, c.out, 1, c.q, &st);
     ASSERT_NE(s, nullptr);
     const res::HqFine& f = *s->fine;
-    const int32_t shape[] = {f.k,       f.late,       f.taps,     f.parts,  f.diff,    f.lo_bits,
-                             f.d_shift, f.row_stride, f.hi_first, f.hi_end, f.d_first, f.d_end};
+    const int32_t shape[] = {f.k,          f.late,     f.taps,   f.parts,   f.lo_bits, f.d_shift,
+                             f.row_stride, f.hi_first, f.hi_end, f.d_first, f.d_end};
     uint64_t h = fnv(1469598103934665603ull, shape, sizeof shape);
     h = fnv(h, f.rows, static_cast<size_t>(f.k) * s->table->up * f.row_stride * sizeof(int16_t));
     if (print) {

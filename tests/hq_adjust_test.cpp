@@ -239,6 +239,45 @@ TEST(HqAdjust, StepLeavesNoTransient) {
   }
 }
 
+// Adjusted from the first block on, a tone near the passband's edge (0.38 of
+// the lower rate, where an error in the output's timing weighs most) stays
+// as clean as the level's THD+N bar: a row picked near the position instead
+// of interpolated leaves about -56 dB here at MEDIUM.
+TEST(HqAdjust, ToneNearThePassbandEdgeStaysClean) {
+  struct Case {
+    int32_t in, out, q;
+    double bar_db;
+  } cases[] = {{16000, 48000, ZIR_QUALITY_MEDIUM, -68}, {44100, 48000, ZIR_QUALITY_MEDIUM, -68},
+               {48000, 44100, ZIR_QUALITY_MEDIUM, -68}, {8000, 48000, ZIR_QUALITY_MEDIUM, -68},
+               {16000, 48000, ZIR_QUALITY_HIGH, -88},   {48000, 16000, ZIR_QUALITY_HIGH, -88}};
+  for (const Case& c : cases) {
+    for (int32_t ppb : {1000000, -1000000}) {
+      const int64_t frames = c.in / 2;
+      const double f = 0.38 * std::min(c.in, c.out) / c.in;
+      Samples x(static_cast<size_t>(frames));
+      for (int64_t i = 0; i < frames; ++i) {
+        x[static_cast<size_t>(i)] = static_cast<int16_t>(
+            std::lrint(29204.0 * std::sin(2 * M_PI * f * static_cast<double>(i))));
+      }
+      ResamplerHandle h = make(c.in, c.out, 1, c.q);
+      ASSERT_EQ(ZIR_Resampler_SetRatioAdjust(h, ppb), 0);
+      Samples y;
+      feed(h, 1, x.data(), frames, 512, &y);
+      ZIR_Resampler_Destroy(h);
+      const double adj = static_cast<double>(c.in) / c.out / (1.0 + ppb * 1e-9);
+      std::vector<double> t(y.size());
+      for (size_t j = 0; j < y.size(); ++j) {
+        t[j] = adj * static_cast<double>(j);
+      }
+      // Past the filter's start, short of the end.
+      const double db = residual_db(y, t, f, y.size() / 8, y.size() - y.size() / 8);
+      EXPECT_LT(db, c.bar_db) << c.in << "->" << c.out << " q " << c.q << " ppb " << ppb;
+      std::printf("%d->%d q%d ppb %d: residual %.1f dB at %.0f Hz\n", c.in, c.out, c.q, ppb, db,
+                  f * c.in);
+    }
+  }
+}
+
 TEST(HqAdjust, ResetReturnsToTheNominalRatioAndInfoTellsTheRatio) {
   const Samples x = res_test::random_samples(2 * 8000, 21);
   ResamplerHandle h = make(44100, 48000, 2, ZIR_QUALITY_HIGH);

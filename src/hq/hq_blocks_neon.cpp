@@ -125,11 +125,6 @@ struct NeonForm {
     return false;
 #endif
   }
-  // Fine rows without difference rows take the nominal group, which lives
-  // with the nominal walk.
-  static int32_t nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
-    return hq_walk_neon_nearest_1(s, in_frames, out);
-  }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
   template <int kParts, typename Shape>

@@ -12,16 +12,6 @@ namespace {
 
 SharedCache<HqFine> g_fines;  // the fine rows of each nominal table
 
-// A one-part MEDIUM table's fine rows are taken whole, the row at or before
-// the position (no difference rows): one dot product an output, as at the
-// nominal ratio. At 448 rows per lower-rate period the timing error of
-// that choice leaves a 1 kHz tone's THD+N near -74 dB (8000 -> 16000) and
-// -76 dB (16000 -> 48000, 44100 -> 48000) or below. Such a row is half a row
-// with its difference row: at most 3.5 times the rows of the interpolated
-// table keep it within 1.75 times that table's size (where that cap is
-// below 448 rows a period, it still leaves at least 387).
-bool nearest_rows(const HqTable& t) { return t.quality == kHqMedium && t.parts == 1; }
-
 // Rows per nominal row for rows at most 1 / want of a lower-rate period
 // apart: rows lie 1 / (k L) input frames, 1 / (k max(L, M)) periods, apart.
 int32_t rows_for(const HqTable& t, int32_t want) {
@@ -35,12 +25,7 @@ int32_t hq_fine_k(const HqTable& t) {
   // Linear interpolation between rows 1 / 256 (HIGH) or 1 / 128 (MEDIUM) of
   // a period apart leaves its images of a passband-edge tone near -110 dB
   // and -95 dB.
-  const int32_t interpolated = rows_for(t, t.quality == kHqHigh ? 256 : 128);
-  if (!nearest_rows(t)) {
-    return interpolated;
-  }
-  const int32_t k = rows_for(t, 448), cap = 7 * interpolated / 2;
-  return k < cap ? k : cap;
+  return rows_for(t, t.quality == kHqHigh ? 256 : 128);
 }
 
 namespace {
@@ -70,8 +55,7 @@ HqFine* fine_build(const HqTable& nominal) {
   // which off the grid becomes noise across the band, stays near -80 dB,
   // and a second part would cost a third dot product per output.
   f->parts = nominal.parts;
-  f->diff = nearest_rows(nominal) ? 0 : 1;
-  f->row_stride = f->taps * (f->parts + f->diff);
+  f->row_stride = f->taps * (f->parts + 1);
   const std::size_t values = static_cast<std::size_t>(f->k) * nominal.up * f->row_stride;
   f->rows = static_cast<int16_t*>(std::calloc(values, sizeof(int16_t)));
   f->bytes = sizeof(HqFine) + values * sizeof(int16_t);

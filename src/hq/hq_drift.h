@@ -11,9 +11,12 @@
 //
 // Off the table's grid (sub != 0, or any adjustment) an output takes its
 // coefficients from a finer table of k L rows (k >= 1, so that rows lie at
-// most 1 / 256 (HIGH) or 1 / 128 (MEDIUM) of a lower-rate period apart; a
-// one-part MEDIUM table's about 1 / 448, at most 1 / 387, taken whole: see
-// below).
+// most 1 / 256 (HIGH) or 1 / 128 (MEDIUM) of a lower-rate period apart).
+// Rows are interpolated, not taken whole: the row at or before the position
+// alone would leave a timing error whose noise, for a tone near the
+// passband's edge, sits near -56 dB at MEDIUM even with 448 rows a period,
+// and the rows that would keep it below the level's rejection do not fit
+// the level's memory.
 // The kernel's support is |t| < W' = W M / min(L, M) input frames around
 // the point delay_in frames behind the position; when delay_in >= W' every
 // position from row 0 up to the next frame's row 0 needs only the table's
@@ -26,9 +29,7 @@
 //   v = hi + (lo >> lo_bits) + floor(dot(x, d_r) * w32 / 2^(32 + lo_bits - d_shift))
 //   out = sat16(floor((v + 2^13) / 2^14))
 // where hi, lo and dot(x, d_r) are exact 32-bit dot products: every form
-// gives the same values. Fine rows without difference rows (diff = 0) are
-// taken whole: the output is row r alone (w dropped), rounded as at the
-// nominal ratio.
+// gives the same values.
 //
 // Two-part fine rows are laid out as the nominal ones (hq_table.h): the high
 // part is zero outside taps [hi_first, hi_end), the tail taps living in the
@@ -58,10 +59,9 @@ struct HqFine {
   int32_t late;      // 1: positions past the last row need the next frame
   int32_t taps;      // window frames (late: newest one frame after the nominal window's)
   int32_t parts;     // parts of a row (1 or 2)
-  int32_t diff;      // 1: each row's difference row follows its parts
   int32_t lo_bits;
   int32_t d_shift;
-  int32_t row_stride;  // taps * (parts + diff)
+  int32_t row_stride;  // taps * (parts + 1): the parts, then the difference row
   // Taps outside which the high parts and the difference rows are zero
   // (multiples of 8; 0 and taps where they span the row).
   int32_t hi_first, hi_end;

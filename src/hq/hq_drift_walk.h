@@ -9,10 +9,7 @@
 // a form may leave out the taps outside dims' spans, where the high parts
 // and the difference rows are zero (hq_drift.h); the spans nest:
 // d_first <= hi_first <= hi_end <= d_end. The group's Shape argument
-// (drift_group<kParts, Shape>) gives the common spans at compile time. Fine rows
-// without difference rows go to the form's nominal group (hq_walk.h) instead,
-// every output with its own window and row, the row at or before its
-// position.
+// (drift_group<kParts, Shape>) gives the common spans at compile time.
 #ifndef MULO_RES_HQ_DRIFT_WALK_H
 #define MULO_RES_HQ_DRIFT_WALK_H
 
@@ -130,7 +127,7 @@ __attribute__((always_inline)) inline void hq_by_drift_share(const HqQuad& q, F 
   hq_by_value<4, 1, 2, 3, 5>(hq_drift_share(q), f);
 }
 
-template <int kParts, bool kNearest, typename Shape = HqDriftAnyShape, typename Form>
+template <int kParts, typename Shape = HqDriftAnyShape, typename Form>
 inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* out,
                                   const Form& form) {
   const HqFine& f = *s->fine;
@@ -202,11 +199,7 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
       q.a.r[j] = q.a.r[0];
       q.w[j] = q.w[0];
     }
-    if constexpr (kNearest) {
-      form.template group<kParts, false, kHqOwn, kHqOwn>(q.a, HqDims{taps, k, 0, taps}, dst, m);
-    } else {
-      form.template drift_group<kParts, Shape>(q.a, q.w, dd, dst, m);
-    }
+    form.template drift_group<kParts, Shape>(q.a, q.w, dd, dst, m);
   };
   int32_t n = 0;
   if (ch == 1) {
@@ -264,38 +257,18 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
 template <typename Shape, typename Form>
 __attribute__((noinline)) int32_t hq_drift_walk_of(HqConverter* s, int32_t in_frames, int16_t* out,
                                                    const Form& form) {
-  return hq_drift_walk_rows<2, false, Shape>(s, in_frames, out, form);
+  return hq_drift_walk_rows<2, Shape>(s, in_frames, out, form);
 }
-
-// A form whose nominal group lives in a unit of its own (hq_form_blocks.h,
-// MULO_RES_REGISTER_HQ_FORM_APART) has that unit walk the fine rows without
-// difference rows too: Form::nearest_walk(s, in_frames, out).
-template <typename Form, typename = void>
-struct HqWalksNearestApart : std::false_type {};
-template <typename Form>
-struct HqWalksNearestApart<Form, std::void_t<decltype(&Form::nearest_walk)>> : std::true_type {};
 
 template <int kParts, typename Form>
 inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
-  // Only one-part tables have fine rows without difference rows; a second
-  // caller of the two-part group would also change how the compiler lays
-  // out the nominal walk around it.
-  if constexpr (kParts == 1) {
-    if (s->fine->diff == 0) {
-      if constexpr (HqWalksNearestApart<Form>::value) {
-        return Form::nearest_walk(s, in_frames, out);
-      } else {
-        return hq_drift_walk_rows<kParts, true>(s, in_frames, out, form);
-      }
-    }
-  }
   if constexpr (kParts == 2) {
     const HqFine& f = *s->fine;
     const HqDriftDims dd{f.taps, f.lo_bits, 0, f.hi_first, f.hi_end, f.d_first, f.d_end};
     return hq_by_drift_shape<Form>(
         dd, [&](auto shape) { return hq_drift_walk_of<decltype(shape)>(s, in_frames, out, form); });
   }
-  return hq_drift_walk_rows<kParts, false>(s, in_frames, out, form);
+  return hq_drift_walk_rows<kParts>(s, in_frames, out, form);
 }
 
 }  // namespace

@@ -501,9 +501,9 @@ bool hq_fine_fill(const HqTable& nominal, HqFine* f) {
       zero_outside(f->rows, nrows, f->row_stride, 0, f->taps, &f->hi_first, &f->hi_end);
     }
     f->d_first = 0;
-    f->d_end = f->diff != 0 ? f->taps : 0;
+    f->d_end = f->taps;
   }
-  if (ok && f->diff != 0) {
+  if (ok) {
     // The narrowest unit of the difference rows whose magnitudes fit.
     ok = false;
     for (int32_t j = 0; j < 31 && !ok; ++j) {

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "core/simd/res_simd_neon.h"
-#include "hq/hq_drift_walk.h"
 #include "hq/hq_neon.h"
 #include "hq/hq_walk.h"
 
@@ -1243,10 +1242,6 @@ int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out) {
                                  : hq_row_walk_of<2>(s, in_frames, out);
   }
   return hq_walk<2>(s, in_frames, out, NeonWalkForm<0, 0, 0>());
-}
-
-int32_t hq_walk_neon_nearest_1(HqConverter* s, int32_t in_frames, int16_t* out) {
-  return hq_drift_walk_rows<1, true>(s, in_frames, out, NeonWalkForm<0, 0, 0>());
 }
 
 }  // namespace res

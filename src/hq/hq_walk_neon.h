@@ -13,9 +13,6 @@ namespace res {
 
 int32_t hq_walk_neon_1(HqConverter* s, int32_t in_frames, int16_t* out);
 int32_t hq_walk_neon_2(HqConverter* s, int32_t in_frames, int16_t* out);
-// The adjusted walk over one-part fine rows without difference rows
-// (hq_drift_walk.h), with this unit's nominal group.
-int32_t hq_walk_neon_nearest_1(HqConverter* s, int32_t in_frames, int16_t* out);
 
 }  // namespace res
 
