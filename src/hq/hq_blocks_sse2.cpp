@@ -9,7 +9,6 @@
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 #include "hq/hq_walk_x86.h"
-#include "hq/hq_walk_x86_nearest.h"
 #include "hq/hq_walk_x86_rows.h"
 #include "hq/hq_x86.h"
 
@@ -219,15 +218,6 @@ struct Sse2Dot {
     hq_round_store4(sum4<kParts>(h, l, k), out, count);
   }
 };
-
-// Whole fine rows: the walk of hq_walk_x86_nearest.h where the row length
-// is compiled, else the shared walk with this form's groups.
-int32_t Sse2Form::nearest_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
-  if (const HqBlockFn fn = hq_x86_nearest_walk_for<Sse2Dot>(s)) {
-    return fn(s, in_frames, out);
-  }
-  return hq_drift_walk_rows<1, true>(s, in_frames, out, Sse2Form());
-}
 
 // The nominal block: the walk compiled for the table's row shape where there
 // is one (hq_walk_x86.h), the row-order walk on large tables
