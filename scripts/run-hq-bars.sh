@@ -22,10 +22,9 @@ echo "== spot checks, stereo and 8 channels"
 "$driver" --out "$out/stereo" --channels 2 --converters high,medium --pairs "$spot"
 "$driver" --out "$out/oct" --channels 8 --converters high,medium --pairs "$spot"
 python3 tools/quality/hq_report.py "$out/mono" "$out/stereo" "$out/oct" docs/quality.md
-echo "== adjusted ratio (+-1000 ppm), mono"
+echo "== adjusted ratio (+-1000 ppm), every pair, mono"
 drift=44100:48000,48000:44100,16000:48000,48000:16000,48000:48000,8000:16000,96000:48000,44100:16000,48000:8000,11025:192000,192000:8000
-"$driver" --out "$out/drift_nominal" --converters high,medium --pairs "$drift"
-"$driver" --out "$out/drift_plus" --converters high,medium --pairs "$drift" --adjust-ppm 1000
-"$driver" --out "$out/drift_minus" --converters high,medium --pairs "$drift" --adjust-ppm -1000
-python3 tools/quality/drift_report.py "$out/drift_nominal" "$out/drift_plus" "$out/drift_minus" \
-  docs/quality.md
+"$driver" --out "$out/drift_plus" --converters high,medium --adjust-ppm 1000
+"$driver" --out "$out/drift_minus" --converters high,medium --adjust-ppm -1000
+python3 tools/quality/drift_report.py "$out/mono" "$out/drift_plus" "$out/drift_minus" \
+  docs/quality.md "$drift"

@@ -2,12 +2,14 @@
 # SPDX-License-Identifier: MIT
 """Writes the adjusted-ratio section of docs/quality.md from mulo_res_hq_bars.
 
-Usage: drift_report.py NOMINAL_DIR PLUS_DIR MINUS_DIR DOC.md
+Usage: drift_report.py NOMINAL_DIR PLUS_DIR MINUS_DIR DOC.md [PAIRS]
 
 NOMINAL_DIR holds hq_bars.csv of the pairs at the nominal ratio, PLUS_DIR and
 MINUS_DIR hq_bars_adjusted.csv of the same pairs run with --adjust-ppm +1000
-and -1000. The section between <!-- drift begin --> and <!-- drift end -->
-of DOC.md is replaced (appended when DOC.md has none).
+and -1000. Every pair of all three goes into the summary against the levels'
+bars; the table lists PAIRS (in:out,... ; default every pair). The section
+between <!-- drift begin --> and <!-- drift end --> of DOC.md is replaced
+(appended when DOC.md has none).
 """
 
 import csv
@@ -17,6 +19,9 @@ import sys
 
 BEGIN = "<!-- drift begin -->"
 END = "<!-- drift end -->"
+
+# The levels' bars: passband deviation (dB), least rejection (dB), largest THD+N (dB).
+BARS = {"high": (0.1, 90.0, -88.0), "medium": (0.3, 70.0, -68.0)}
 
 
 def rows(path, nominal_key):
@@ -41,14 +46,20 @@ def cell(rs, key, pattern):
 
 
 def main(argv):
-    if len(argv) != 5:
+    if len(argv) not in (5, 6):
         print(__doc__, file=sys.stderr)
         return 2
+    listed = None
+    if len(argv) == 6:
+        listed = {tuple(p.split(":")) for p in argv[5].split(",")}
     nominal = rows(os.path.join(argv[1], "hq_bars.csv"), "out_rate")
     plus = rows(os.path.join(argv[2], "hq_bars_adjusted.csv"), "nominal_out_rate")
     minus = rows(os.path.join(argv[3], "hq_bars_adjusted.csv"), "nominal_out_rate")
     table = []
     worst = {}
+    # Per level over every pair: pairs, worst passband, least rejection,
+    # largest THD+N (adjusted runs only), pairs off a bar.
+    summary = {}
     for key in sorted(nominal, key=lambda k: (k[2], int(k[0]), int(k[1]))):
         if key[2] not in ("high", "medium") or key not in plus or key not in minus:
             continue
@@ -62,6 +73,24 @@ def main(argv):
                 v = num(r[metric])
                 if base is not None and v is not None:
                     change = max(change, sign * (v - base))
+        pass_bar, rej_bar, thdn_bar = BARS[key[2]]
+        sm = summary.setdefault(key[2], [0, 0.0, math.inf, -math.inf, 0])
+        sm[0] += 1
+        off = False
+        for r in rs[1:]:
+            dev, rej, thdn = num(r["pass_dev_db"]), num(r["rejection_db"]), num(r["thdn_db"])
+            if dev is not None:
+                sm[1] = max(sm[1], dev)
+                off = off or dev > pass_bar
+            if rej is not None:
+                sm[2] = min(sm[2], rej)
+                off = off or rej < rej_bar
+            if thdn is not None:
+                sm[3] = max(sm[3], thdn)
+                off = off or thdn > thdn_bar
+        sm[4] += 1 if off else 0
+        if listed is not None and (key[0], key[1]) not in listed:
+            continue
         worst[key[2]] = max(worst.get(key[2], 0.0), change)
         ppm = [int(r["adjust_ppb"]) / 1000.0 for r in rs[1:]]
         table.append(f"| {key[0]} → {key[1]} | {key[2].upper()} | {ppm[0]:+.0f} / {ppm[1]:+.0f} | "
@@ -78,10 +107,20 @@ def main(argv):
              "Each cell: nominal / + / -. Change: how many dB the worse adjusted run loses "
              "against the nominal one in rejection or THD+N (the bar: at most 3 dB). Equal "
              "rates copy at the nominal ratio, so their nominal column is the copy's.", "",
+             "Every pair of the fourteen rates, both adjustments (bars in brackets):", "",
+             "| Level | Pairs | Passband: largest deviation | Rejection: smallest | "
+             "THD+N: largest | Pairs off a bar |",
+             "|---|---|---|---|---|---|"]
+    for level in sorted(summary):
+        n, dev, rej, thdn, off = summary[level]
+        pass_bar, rej_bar, thdn_bar = BARS[level]
+        lines.append(f"| {level.upper()} | {n} | ±{dev:.4f} dB (±{pass_bar}) | {rej:.1f} dB "
+                     f"(≥ {rej_bar:.0f}) | {thdn:.1f} dB (≤ {thdn_bar:.0f}) | {off} |")
+    lines += ["", "The pairs in detail:", "",
              "| Pair | Level | ppm | Passband deviation dB | Rejection dB | THD+N dB | Change dB |",
              "|---|---|---|---|---|---|---|"]
     lines += table
-    lines += ["", "Largest change: " + ", ".join(f"{k.upper()} {v:+.2f} dB" for k, v in
+    lines += ["", "Largest change of the pairs in detail: " + ", ".join(f"{k.upper()} {v:+.2f} dB" for k, v in
                                                   sorted(worst.items())), "", END]
     section = "\n".join(lines) + "\n"
     text = open(argv[4], encoding="utf-8").read() if os.path.exists(argv[4]) else ""
