@@ -60,6 +60,11 @@ using HqCommonDriftShapes =
                   HqDriftShape<56, 16, 48, 8, 56>, HqDriftShape<264, 40, 232, 24, 248>,
                   HqDriftShape<104, 24, 88, 8, 104>, HqDriftShape<120, 32, 96, 8, 112>>;
 
+// The one-part shapes: the rows of every rising MEDIUM pair (16 taps) and
+// of 48000 -> 44100 (24 taps), the difference row over every tap.
+using HqOnePartDriftShapes =
+    HqDriftShapes<HqDriftShape<16, 0, 16, 0, 16>, HqDriftShape<24, 0, 24, 0, 24>>;
+
 template <typename Form, typename S, typename F>
 inline bool hq_try_drift_shape(const HqDriftDims& d, F& f, int32_t* r) {
   if constexpr (Form::template takes_shape<S>()) {
@@ -254,10 +259,10 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
 // The walk of one shape as a function of its own: inlined into the
 // dispatch, the walks of every shape would share one function, and the
 // compiler would no longer inline the form's group into each.
-template <typename Shape, typename Form>
+template <int kParts, typename Shape, typename Form>
 __attribute__((noinline)) int32_t hq_drift_walk_of(HqConverter* s, int32_t in_frames, int16_t* out,
                                                    const Form& form) {
-  return hq_drift_walk_rows<2, Shape>(s, in_frames, out, form);
+  return hq_drift_walk_rows<kParts, Shape>(s, in_frames, out, form);
 }
 
 template <int kParts, typename Form>
@@ -265,10 +270,17 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   if constexpr (kParts == 2) {
     const HqFine& f = *s->fine;
     const HqDriftDims dd{f.taps, f.lo_bits, 0, f.hi_first, f.hi_end, f.d_first, f.d_end};
-    return hq_by_drift_shape<Form>(
-        dd, [&](auto shape) { return hq_drift_walk_of<decltype(shape)>(s, in_frames, out, form); });
+    return hq_by_drift_shape<Form>(dd, [&](auto shape) {
+      return hq_drift_walk_of<2, decltype(shape)>(s, in_frames, out, form);
+    });
   }
-  return hq_drift_walk_rows<kParts>(s, in_frames, out, form);
+  // One part: the shape is the taps alone (every form takes the difference
+  // row over every tap).
+  const int32_t taps = s->fine->taps;
+  const HqDriftDims dd{taps, 0, 0, 0, taps, 0, taps};
+  return hq_by_drift_shape_of<Form>(HqOnePartDriftShapes(), dd, [&](auto shape) {
+    return hq_drift_walk_of<1, decltype(shape)>(s, in_frames, out, form);
+  });
 }
 
 }  // namespace
