@@ -132,6 +132,14 @@ __attribute__((always_inline)) inline void hq_by_drift_share(const HqQuad& q, F 
   hq_by_value<4, 1, 2, 3, 5>(hq_drift_share(q), f);
 }
 
+template <int kParts, typename Shape>
+inline std::ptrdiff_t hq_drift_row_stride(const HqFine& f) {
+  if constexpr (kParts == 1 && Shape::kFixed) {
+    return Shape::taps * 2;
+  }
+  return f.row_stride;
+}
+
 template <int kParts, typename Shape = HqDriftAnyShape, typename Form>
 inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* out,
                                   const Form& form) {
@@ -143,7 +151,9 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
   const int32_t ch = s->head.channels;
   // Offsets in the native width: the rows and windows are allocated, so
   // every offset into them fits a ptrdiff_t (32-bit arithmetic on ARMv7).
-  const std::ptrdiff_t row_stride = f.row_stride;
+  // A fixed one-part shape fixes the stride too (no multiply to locate a
+  // row).
+  const std::ptrdiff_t row_stride = hq_drift_row_stride<kParts, Shape>(f);
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
   const uint64_t fk = static_cast<uint64_t>(f.k);
   // The fine window starts this many frames after the nominal window.
