@@ -189,7 +189,29 @@ struct Avx2Form : HqX86Group<Avx2Form> {
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm256_setzero_si256();
     }
-    if constexpr (kParts == 2 && Shape::kFixed) {
+    if constexpr (kParts == 1 && Shape::kFixed) {
+      // One part of a fixed length: the row and the difference row after
+      // it over every tap, straight code, each stretch of the window loaded
+      // once for both (sixteen taps, a last eight in 128 bits).
+      constexpr int32_t taps = Shape::taps;
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) {
+#pragma GCC unroll 8
+        for (int32_t m = 0; m + 16 <= taps; m += 16) {
+          const __m256i xv = simd::load256(q.x[j] + m);
+          a[j] = _mm256_add_epi32(a[j], _mm256_madd_epi16(xv, simd::load256(q.r[j] + m)));
+          c[j] = _mm256_add_epi32(c[j], _mm256_madd_epi16(xv, simd::load256(q.r[j] + taps + m)));
+        }
+        if constexpr (taps % 16 != 0) {
+          constexpr int32_t m = taps - 8;
+          const __m128i xv = simd::load128(q.x[j] + m);
+          a[j] = _mm256_add_epi32(
+              a[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(q.r[j] + m))));
+          c[j] = _mm256_add_epi32(
+              c[j], _mm256_zextsi128_si256(_mm_madd_epi16(xv, simd::load128(q.r[j] + taps + m))));
+        }
+      }
+    } else if constexpr (kParts == 2 && Shape::kFixed) {
       constexpr int32_t taps = Shape::taps;
       constexpr auto up16 = [](int32_t v) {
         return ((v + 15) & ~15) < taps ? (v + 15) & ~15 : taps;

@@ -127,7 +127,21 @@ struct Sse2Form : HqX86Group<Sse2Form> {
     for (int j = 0; j < 4; ++j) {
       a[j] = b[j] = c[j] = _mm_setzero_si128();
     }
-    if constexpr (kParts == 2 && Shape::kFixed) {
+    if constexpr (kParts == 1 && Shape::kFixed) {
+      // One part of a fixed length: the row and the difference row after
+      // it over every tap, straight code, each block of the window loaded
+      // once for both.
+      constexpr int32_t taps = Shape::taps;
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) {
+#pragma GCC unroll 8
+        for (int32_t m = 0; m < taps; m += 8) {
+          const __m128i xv = simd::load128(q.x[j] + m);
+          a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + m)));
+          c[j] = _mm_add_epi32(c[j], _mm_madd_epi16(xv, simd::load128(q.r[j] + taps + m)));
+        }
+      }
+    } else if constexpr (kParts == 2 && Shape::kFixed) {
       constexpr int32_t taps = Shape::taps;
       drift_steps<2, false, true, false>(q, taps, 0, Shape::d0, a, b, c);
       drift_steps<2, false, true, true>(q, taps, Shape::d0, Shape::h0, a, b, c);

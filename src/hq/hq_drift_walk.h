@@ -60,6 +60,11 @@ using HqCommonDriftShapes =
                   HqDriftShape<56, 16, 48, 8, 56>, HqDriftShape<264, 40, 232, 24, 248>,
                   HqDriftShape<104, 24, 88, 8, 104>, HqDriftShape<120, 32, 96, 8, 112>>;
 
+// The one-part shapes: the rows of every rising MEDIUM pair (16 taps) and
+// of 48000 -> 44100 (24 taps), the difference row over every tap.
+using HqOnePartDriftShapes =
+    HqDriftShapes<HqDriftShape<16, 0, 16, 0, 16>, HqDriftShape<24, 0, 24, 0, 24>>;
+
 template <typename Form, typename S, typename F>
 inline bool hq_try_drift_shape(const HqDriftDims& d, F& f, int32_t* r) {
   if constexpr (Form::template takes_shape<S>()) {
@@ -127,6 +132,14 @@ __attribute__((always_inline)) inline void hq_by_drift_share(const HqQuad& q, F 
   hq_by_value<4, 1, 2, 3, 5>(hq_drift_share(q), f);
 }
 
+template <int kParts, typename Shape>
+inline std::ptrdiff_t hq_drift_row_stride(const HqFine& f) {
+  if constexpr (kParts == 1 && Shape::kFixed) {
+    return Shape::taps * 2;
+  }
+  return f.row_stride;
+}
+
 template <int kParts, typename Shape = HqDriftAnyShape, typename Form>
 inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* out,
                                   const Form& form) {
@@ -138,7 +151,9 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
   const int32_t ch = s->head.channels;
   // Offsets in the native width: the rows and windows are allocated, so
   // every offset into them fits a ptrdiff_t (32-bit arithmetic on ARMv7).
-  const std::ptrdiff_t row_stride = f.row_stride;
+  // A fixed one-part shape fixes the stride too (no multiply to locate a
+  // row).
+  const std::ptrdiff_t row_stride = hq_drift_row_stride<kParts, Shape>(f);
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
   const uint64_t fk = static_cast<uint64_t>(f.k);
   // The fine window starts this many frames after the nominal window.
@@ -254,10 +269,10 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
 // The walk of one shape as a function of its own: inlined into the
 // dispatch, the walks of every shape would share one function, and the
 // compiler would no longer inline the form's group into each.
-template <typename Shape, typename Form>
+template <int kParts, typename Shape, typename Form>
 __attribute__((noinline)) int32_t hq_drift_walk_of(HqConverter* s, int32_t in_frames, int16_t* out,
                                                    const Form& form) {
-  return hq_drift_walk_rows<2, Shape>(s, in_frames, out, form);
+  return hq_drift_walk_rows<kParts, Shape>(s, in_frames, out, form);
 }
 
 template <int kParts, typename Form>
@@ -265,10 +280,17 @@ inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, co
   if constexpr (kParts == 2) {
     const HqFine& f = *s->fine;
     const HqDriftDims dd{f.taps, f.lo_bits, 0, f.hi_first, f.hi_end, f.d_first, f.d_end};
-    return hq_by_drift_shape<Form>(
-        dd, [&](auto shape) { return hq_drift_walk_of<decltype(shape)>(s, in_frames, out, form); });
+    return hq_by_drift_shape<Form>(dd, [&](auto shape) {
+      return hq_drift_walk_of<2, decltype(shape)>(s, in_frames, out, form);
+    });
   }
-  return hq_drift_walk_rows<kParts>(s, in_frames, out, form);
+  // One part: the shape is the taps alone (every form takes the difference
+  // row over every tap).
+  const int32_t taps = s->fine->taps;
+  const HqDriftDims dd{taps, 0, 0, 0, taps, 0, taps};
+  return hq_by_drift_shape_of<Form>(HqOnePartDriftShapes(), dd, [&](auto shape) {
+    return hq_drift_walk_of<1, decltype(shape)>(s, in_frames, out, form);
+  });
 }
 
 }  // namespace
