@@ -112,30 +112,94 @@ struct NeonForm {
     }
     *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
   }
-  // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape).
-  // On A64 those whose difference rows start after the first block: with
+  // The product of x and c over eight taps, into four 32-bit lanes.
+  static inline int32x4_t mul8(int16x8_t x, int16x8_t c) {
+    const int32x4_t acc = vmull_s16(vget_low_s16(x), vget_low_s16(c));
+#if defined(__aarch64__)
+    return vmlal_high_s16(acc, x, c);
+#else
+    return vmlal_s16(acc, vget_high_s16(x), vget_high_s16(c));
+#endif
+  }
+  // The sums of drift_group for a one-part row of kTaps taps (16 or 24):
+  // the row and its difference row follow each other, so every output takes
+  // both from one pointer at fixed offsets, and the 2 kTaps / 8 products of
+  // an output go straight into its two sums. kPairs: outputs 0 and 1 share
+  // their row, as do 2 and 3 (the channels of a stereo frame), and the row
+  // is loaded once for both.
+  template <int kTaps, bool kPairs>
+  __attribute__((always_inline)) static inline void one_part_dots(const HqQuad& q, int32x4_t* s,
+                                                                  int32x4_t* d) {
+    constexpr int kBlocks = kTaps / 8;
+    int32x4_t a[4], c[4];
+    int16x8_t rv[kBlocks], dv[kBlocks];
+    for (int j = 0; j < 4; ++j) {
+      // One pointer a stream, stepped after each load: ARMv7 loads with
+      // post-increment (its vld1 takes no offset).
+      if (!kPairs || (j & 1) == 0) {
+        const int16_t* r = q.r[j];
+        for (int b = 0; b < kBlocks; ++b, r += 8) {
+          rv[b] = vld1q_s16(r);
+        }
+        for (int b = 0; b < kBlocks; ++b, r += 8) {
+          dv[b] = vld1q_s16(r);
+        }
+      }
+      int16x8_t xv[kBlocks];
+      const int16_t* x = q.x[j];
+      for (int b = 0; b < kBlocks; ++b, x += 8) {
+        xv[b] = vld1q_s16(x);
+      }
+      a[j] = mul8(xv[0], rv[0]);
+      c[j] = mul8(xv[0], dv[0]);
+      for (int b = 1; b < kBlocks; ++b) {
+        a[j] = mac8(a[j], xv[b], rv[b]);
+        c[j] = mac8(c[j], xv[b], dv[b]);
+      }
+    }
+    *s = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
+    *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
+  }
+  template <typename S>
+  static constexpr bool one_part_shape() {
+    return S::h0 == 0 && S::h1 == S::taps && S::d0 == 0 && S::d1 == S::taps &&
+           (S::taps == 16 || S::taps == 24);
+  }
+  // The fixed shapes this form's adjusted walk takes (hq_by_drift_shape):
+  // the one-part rows of 16 and 24 taps (one_part_dots), and with two parts
+  // on A64 those whose difference rows start after the first block: with
   // d0 = 0 the rows of 48 taps are faster in the one loop over every part.
-  // On ARMv7 none: there every fixed shape measured slower than the one
-  // loop (its sixteen registers leave the spans' loads and sums to spill).
+  // On ARMv7 no two-part shape: there every one measured slower than the
+  // one loop (its sixteen registers leave the spans' loads and sums to
+  // spill).
   template <typename S>
   static constexpr bool takes_shape() {
 #if defined(__aarch64__)
-    return S::d0 > 0 || S::taps >= 96;
+    return one_part_shape<S>() || S::d0 > 0 || S::taps >= 96;
 #else
-    return false;
+    return one_part_shape<S>();
 #endif
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
   // the parts, interpolated and rounded.
   template <int kParts, typename Shape>
-  void drift_group(const HqQuad& q, const uint32_t* w, const HqDriftDims& dd, int16_t* out,
-                   int count) const {
+  __attribute__((always_inline)) inline void drift_group(const HqQuad& q, const uint32_t* w,
+                                                         const HqDriftDims& dd, int16_t* out,
+                                                         int count) const {
     const int32_t shift = dd.shift;
     int32x4_t s, d;
-    hq_by_drift_share(
-        q, [&](auto share) __attribute__((always_inline)) {
-          drift_dots<kParts, decltype(share)::value, Shape>(q, dd, &s, &d);
-        });
+    if constexpr (kParts == 1 && Shape::kFixed) {
+      if (q.r[0] == q.r[1] && q.r[2] == q.r[3]) {
+        one_part_dots<Shape::taps, true>(q, &s, &d);
+      } else {
+        one_part_dots<Shape::taps, false>(q, &s, &d);
+      }
+    } else {
+      hq_by_drift_share(
+          q, [&](auto share) __attribute__((always_inline)) {
+            drift_dots<kParts, decltype(share)::value, Shape>(q, dd, &s, &d);
+          });
+    }
     if (shift < 32) {
       int32_t va[kHqGroup], vd[kHqGroup];
       vst1q_s32(va, s);

@@ -60,6 +60,12 @@ using HqCommonDriftShapes =
                   HqDriftShape<56, 16, 48, 8, 56>, HqDriftShape<264, 40, 232, 24, 248>,
                   HqDriftShape<104, 24, 88, 8, 104>, HqDriftShape<120, 32, 96, 8, 112>>;
 
+// One-part tables (the MEDIUM rows of 16 and 24 taps): the difference row
+// spans every tap, as the row does.
+template <int kTaps>
+using HqDriftOnePartShape = HqDriftShape<kTaps, 0, kTaps, 0, kTaps>;
+using HqOnePartDriftShapes = HqDriftShapes<HqDriftOnePartShape<16>, HqDriftOnePartShape<24>>;
+
 template <typename Form, typename S, typename F>
 inline bool hq_try_drift_shape(const HqDriftDims& d, F& f, int32_t* r) {
   if constexpr (Form::template takes_shape<S>()) {
@@ -254,21 +260,20 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
 // The walk of one shape as a function of its own: inlined into the
 // dispatch, the walks of every shape would share one function, and the
 // compiler would no longer inline the form's group into each.
-template <typename Shape, typename Form>
+template <int kParts, typename Shape, typename Form>
 __attribute__((noinline)) int32_t hq_drift_walk_of(HqConverter* s, int32_t in_frames, int16_t* out,
                                                    const Form& form) {
-  return hq_drift_walk_rows<2, Shape>(s, in_frames, out, form);
+  return hq_drift_walk_rows<kParts, Shape>(s, in_frames, out, form);
 }
 
 template <int kParts, typename Form>
 inline int32_t hq_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out, const Form& form) {
-  if constexpr (kParts == 2) {
-    const HqFine& f = *s->fine;
-    const HqDriftDims dd{f.taps, f.lo_bits, 0, f.hi_first, f.hi_end, f.d_first, f.d_end};
-    return hq_by_drift_shape<Form>(
-        dd, [&](auto shape) { return hq_drift_walk_of<decltype(shape)>(s, in_frames, out, form); });
-  }
-  return hq_drift_walk_rows<kParts>(s, in_frames, out, form);
+  const HqFine& f = *s->fine;
+  const HqDriftDims dd{f.taps, f.lo_bits, 0, f.hi_first, f.hi_end, f.d_first, f.d_end};
+  using Shapes = std::conditional_t<kParts == 2, HqCommonDriftShapes, HqOnePartDriftShapes>;
+  return hq_by_drift_shape_of<Form>(Shapes(), dd, [&](auto shape) {
+    return hq_drift_walk_of<kParts, decltype(shape)>(s, in_frames, out, form);
+  });
 }
 
 }  // namespace
