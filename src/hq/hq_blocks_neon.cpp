@@ -130,35 +130,39 @@ struct NeonForm {
   template <int kTaps, bool kPairs>
   __attribute__((always_inline)) static inline void one_part_dots(const HqQuad& q, int32x4_t* s,
                                                                   int32x4_t* d) {
-    constexpr int kBlocks = kTaps / 8;
+    constexpr int kRun = kPairs ? 2 : 1;
     int32x4_t a[4], c[4];
-    int16x8_t rv[kBlocks], dv[kBlocks];
-    for (int j = 0; j < 4; ++j) {
-      // One pointer a stream, stepped after each load: ARMv7 loads with
-      // post-increment (its vld1 takes no offset).
-      if (!kPairs || (j & 1) == 0) {
-        const int16_t* r = q.r[j];
-        for (int b = 0; b < kBlocks; ++b, r += 8) {
-          rv[b] = vld1q_s16(r);
-        }
-        for (int b = 0; b < kBlocks; ++b, r += 8) {
-          dv[b] = vld1q_s16(r);
-        }
+    for (int j0 = 0; j0 < 4; j0 += kRun) {
+      // Block by block, each vector used as soon as it is loaded (ARMv7
+      // keeps the eight sums and a block's vectors in its sixteen
+      // registers), through one pointer a stream stepped after each load
+      // (ARMv7's vld1 takes no offset, only a post-increment).
+      const int16_t* r = q.r[j0];
+      const int16_t* x[kRun];
+      for (int i = 0; i < kRun; ++i) {
+        x[i] = q.x[j0 + i];
       }
-      int16x8_t xv[kBlocks];
-      const int16_t* x = q.x[j];
-      for (int b = 0; b < kBlocks; ++b, x += 8) {
-        xv[b] = vld1q_s16(x);
-      }
-      a[j] = mul8(xv[0], rv[0]);
-      c[j] = mul8(xv[0], dv[0]);
-      for (int b = 1; b < kBlocks; ++b) {
-        a[j] = mac8(a[j], xv[b], rv[b]);
-        c[j] = mac8(c[j], xv[b], dv[b]);
+      for (int m = 0; m < kTaps; m += 8) {
+        const int16x8_t rv = vld1q_s16(r);
+        const int16x8_t dv = vld1q_s16(r + kTaps);
+        r += 8;
+        for (int i = 0; i < kRun; ++i) {
+          const int16x8_t xv = vld1q_s16(x[i]);
+          x[i] += 8;
+          const int j = j0 + i;
+          a[j] = m == 0 ? mul8(xv, rv) : mac8(a[j], xv, rv);
+          c[j] = m == 0 ? mul8(xv, dv) : mac8(c[j], xv, dv);
+        }
       }
     }
+#if defined(__aarch64__)
+    // A64 adds pairs across two whole vectors: three additions for four sums.
+    *s = vpaddq_s32(vpaddq_s32(a[0], a[1]), vpaddq_s32(a[2], a[3]));
+    *d = vpaddq_s32(vpaddq_s32(c[0], c[1]), vpaddq_s32(c[2], c[3]));
+#else
     *s = simd::reduce4_pairwise(a[0], a[1], a[2], a[3]);
     *d = simd::reduce4_pairwise(c[0], c[1], c[2], c[3]);
+#endif
   }
   template <typename S>
   static constexpr bool one_part_shape() {

@@ -144,7 +144,11 @@ inline int32_t hq_drift_walk_rows(HqConverter* s, int32_t in_frames, int16_t* ou
   const int32_t ch = s->head.channels;
   // Offsets in the native width: the rows and windows are allocated, so
   // every offset into them fits a ptrdiff_t (32-bit arithmetic on ARMv7).
-  const std::ptrdiff_t row_stride = f.row_stride;
+  // A fixed shape knows the stride, taps (parts + 1): a shift, no product.
+  std::ptrdiff_t row_stride = f.row_stride;
+  if constexpr (Shape::kFixed) {
+    row_stride = Shape::taps * (kParts + 1);
+  }
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
   const uint64_t fk = static_cast<uint64_t>(f.k);
   // The fine window starts this many frames after the nominal window.
