@@ -121,6 +121,11 @@ struct NeonForm {
     return vmlal_s16(acc, vget_high_s16(x), vget_high_s16(c));
 #endif
   }
+  // Keeps the compiler from moving loads across this point. On ARMv7 the
+  // loads of the next output (or stereo frame) of a 24-tap row, scheduled
+  // ahead of their use, take more of the sixteen quad registers than are
+  // free and spill; at 16 taps they fit (measured no better with it).
+  static inline void order_loads() { __asm__ volatile("" ::: "memory"); }
   // The sums of drift_group for a one-part row of kTaps taps (16 or 24):
   // the row and its difference row follow each other, so every output takes
   // both from one pointer at fixed offsets, and the 2 kTaps / 8 products of
@@ -137,6 +142,11 @@ struct NeonForm {
       // keeps the eight sums and a block's vectors in its sixteen
       // registers), through one pointer a stream stepped after each load
       // (ARMv7's vld1 takes no offset, only a post-increment).
+#if !defined(__aarch64__)
+      if (kTaps > 16) {
+        order_loads();
+      }
+#endif
       const int16_t* r = q.r[j0];
       const int16_t* x[kRun];
       for (int i = 0; i < kRun; ++i) {
