@@ -67,6 +67,7 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
       {16000, 48000, res::kHqMedium},  // L = 3: one part
       {48000, 16000, res::kHqMedium},  // L = 1: consecutive outputs share fine rows
       {44100, 48000, res::kHqMedium},  // one part, L = 160
+      {48000, 44100, res::kHqMedium},  // one part, 24 taps
       {48000, 44100, res::kHqHigh},    // L = 147
       {48000, 16000, res::kHqHigh},    // a long row of a fixed shape (136 taps)
       {48000, 48000, res::kHqMedium},  // equal rates leave the copy
