@@ -228,9 +228,9 @@ struct NeonForm {
   // hq_drift_round of four outputs, shift >= 32: the correction is the
   // signed high word of d w shifted right by shift - 32. vmull_u32 takes d's
   // word as unsigned, which adds 2^32 w when d < 0; the high word then drops
-  // w. With v = 2^14 vh + vl and c = 2^14 ch + cl (0 <= vl, cl < 2^14) the
-  // output is vh + ch + ((vl + cl + 2^13) >> 14), no sum leaving 32 bits, and
-  // vqmovn saturates as sat16 does.
+  // w. v + c is formed in 64-bit lanes, the rounding narrowing shift gives
+  // (v + c + 2^13) >> 14 exactly (it fits 32 bits), and vqmovn saturates as
+  // sat16 does.
   static int16x4_t drift_round4(int32x4_t v, int32x4_t d, uint32x4_t w, int32_t shift) {
     const uint32x4_t du = vreinterpretq_u32_s32(d);
     const uint64x2_t lo = vmull_u32(vget_low_u32(du), vget_low_u32(w));
@@ -238,12 +238,9 @@ struct NeonForm {
     uint32x4_t h = vcombine_u32(vshrn_n_u64(lo, 32), vshrn_n_u64(hi, 32));
     h = vsubq_u32(h, vandq_u32(w, vreinterpretq_u32_s32(vshrq_n_s32(d, 31))));
     const int32x4_t c = vshlq_s32(vreinterpretq_s32_u32(h), vdupq_n_s32(32 - shift));
-    const int32x4_t low = vdupq_n_s32(16383);
-    const int32x4_t frac =
-        vaddq_s32(vaddq_s32(vandq_s32(v, low), vandq_s32(c, low)), vdupq_n_s32(8192));
-    const int32x4_t r =
-        vaddq_s32(vaddq_s32(vshrq_n_s32(v, 14), vshrq_n_s32(c, 14)), vshrq_n_s32(frac, 14));
-    return vqmovn_s32(r);
+    const int64x2_t sum_lo = vaddl_s32(vget_low_s32(v), vget_low_s32(c));
+    const int64x2_t sum_hi = vaddl_s32(vget_high_s32(v), vget_high_s32(c));
+    return vqmovn_s32(vcombine_s32(vrshrn_n_s64(sum_lo, 14), vrshrn_n_s64(sum_hi, 14)));
   }
 };
 
