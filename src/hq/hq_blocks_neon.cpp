@@ -4,6 +4,8 @@
 // taps into 32-bit lanes, pairwise reduction, and the rounding of
 // hq_drift_walk.h in vector form (vqmovn saturates as sat16 does). The
 // nominal walk is a unit of its own (hq_walk_neon.cpp).
+#include <type_traits>
+
 #include "core/simd/res_simd_neon.h"
 #include "hq/hq_drift_walk.h"
 #include "hq/hq_form_blocks.h"
@@ -195,25 +197,36 @@ struct NeonForm {
 #endif
   }
   // hi_j + (lo_j >> k) and the dot product with the difference row after
-  // the parts, interpolated and rounded.
+  // the parts, interpolated and rounded. The one-part rows of a fixed shape
+  // go through a group of their own, inlined into the walk (their sums and
+  // the walk's state fit the registers together); the others keep the group
+  // a call, which measured faster there on ARMv7.
   template <int kParts, typename Shape>
-  __attribute__((always_inline)) inline void drift_group(const HqQuad& q, const uint32_t* w,
-                                                         const HqDriftDims& dd, int16_t* out,
-                                                         int count) const {
+  std::enable_if_t<!(kParts == 1 && Shape::kFixed)> drift_group(const HqQuad& q, const uint32_t* w,
+                                                                const HqDriftDims& dd, int16_t* out,
+                                                                int count) const {
     const int32_t shift = dd.shift;
     int32x4_t s, d;
-    if constexpr (kParts == 1 && Shape::kFixed) {
-      if (q.r[0] == q.r[1] && q.r[2] == q.r[3]) {
-        one_part_dots<Shape::taps, true>(q, &s, &d);
-      } else {
-        one_part_dots<Shape::taps, false>(q, &s, &d);
-      }
+    hq_by_drift_share(
+        q, [&](auto share) __attribute__((always_inline)) {
+          drift_dots<kParts, decltype(share)::value, Shape>(q, dd, &s, &d);
+        });
+    round_group(s, d, w, shift, out, count);
+  }
+  template <int kParts, typename Shape>
+  __attribute__((always_inline)) inline std::enable_if_t<kParts == 1 && Shape::kFixed> drift_group(
+      const HqQuad& q, const uint32_t* w, const HqDriftDims& dd, int16_t* out, int count) const {
+    int32x4_t s, d;
+    if (q.r[0] == q.r[1] && q.r[2] == q.r[3]) {
+      one_part_dots<Shape::taps, true>(q, &s, &d);
     } else {
-      hq_by_drift_share(
-          q, [&](auto share) __attribute__((always_inline)) {
-            drift_dots<kParts, decltype(share)::value, Shape>(q, dd, &s, &d);
-          });
+      one_part_dots<Shape::taps, false>(q, &s, &d);
     }
+    round_group(s, d, w, dd.shift, out, count);
+  }
+  __attribute__((always_inline)) static inline void round_group(int32x4_t s, int32x4_t d,
+                                                                const uint32_t* w, int32_t shift,
+                                                                int16_t* out, int count) {
     if (shift < 32) {
       int32_t va[kHqGroup], vd[kHqGroup];
       vst1q_s32(va, s);
