@@ -67,8 +67,8 @@ TEST(HqAdjustForms, EqualTheScalarReference) {
       {16000, 48000, res::kHqMedium},  // L = 3: one part
       {48000, 16000, res::kHqMedium},  // L = 1: consecutive outputs share fine rows
       {44100, 48000, res::kHqMedium},  // one part, L = 160
-      {48000, 44100, res::kHqHigh},    // L = 147
       {48000, 44100, res::kHqMedium},  // one part of 24 taps: sixteen and a last eight
+      {48000, 44100, res::kHqHigh},    // L = 147
       {48000, 16000, res::kHqHigh},    // a long row of a fixed shape (136 taps)
       {48000, 48000, res::kHqMedium},  // equal rates leave the copy
       {192000, 8000, res::kHqHigh},    // 1536 taps
@@ -117,10 +117,10 @@ TEST(HqAdjustForms, PositionsMatchTheScalarReference) {
   struct Pair {
     int32_t in, out, q;
   } pairs[] = {
-      {16000, 48000, res::kHqMedium},  // whole rows of 16 taps, the window still
-      {48000, 44100, res::kHqMedium},  // whole rows of 24 taps, the window steps
-      {8000, 48000, res::kHqMedium},   // whole rows, six outputs a frame
-      {44100, 48000, res::kHqHigh},    // interpolated rows
+      {16000, 48000, res::kHqMedium},  // one part, 16 taps, the window still
+      {48000, 44100, res::kHqMedium},  // one part, 24 taps, the window steps
+      {8000, 48000, res::kHqMedium},   // one part, six outputs a frame
+      {44100, 48000, res::kHqHigh},    // two parts
   };
   struct State {
     int64_t pos_int;
