@@ -108,13 +108,48 @@ struct HqLanes {
 };
 #endif
 
+#if defined(__AVX2__)
+// hq_drift_round4 (shift 32) of eight outputs in 256 bits, narrowed to
+// eight int16 in order: the AVX2 unit ends eight outputs at a time, with
+// half the instructions an output of two ends of four.
+inline __m128i hq_lane_round8(__m256i v, __m256i d, __m256i w) {
+  const __m256i even = _mm256_mul_epu32(d, w);
+  const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(w, 32));
+  __m256i c = _mm256_or_si256(_mm256_srli_epi64(even, 32),
+                              _mm256_and_si256(odd, _mm256_set1_epi64x(-0x100000000LL)));
+  c = _mm256_sub_epi32(c, _mm256_and_si256(w, _mm256_srai_epi32(d, 31)));
+  const __m256i low = _mm256_set1_epi32(16383);
+  const __m256i frac =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(v, low), _mm256_and_si256(c, low)),
+                       _mm256_set1_epi32(8192));
+  const __m256i r =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_srai_epi32(v, 14), _mm256_srai_epi32(c, 14)),
+                       _mm256_srai_epi32(frac, 14));
+  // Per 128-bit lane r0..r3 r0..r3 | r4..r7 r4..r7, then the two low quarters.
+  const __m256i p = _mm256_packs_epi32(r, r);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(p, 0x08));
+}
+
+// Stores the first count (1 .. 8) of the eight outputs of p.
+inline void hq_lane_store8(__m128i p, int16_t* out, int count) {
+  if (count == 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), p);
+    return;
+  }
+  alignas(16) int16_t tmp[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(tmp), p);
+  for (int j = 0; j < count; ++j) {
+    out[j] = tmp[j];
+  }
+}
+#endif
+
 // The walk on interpolated one-part fine rows of kChunks blocks of eight
 // taps (row_stride 2 kTaps: the row, then its difference row), for one and
 // two channels, with d_shift 0 (the correction's shift is 32).
 template <typename Dot, int kChunks>
 int32_t hq_x86_lane_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out) {
   constexpr int kTaps = 8 * kChunks;
-  constexpr int32_t kShift = 32;
   const HqFine& f = *s->fine;
   const int32_t ch = s->head.channels;
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s->stride);
@@ -247,14 +282,42 @@ int32_t hq_x86_lane_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out) 
   const int16_t* const rows = f.rows;
   auto x_of = [&](int j) { return buf + static_cast<uint32_t>(xc[j]); };
   auto r_of = [&](int j) { return rows + static_cast<uint32_t>(rc[j]); };
-  typename Dot::Acc h[kHqGroup], l[kHqGroup];
-  // Interpolates and rounds the four outputs of h (rows) and l (difference
-  // rows) with the weights wv, and stores the first m to dst.
-  auto finish = [&](__m128i wv, int16_t* dst, int m) __attribute__((always_inline)) {
-    const __m128i v = simd::reduce4(h[0], h[1], h[2], h[3]);
-    const __m128i d = simd::reduce4(l[0], l[1], l[2], l[3]);
-    hq_store4(hq_drift_round4(v, d, wv, kShift), dst, m);
+#if defined(__AVX2__)
+  // Eight outputs a group: lanes j .. j + 7 (mono) or the frames of lanes
+  // j .. j + 3, both channels (the channels of a frame share its row and
+  // weight); the first m outputs to dst.
+  constexpr int kGroup = 8;
+  typename Dot::Acc h[kGroup], l[kGroup];
+  auto group = [&](int j, int16_t* dst, int m, bool two) __attribute__((always_inline)) {
+#pragma GCC unroll 8
+    for (int i = 0; i < kGroup; ++i) {
+      if (i < m) {
+        const int lane = two ? j + i / 2 : j + i;
+        const int16_t* const x = x_of(lane) + (two && (i & 1) != 0 ? stride : 0);
+        Dot::template row<2, kChunks, 0, kChunks>(x, r_of(lane), h[i], l[i]);
+      } else {
+        h[i] = l[i] = Dot::zero();
+      }
+    }
+    __m256i wv;
+    if (two) {
+      const __m128i w4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + j));
+      wv = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(w4),
+                                       _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    } else {
+      wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wc + j));
+    }
+    hq_lane_store8(hq_lane_round8(simd::reduce8(h), simd::reduce8(l), wv), dst, m);
   };
+  auto quad = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
+    group(j, dst, m, false);
+  };
+  auto pair = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
+    group(j, dst, 2 * m, true);
+  };
+  constexpr int kMonoStep = kGroup, kFrameStep = kGroup / 2;
+#else
+  typename Dot::Acc h[kHqGroup], l[kHqGroup];
   // The outputs of lanes j .. j + 3, the first m of them, to dst. The row
   // part of Dot::row with two parts is the row and its second part the
   // difference row kTaps values after it.
@@ -267,7 +330,11 @@ int32_t hq_x86_lane_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out) 
         h[i] = l[i] = Dot::zero();
       }
     });
-    finish(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + j)), dst, m);
+    const __m128i v = simd::reduce4(h[0], h[1], h[2], h[3]);
+    const __m128i d = simd::reduce4(l[0], l[1], l[2], l[3]);
+    // d_shift 0: the correction's shift is 32.
+    hq_store4(hq_drift_round4(v, d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + j)), 32),
+              dst, m);
   };
   // The frames of lanes j, j + 1 (the first m of them), both channels, to
   // dst: the channels of a frame share its row and weight.
@@ -283,8 +350,12 @@ int32_t hq_x86_lane_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out) 
       }
     }
     const __m128i w2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wc + j));
-    finish(_mm_unpacklo_epi32(w2, w2), dst, 2 * m);
+    const __m128i v = simd::reduce4(h[0], h[1], h[2], h[3]);
+    const __m128i d = simd::reduce4(l[0], l[1], l[2], l[3]);
+    hq_store4(hq_drift_round4(v, d, _mm_unpacklo_epi32(w2, w2), 32), dst, 2 * m);
   };
+  constexpr int kMonoStep = kHqGroup, kFrameStep = 2;
+#endif
   locate();
   int32_t n = 0;
   if (ch == 1) {
@@ -292,15 +363,15 @@ int32_t hq_x86_lane_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out) 
       flip();
       step();
       locate();
-      for (int j = 0; j < kHqLaneSpan; j += kHqGroup) {
-        quad(j, out + n + j, kHqGroup);
+      for (int j = 0; j < kHqLaneSpan; j += kMonoStep) {
+        quad(j, out + n + j, kMonoStep);
       }
     }
     if (n < count) {
       flip();
       const int m = count - n;
-      for (int j = 0; j < m; j += kHqGroup) {
-        quad(j, out + n + j, m - j < kHqGroup ? m - j : kHqGroup);
+      for (int j = 0; j < m; j += kMonoStep) {
+        quad(j, out + n + j, m - j < kMonoStep ? m - j : kMonoStep);
       }
     }
   } else {
@@ -309,16 +380,16 @@ int32_t hq_x86_lane_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out) 
       step();
       locate();
       int16_t* const dst = out + static_cast<std::ptrdiff_t>(n) * 2;
-      for (int j = 0; j < kHqLaneSpan; j += 2) {
-        pair(j, dst + 2 * j, 2);
+      for (int j = 0; j < kHqLaneSpan; j += kFrameStep) {
+        pair(j, dst + 2 * j, kFrameStep);
       }
     }
     if (n < count) {
       flip();
       const int m = count - n;
       int16_t* const dst = out + static_cast<std::ptrdiff_t>(n) * 2;
-      for (int j = 0; j < m; j += 2) {
-        pair(j, dst + 2 * j, m - j < 2 ? m - j : 2);
+      for (int j = 0; j < m; j += kFrameStep) {
+        pair(j, dst + 2 * j, m - j < kFrameStep ? m - j : kFrameStep);
       }
     }
   }
