@@ -282,12 +282,48 @@ int32_t hq_x86_lane_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out) 
   const int16_t* const rows = f.rows;
   auto x_of = [&](int j) { return buf + static_cast<uint32_t>(xc[j]); };
   auto r_of = [&](int j) { return rows + static_cast<uint32_t>(rc[j]); };
+  constexpr int kGroup = 8;
+  typename Dot::Acc h[kGroup], l[kGroup];
+  // The outputs of lanes j .. j + 3, the first m of them, to dst. The row
+  // part of Dot::row with two parts is the row and its second part the
+  // difference row kTaps values after it.
+  auto quad4 = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
+    hq_each4([&](auto ic) __attribute__((always_inline)) {
+      constexpr int i = decltype(ic)::value;
+      if (i < m) {
+        Dot::template row<2, kChunks, 0, kChunks>(x_of(j + i), r_of(j + i), h[i], l[i]);
+      } else {
+        h[i] = l[i] = Dot::zero();
+      }
+    });
+    const __m128i v = simd::reduce4(h[0], h[1], h[2], h[3]);
+    const __m128i d = simd::reduce4(l[0], l[1], l[2], l[3]);
+    // d_shift 0: the correction's shift is 32.
+    hq_store4(hq_drift_round4(v, d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + j)), 32),
+              dst, m);
+  };
+  // The frames of lanes j, j + 1 (the first m of them), both channels, to
+  // dst: the channels of a frame share its row and weight.
+  auto pair4 = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
+    for (int i = 0; i < 2; ++i) {
+      if (i < m) {
+        const int16_t* const x = x_of(j + i);
+        const int16_t* const r = r_of(j + i);
+        Dot::template row<2, kChunks, 0, kChunks>(x, r, h[2 * i], l[2 * i]);
+        Dot::template row<2, kChunks, 0, kChunks>(x + stride, r, h[2 * i + 1], l[2 * i + 1]);
+      } else {
+        h[2 * i] = h[2 * i + 1] = l[2 * i] = l[2 * i + 1] = Dot::zero();
+      }
+    }
+    const __m128i w2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wc + j));
+    const __m128i v = simd::reduce4(h[0], h[1], h[2], h[3]);
+    const __m128i d = simd::reduce4(l[0], l[1], l[2], l[3]);
+    hq_store4(hq_drift_round4(v, d, _mm_unpacklo_epi32(w2, w2), 32), dst, 2 * m);
+  };
 #if defined(__AVX2__)
   // Eight outputs a group: lanes j .. j + 7 (mono) or the frames of lanes
   // j .. j + 3, both channels (the channels of a frame share its row and
   // weight); the first m outputs to dst.
-  constexpr int kGroup = 8;
-  typename Dot::Acc h[kGroup], l[kGroup];
   auto group = [&](int j, int16_t* dst, int m, bool two) __attribute__((always_inline)) {
 #pragma GCC unroll 8
     for (int i = 0; i < kGroup; ++i) {
@@ -309,53 +345,32 @@ int32_t hq_x86_lane_drift_walk(HqConverter* s, int32_t in_frames, int16_t* out) 
     }
     hq_lane_store8(hq_lane_round8(simd::reduce8(h), simd::reduce8(l), wv), dst, m);
   };
-  auto quad = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
-    group(j, dst, m, false);
-  };
-  auto pair = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
-    group(j, dst, 2 * m, true);
-  };
-  constexpr int kMonoStep = kGroup, kFrameStep = kGroup / 2;
+  // Eight outputs an end where that is faster: always with two channels,
+  // with one on rows of 16 taps (on rows of 24 the group's sums no longer
+  // stay in the registers).
+  constexpr bool kEightMono = kChunks == 2, kEightFrames = true;
 #else
-  typename Dot::Acc h[kHqGroup], l[kHqGroup];
-  // The outputs of lanes j .. j + 3, the first m of them, to dst. The row
-  // part of Dot::row with two parts is the row and its second part the
-  // difference row kTaps values after it.
-  auto quad = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
-    hq_each4([&](auto ic) __attribute__((always_inline)) {
-      constexpr int i = decltype(ic)::value;
-      if (i < m) {
-        Dot::template row<2, kChunks, 0, kChunks>(x_of(j + i), r_of(j + i), h[i], l[i]);
-      } else {
-        h[i] = l[i] = Dot::zero();
-      }
-    });
-    const __m128i v = simd::reduce4(h[0], h[1], h[2], h[3]);
-    const __m128i d = simd::reduce4(l[0], l[1], l[2], l[3]);
-    // d_shift 0: the correction's shift is 32.
-    hq_store4(hq_drift_round4(v, d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + j)), 32),
-              dst, m);
-  };
-  // The frames of lanes j, j + 1 (the first m of them), both channels, to
-  // dst: the channels of a frame share its row and weight.
-  auto pair = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
-    for (int i = 0; i < 2; ++i) {
-      if (i < m) {
-        const int16_t* const x = x_of(j + i);
-        const int16_t* const r = r_of(j + i);
-        Dot::template row<2, kChunks, 0, kChunks>(x, r, h[2 * i], l[2 * i]);
-        Dot::template row<2, kChunks, 0, kChunks>(x + stride, r, h[2 * i + 1], l[2 * i + 1]);
-      } else {
-        h[2 * i] = h[2 * i + 1] = l[2 * i] = l[2 * i + 1] = Dot::zero();
-      }
-    }
-    const __m128i w2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wc + j));
-    const __m128i v = simd::reduce4(h[0], h[1], h[2], h[3]);
-    const __m128i d = simd::reduce4(l[0], l[1], l[2], l[3]);
-    hq_store4(hq_drift_round4(v, d, _mm_unpacklo_epi32(w2, w2), 32), dst, 2 * m);
-  };
-  constexpr int kMonoStep = kHqGroup, kFrameStep = 2;
+  constexpr bool kEightMono = false, kEightFrames = false;
 #endif
+  auto quad = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
+#if defined(__AVX2__)
+    if constexpr (kEightMono) {
+      group(j, dst, m, false);
+      return;
+    }
+#endif
+    quad4(j, dst, m);
+  };
+  auto pair = [&](int j, int16_t* dst, int m) __attribute__((always_inline)) {
+#if defined(__AVX2__)
+    if constexpr (kEightFrames) {
+      group(j, dst, 2 * m, true);
+      return;
+    }
+#endif
+    pair4(j, dst, m);
+  };
+  constexpr int kMonoStep = kEightMono ? 8 : kHqGroup, kFrameStep = kEightFrames ? 4 : 2;
   locate();
   int32_t n = 0;
   if (ch == 1) {
