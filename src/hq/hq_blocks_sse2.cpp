@@ -6,6 +6,7 @@
 
 #include "core/simd/res_simd_sse2.h"
 #include "hq/hq_drift_walk.h"
+#include "hq/hq_drift_walk_x86_lanes.h"
 #include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
 #include "hq/hq_walk_x86.h"
@@ -250,8 +251,23 @@ int32_t sse2_block(HqConverter* s, int32_t n, int16_t* out) {
   return hq_walk<kParts>(s, n, out, Sse2Form());
 }
 
+// The adjusted block: one-part rows of 16 or 24 taps, one or two
+// channels, in the lane walk (hq_drift_walk_x86_lanes.h), else the shared
+// walk with this form's groups.
+template <int kParts>
+int32_t sse2_drift(HqConverter* s, int32_t n, int16_t* out) {
+  if constexpr (kParts == 1) {
+    if (const HqBlockFn fn = hq_x86_lane_drift_walk_for<Sse2Dot>(s)) {
+      return fn(s, n, out);
+    }
+  }
+  return hq_drift_walk<kParts>(s, n, out, Sse2Form());
+}
+
+constexpr HqBlockSet kSse2Blocks = {{sse2_block<1>, sse2_block<2>}, {sse2_drift<1>, sse2_drift<2>}};
+
 }  // namespace
 
-MULO_RES_REGISTER_HQ_FORM_APART(kFormSse2, Sse2Form, sse2_block<1>, sse2_block<2>)
+MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormSse2, kSse2Blocks)
 
 }  // namespace res
