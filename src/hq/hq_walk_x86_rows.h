@@ -187,13 +187,16 @@ HqBlockFn hq_x86_row_walk_in(const HqConverter* s, std::index_sequence<kI...>) {
   const int32_t hi0 = kParts == 2 ? t.hi_first / 8 : 0;
   const int32_t hi1 = kParts == 2 ? (t.hi_end + 7) / 8 : chunks;
   HqBlockFn fn = nullptr;
-  ((kHqX86RowShapes[kI].parts == kParts && kHqX86RowShapes[kI].chunks == chunks &&
-    kHqX86RowShapes[kI].hi0 == hi0 && kHqX86RowShapes[kI].hi1 == hi1 &&
-    (fn = hq_x86_row_walk<kParts, kParts == 2,
-                          HqX86RowShapeForm<Dot, Form, kHqX86RowShapes[kI].chunks,
-                                            kHqX86RowShapes[kI].hi0, kHqX86RowShapes[kI].hi1>>,
-     true)) ||
-   ...);
+  // The first listed shape that matches sets fn.
+  const bool found =
+      ((kHqX86RowShapes[kI].parts == kParts && kHqX86RowShapes[kI].chunks == chunks &&
+        kHqX86RowShapes[kI].hi0 == hi0 && kHqX86RowShapes[kI].hi1 == hi1 &&
+        (fn = hq_x86_row_walk<kParts, kParts == 2,
+                              HqX86RowShapeForm<Dot, Form, kHqX86RowShapes[kI].chunks,
+                                                kHqX86RowShapes[kI].hi0, kHqX86RowShapes[kI].hi1>>,
+         true)) ||
+       ...);
+  static_cast<void>(found);
   return fn;
 }
 
