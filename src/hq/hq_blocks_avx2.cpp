@@ -9,12 +9,9 @@
 #include <utility>
 
 #include "core/simd/res_simd_avx2.h"
+#include "hq/hq_blocks_x86.h"
 #include "hq/hq_drift_walk.h"
-#include "hq/hq_drift_walk_x86_lanes.h"
-#include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
-#include "hq/hq_walk_x86.h"
-#include "hq/hq_walk_x86_rows.h"
 #include "hq/hq_x86.h"
 
 namespace res {
@@ -389,40 +386,8 @@ struct Avx2Dot {
   }
 };
 
-// The nominal block: the walk compiled for the table's row shape where there
-// is one (hq_walk_x86.h), the row-order walk on large tables
-// (hq_walk_x86_rows.h), else the shared walk with this form's groups.
-template <int kParts>
-int32_t avx2_block(HqConverter* s, int32_t n, int16_t* out) {
-  if (const HqBlockFn fn = hq_x86_walk_for<Avx2Dot, kParts>(s)) {
-    return fn(s, n, out);
-  }
-  if (hq_x86_row_order(s, n)) {
-    if (const HqBlockFn fn = hq_x86_row_walk_for<Avx2Dot, Avx2Form, kParts>(s)) {
-      return fn(s, n, out);
-    }
-    return hq_x86_row_walk_of<kParts, Avx2Form>(s, n, out);
-  }
-  return hq_walk<kParts>(s, n, out, Avx2Form());
-}
-
-// The adjusted block: one-part rows of 16 or 24 taps, one or two
-// channels, in the lane walk (hq_drift_walk_x86_lanes.h), else the shared
-// walk with this form's groups.
-template <int kParts>
-int32_t avx2_drift(HqConverter* s, int32_t n, int16_t* out) {
-  if constexpr (kParts == 1) {
-    if (const HqBlockFn fn = hq_x86_lane_drift_walk_for<Avx2Dot>(s)) {
-      return fn(s, n, out);
-    }
-  }
-  return hq_drift_walk<kParts>(s, n, out, Avx2Form());
-}
-
-constexpr HqBlockSet kAvx2Blocks = {{avx2_block<1>, avx2_block<2>}, {avx2_drift<1>, avx2_drift<2>}};
-
 }  // namespace
 
-MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormAvx2, kAvx2Blocks)
+MULO_RES_REGISTER_HQ_X86_FORM(kFormAvx2, Avx2Dot, Avx2Form)
 
 }  // namespace res

@@ -5,12 +5,9 @@
 #include <emmintrin.h>
 
 #include "core/simd/res_simd_sse2.h"
+#include "hq/hq_blocks_x86.h"
 #include "hq/hq_drift_walk.h"
-#include "hq/hq_drift_walk_x86_lanes.h"
-#include "hq/hq_form_blocks.h"
 #include "hq/hq_walk.h"
-#include "hq/hq_walk_x86.h"
-#include "hq/hq_walk_x86_rows.h"
 #include "hq/hq_x86.h"
 
 namespace res {
@@ -234,40 +231,8 @@ struct Sse2Dot {
   }
 };
 
-// The nominal block: the walk compiled for the table's row shape where there
-// is one (hq_walk_x86.h), the row-order walk on large tables
-// (hq_walk_x86_rows.h), else the shared walk with this form's groups.
-template <int kParts>
-int32_t sse2_block(HqConverter* s, int32_t n, int16_t* out) {
-  if (const HqBlockFn fn = hq_x86_walk_for<Sse2Dot, kParts>(s)) {
-    return fn(s, n, out);
-  }
-  if (hq_x86_row_order(s, n)) {
-    if (const HqBlockFn fn = hq_x86_row_walk_for<Sse2Dot, Sse2Form, kParts>(s)) {
-      return fn(s, n, out);
-    }
-    return hq_x86_row_walk_of<kParts, Sse2Form>(s, n, out);
-  }
-  return hq_walk<kParts>(s, n, out, Sse2Form());
-}
-
-// The adjusted block: one-part rows of 16 or 24 taps, one or two
-// channels, in the lane walk (hq_drift_walk_x86_lanes.h), else the shared
-// walk with this form's groups.
-template <int kParts>
-int32_t sse2_drift(HqConverter* s, int32_t n, int16_t* out) {
-  if constexpr (kParts == 1) {
-    if (const HqBlockFn fn = hq_x86_lane_drift_walk_for<Sse2Dot>(s)) {
-      return fn(s, n, out);
-    }
-  }
-  return hq_drift_walk<kParts>(s, n, out, Sse2Form());
-}
-
-constexpr HqBlockSet kSse2Blocks = {{sse2_block<1>, sse2_block<2>}, {sse2_drift<1>, sse2_drift<2>}};
-
 }  // namespace
 
-MULO_RES_REGISTER_FORM_SET(HqBlockSet, kFormSse2, kSse2Blocks)
+MULO_RES_REGISTER_HQ_X86_FORM(kFormSse2, Sse2Dot, Sse2Form)
 
 }  // namespace res
